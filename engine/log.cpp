@@ -1,0 +1,95 @@
+#include "engine/log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+// Log lines may come from network or Java threads, so the sink is guarded.
+std::mutex gMutex;
+LogSink gSink;
+bool gToStderr = true;
+std::vector<LogLine>* gCapture = nullptr;
+
+const char* priorityName(LogPriority p) {
+    switch (p) {
+        case LogPriority::Verbose: return "V";
+        case LogPriority::Debug: return "D";
+        case LogPriority::Info: return "I";
+        case LogPriority::Warn: return "W";
+        case LogPriority::Error: return "E";
+    }
+    return "?";
+}
+
+std::string formatV(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    std::vsnprintf(out.data(), out.size() + 1, format, args);
+    return out;
+}
+
+void emit(LogLine line) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gToStderr) {
+        if (line.tag.empty())
+            std::fprintf(stderr, "%s\n", line.text.c_str());
+        else
+            std::fprintf(stderr, "%s/%s: %s\n", priorityName(line.priority), line.tag.c_str(),
+                         line.text.c_str());
+    }
+    if (gSink) gSink(line);
+    if (gCapture) gCapture->push_back(std::move(line));
+}
+
+}  // namespace
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatV(format, args);
+    va_end(args);
+    emit({LogPriority::Debug, "", std::move(text)});
+}
+
+void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatV(format, args);
+    va_end(args);
+    emit({priority, tag ? tag : "", std::move(text)});
+}
+
+void setLogSink(LogSink sink) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSink = std::move(sink);
+}
+
+void setLogToStderr(bool on) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gToStderr = on;
+}
+
+LogCapture::LogCapture() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gCapture = &lines_;
+}
+
+LogCapture::~LogCapture() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gCapture == &lines_) gCapture = nullptr;
+}
+
+bool LogCapture::contains(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (const auto& l : lines_)
+        if (l.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace engine

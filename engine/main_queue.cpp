@@ -1,0 +1,30 @@
+#include "engine/main_queue.h"
+
+namespace engine {
+
+MainQueue& MainQueue::shared() {
+    static MainQueue queue;
+    return queue;
+}
+
+void MainQueue::post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(fn));
+}
+
+size_t MainQueue::runPending() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        batch.swap(pending_);
+    }
+    for (auto& fn : batch) fn();
+    return batch.size();
+}
+
+size_t MainQueue::pendingCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.size();
+}
+
+}  // namespace engine

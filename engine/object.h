@@ -1,0 +1,113 @@
+#pragma once
+// Reference-counted engine objects.
+//
+// Every engine object (node, action, texture, record kept in an array) derives from Object and is
+// held by Ref<T>, an intrusive owning handle; a parent owns its children, an action its target's
+// lifetime never. Counts are not atomic: objects live on the engine thread only. Weak<T> observes
+// without owning and reads null once the object is gone.
+//
+// Two-phase creation: T::create(args...) is usually `return engine::create<T>(args...)`, which
+// allocates a T and calls its `bool init(args...)`; a failed init yields a null Ref.
+
+#include <cassert>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+class Object {
+public:
+    Object() = default;
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() = default;
+
+    void retain() const noexcept { ++refs_; }
+    void release() const noexcept {
+        assert(refs_ > 0);
+        if (--refs_ == 0) delete this;
+    }
+    int referenceCount() const noexcept { return refs_; }
+
+    // Token whose weak observers expire when this object is destroyed.
+    const std::shared_ptr<const void>& lifeToken() const {
+        if (!life_) life_ = std::make_shared<char>(0);
+        return life_;
+    }
+
+private:
+    mutable int refs_ = 0;
+    mutable std::shared_ptr<const void> life_;
+};
+
+template <class T>
+class Ref {
+public:
+    Ref() noexcept = default;
+    Ref(std::nullptr_t) noexcept {}
+    // Adopts a raw pointer by adding a reference (objects are intrusive, so this is always safe).
+    Ref(T* p) noexcept : p_(p) { if (p_) p_->retain(); }
+    Ref(const Ref& o) noexcept : p_(o.p_) { if (p_) p_->retain(); }
+    Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) noexcept : p_(o.get()) { if (p_) p_->retain(); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(Ref<U>&& o) noexcept : p_(o.detach()) {}
+    ~Ref() { if (p_) p_->release(); }
+
+    Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { assert(p_); return p_; }
+    T& operator*() const noexcept { assert(p_); return *p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    operator T*() const noexcept { return p_; }
+    void reset() noexcept { Ref().swap(*this); }
+    void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
+    // Gives up ownership without releasing; for moves between handle types.
+    T* detach() noexcept { return std::exchange(p_, nullptr); }
+
+private:
+    T* p_ = nullptr;
+};
+
+template <class T, class U>
+bool operator==(const Ref<T>& a, const Ref<U>& b) noexcept { return a.get() == b.get(); }
+template <class T>
+bool operator==(const Ref<T>& a, std::nullptr_t) noexcept { return a.get() == nullptr; }
+
+template <class T, class U>
+Ref<T> refCast(const Ref<U>& r) noexcept { return Ref<T>(dynamic_cast<T*>(r.get())); }
+
+template <class T>
+class Weak {
+public:
+    Weak() = default;
+    Weak(T* p) { reset(p); }
+    Weak(const Ref<T>& r) { reset(r.get()); }
+    void reset(T* p = nullptr) {
+        p_ = p;
+        token_ = p ? std::weak_ptr<const void>(p->lifeToken()) : std::weak_ptr<const void>();
+    }
+    // Null once the object has been destroyed.
+    T* get() const { return token_.expired() ? nullptr : p_; }
+    Ref<T> lock() const { return Ref<T>(get()); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    T* p_ = nullptr;
+    std::weak_ptr<const void> token_;
+};
+
+// Two-phase creation: allocate, then init(args...); a failed init destroys the object.
+template <class T, class... Args>
+Ref<T> create(Args&&... args) {
+    Ref<T> obj(new (std::nothrow) T());
+    if (!obj) return nullptr;
+    if (!obj->init(std::forward<Args>(args)...)) return nullptr;
+    return obj;
+}
+
+}  // namespace engine
