@@ -1,0 +1,58 @@
+#include "engine/event_log.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace engine {
+
+EventLog& EventLog::shared() {
+    static EventLog log;
+    return log;
+}
+
+void EventLog::record(std::string_view kind, std::vector<std::pair<std::string, std::string>> fields) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(Event{frame_, std::string(kind), std::move(fields)});
+}
+
+void EventLog::setFrame(uint64_t frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame_ = frame;
+}
+
+std::vector<Event> EventLog::events() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
+}
+
+size_t EventLog::size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_.size();
+}
+
+void EventLog::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+}
+
+std::string EventLog::toJson(const Event& e) {
+    rapidjson::StringBuffer buf;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buf);
+    w.StartObject();
+    w.Key("frame");
+    w.Uint64(e.frame);
+    w.Key("kind");
+    w.String(e.kind.c_str(), static_cast<rapidjson::SizeType>(e.kind.size()));
+    for (const auto& [k, v] : e.fields) {
+        w.Key(k.c_str(), static_cast<rapidjson::SizeType>(k.size()));
+        w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
+    }
+    w.EndObject();
+    return buf.GetString();
+}
+
+void EventLog::writeJsonLines(std::ostream& out) const {
+    for (const auto& e : events()) out << toJson(e) << '\n';
+}
+
+}  // namespace engine
