@@ -1,0 +1,123 @@
+#include "engine/menu.h"
+
+namespace engine {
+
+void MenuItem::activate() {
+    if (!enabled_ || !callback_) return;
+    Ref<Node> keep(this);  // the handler may remove the button
+    Callback cb = callback_;
+    cb(this);
+}
+
+bool MenuItemSprite::init(Node* normal, Node* selected, Node* disabled, Callback cb) {
+    if (!MenuItem::init(std::move(cb))) return false;
+    setCascadeOpacityEnabled(true);
+    setNormalImage(normal);
+    setSelectedImage(selected);
+    setDisabledImage(disabled);
+    return true;
+}
+
+void MenuItemSprite::replaceFace(Ref<Node>& slot, Node* n) {
+    if (slot == n) return;
+    if (slot) removeChild(slot.get(), true);
+    slot = n;
+    if (n) {
+        addChild(n, 0);
+        n->setAnchorPoint({0, 0});
+        n->setPosition(0, 0);
+    }
+}
+
+void MenuItemSprite::setNormalImage(Node* n) {
+    replaceFace(normal_, n);
+    if (n) setContentSize(n->getContentSize());
+    updateFaces();
+}
+void MenuItemSprite::setSelectedImage(Node* n) { replaceFace(selected_, n); updateFaces(); }
+void MenuItemSprite::setDisabledImage(Node* n) { replaceFace(disabled_, n); updateFaces(); }
+
+void MenuItemSprite::selected() { MenuItem::selected(); updateFaces(); }
+void MenuItemSprite::unselected() { MenuItem::unselected(); updateFaces(); }
+void MenuItemSprite::setEnabled(bool e) { MenuItem::setEnabled(e); updateFaces(); }
+
+Node* MenuItemSprite::shownFace() const {
+    if (!isEnabled() && disabled_) return disabled_.get();
+    if (isEnabled() && isSelected() && selected_) return selected_.get();
+    return normal_.get();
+}
+
+void MenuItemSprite::updateFaces() {
+    Node* shown = shownFace();
+    for (Node* f : {normal_.get(), selected_.get(), disabled_.get()})
+        if (f) f->setVisible(f == shown);
+}
+
+std::string MenuItemSprite::pictureName() const {
+    Node* f = shownFace();
+    return f ? f->pictureName() : std::string();
+}
+
+std::string MenuItemSprite::displayText() const {
+    Node* f = shownFace();
+    return f ? f->displayText() : std::string();
+}
+
+bool MenuItemImage::init(const std::string& normal, const std::string& selected,
+                         const std::string& disabled, Callback cb) {
+    auto face = [](const std::string& f) { return f.empty() ? nullptr : Sprite::create(f); };
+    return MenuItemSprite::init(face(normal).get(), face(selected).get(), face(disabled).get(),
+                                std::move(cb));
+}
+
+bool Menu::init() {
+    if (!Layer::init()) return false;
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+MenuItem* Menu::itemAt(Vec2 world) const {
+    auto kids = sortedChildren();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        auto* item = dynamic_cast<MenuItem*>(*it);
+        if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world))
+            return item;
+    }
+    return nullptr;
+}
+
+bool Menu::onTouchBegan(const Touch& t) {
+    if (!enabled_ || !isVisibleInTree() || active_) return false;
+    active_ = itemAt(t.location);
+    if (!active_) return false;
+    active_->selected();
+    return true;
+}
+
+void Menu::onTouchMoved(const Touch& t) {
+    MenuItem* now = itemAt(t.location);
+    if (now == active_.get()) return;
+    if (active_) active_->unselected();
+    active_ = now;
+    if (active_) active_->selected();
+}
+
+void Menu::onTouchEnded(const Touch& t) {
+    Ref<MenuItem> item = std::move(active_);
+    active_.reset();
+    if (!item) return;
+    item->unselected();
+    if (item->containsWorldPoint(t.location) && item->isEnabled()) item->activate();
+}
+
+void Menu::onTouchCancelled(const Touch&) {
+    if (active_) active_->unselected();
+    active_.reset();
+}
+
+void Menu::onExit() {
+    active_.reset();
+    Layer::onExit();
+}
+
+}  // namespace engine

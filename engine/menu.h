@@ -1,0 +1,100 @@
+#pragma once
+// Menus of buttons. A tap goes to the topmost visible, enabled item under the point; the item
+// shows its selected face while pressed and is un-highlighted before its handler runs, so a
+// handler may set a lasting face of its own.
+
+#include <functional>
+#include <string>
+
+#include "engine/node.h"
+#include "engine/scene.h"
+#include "engine/sprite.h"
+
+namespace engine {
+
+class MenuItem : public Node {
+public:
+    using Callback = std::function<void(Object* sender)>;
+    bool init(Callback cb) { callback_ = std::move(cb); setAnchorPoint({0.5f, 0.5f}); return true; }
+    void setCallback(Callback cb) { callback_ = std::move(cb); }
+    template <class T>
+    void setTarget(T* target, void (T::*fn)(Object*)) {
+        callback_ = [target, fn](Object* s) { (target->*fn)(s); };
+    }
+    virtual void activate();
+    virtual void selected() { selected_ = true; }
+    virtual void unselected() { selected_ = false; }
+    bool isSelected() const { return selected_; }
+    virtual void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+    bool isEnabledForInput() const override { return enabled_; }
+    const char* kindName() const override { return "button"; }
+
+private:
+    Callback callback_;
+    bool selected_ = false;
+    bool enabled_ = true;
+};
+
+// A button with normal, selected and disabled faces (any nodes; sprites for image buttons).
+class MenuItemSprite : public MenuItem {
+public:
+    static Ref<MenuItemSprite> create(Node* normal, Node* selected, Node* disabled, Callback cb) {
+        return engine::create<MenuItemSprite>(normal, selected, disabled, std::move(cb));
+    }
+    bool init(Node* normal, Node* selected, Node* disabled, Callback cb);
+    void setNormalImage(Node* n);
+    void setSelectedImage(Node* n);
+    void setDisabledImage(Node* n);
+    Node* getNormalImage() const { return normal_.get(); }
+    Node* getSelectedImage() const { return selected_.get(); }
+    Node* getDisabledImage() const { return disabled_.get(); }
+    void selected() override;
+    void unselected() override;
+    void setEnabled(bool e) override;
+    // The face shown now.
+    Node* shownFace() const;
+    std::string pictureName() const override;
+    std::string displayText() const override;
+
+private:
+    void replaceFace(Ref<Node>& slot, Node* n);
+    void updateFaces();
+    Ref<Node> normal_, selected_, disabled_;
+};
+
+class MenuItemImage : public MenuItemSprite {
+public:
+    // Empty names leave a face out.
+    static Ref<MenuItemImage> create(const std::string& normal, const std::string& selected,
+                                     const std::string& disabled, Callback cb) {
+        return engine::create<MenuItemImage>(normal, selected, disabled, std::move(cb));
+    }
+    bool init(const std::string& normal, const std::string& selected, const std::string& disabled,
+              Callback cb);
+    void setNormalImageFile(const std::string& f) { setNormalImage(f.empty() ? nullptr : Sprite::create(f).get()); }
+    void setSelectedImageFile(const std::string& f) { setSelectedImage(f.empty() ? nullptr : Sprite::create(f).get()); }
+    void setDisabledImageFile(const std::string& f) { setDisabledImage(f.empty() ? nullptr : Sprite::create(f).get()); }
+};
+
+class Menu : public Layer {
+public:
+    static Ref<Menu> create() { return engine::create<Menu>(); }
+    bool init() override;
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+    TouchMode touchMode() const override { return TouchMode::OneByOne; }
+    bool onTouchBegan(const Touch& t) override;
+    void onTouchMoved(const Touch& t) override;
+    void onTouchEnded(const Touch& t) override;
+    void onTouchCancelled(const Touch& t) override;
+    void onExit() override;
+    const char* kindName() const override { return "menu"; }
+
+private:
+    MenuItem* itemAt(Vec2 world) const;
+    bool enabled_ = true;
+    Ref<MenuItem> active_;
+};
+
+}  // namespace engine

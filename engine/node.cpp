@@ -1,0 +1,286 @@
+#include "engine/node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/scene.h"
+#include "engine/scheduler.h"
+
+namespace engine {
+namespace {
+uint64_t gArrival = 0;
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    // Destruction is deterministic: nothing may call into a node after it has gone.
+    Scheduler::shared().removeAll(this);
+    ActionRunner::shared().unregisterNode(this);
+    for (auto& a : actions_) a->stop();
+    for (auto& c : children_) c->parent_ = nullptr;
+}
+
+// --- Tree ------------------------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { insertChild(child, child ? child->localZ_ : 0, 0, false); }
+void Node::addChild(Node* child, int localZ) { insertChild(child, localZ, 0, false); }
+void Node::addChild(Node* child, int localZ, int tag) { insertChild(child, localZ, tag, true); }
+
+void Node::insertChild(Node* child, int localZ, int tag, bool setTag) {
+    if (!child || child->parent_ || child == this) return;
+    children_.emplace_back(child);
+    child->parent_ = this;
+    child->localZ_ = localZ;
+    if (setTag) child->tag_ = tag;
+    child->arrival_ = ++gArrival;
+    child->cleanedUp_ = false;
+    if (running_) {
+        child->onEnter();
+        if (paused_) child->pauseRecursive();
+        if (transitionFinished_) child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::detachChild(size_t index, bool cleanup) {
+    Ref<Node> child = children_[index];  // keeps it alive through its exit hooks
+    if (child->running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->parent_ = nullptr;
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == child) {
+            detachChild(i, cleanup);
+            return;
+        }
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeAllChildren(bool cleanup) {
+    while (!children_.empty()) detachChild(children_.size() - 1, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* c = getChildByTag(tag)) removeChild(c, cleanup);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (const auto& c : children_)
+        if (c->tag_ == tag) return c.get();
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (const auto& c : children_)
+        if (c->name_ == name) return c.get();
+    return nullptr;
+}
+
+std::vector<Node*> Node::sortedChildren() const {
+    std::vector<Node*> out;
+    out.reserve(children_.size());
+    for (const auto& c : children_) out.push_back(c.get());
+    std::stable_sort(out.begin(), out.end(), [](const Node* a, const Node* b) {
+        if (a->localZ_ != b->localZ_) return a->localZ_ < b->localZ_;
+        return a->arrival_ < b->arrival_;
+    });
+    return out;
+}
+
+void Node::reorderChild(Node* child, int localZ) {
+    if (child && child->parent_ == this) {
+        child->localZ_ = localZ;
+        child->arrival_ = ++gArrival;
+    }
+}
+
+void Node::setLocalZOrder(int z) {
+    if (parent_)
+        parent_->reorderChild(this, z);
+    else
+        localZ_ = z;
+}
+
+Scene* Node::getScene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(n));
+}
+
+// --- Geometry --------------------------------------------------------------------------------------
+
+Affine Node::nodeToParentTransform() const {
+    Vec2 ap = getAnchorPointInPoints();
+    Vec2 pos = position_;
+    if (ignoreAnchor_) pos = pos + Vec2(ap.x * scaleX_, ap.y * scaleY_);
+    double rad = -static_cast<double>(rotation_) * std::numbers::pi / 180.0;
+    float c = static_cast<float>(std::cos(rad)), s = static_cast<float>(std::sin(rad));
+    if (rotation_ == 0) { c = 1; s = 0; }
+    // translate(pos) * rotate * scale * translate(-ap)
+    Affine t;
+    t.a = c * scaleX_;
+    t.b = s * scaleX_;
+    t.c = -s * scaleY_;
+    t.d = c * scaleY_;
+    t.tx = pos.x - (t.a * ap.x + t.c * ap.y);
+    t.ty = pos.y - (t.b * ap.x + t.d * ap.y);
+    return t;
+}
+
+Affine Node::nodeToWorldTransform() const {
+    Affine t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    return t;
+}
+
+Rect Node::getBoundingBox() const {
+    return nodeToParentTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
+}
+
+Rect Node::getWorldBoundingBox() const {
+    return nodeToWorldTransform().applyToRect(Rect(0, 0, size_.width, size_.height));
+}
+
+bool Node::containsWorldPoint(Vec2 world) const {
+    Vec2 local = convertToNodeSpace(world);
+    return Rect(0, 0, size_.width, size_.height).containsPoint(local);
+}
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->visible_) return false;
+    return true;
+}
+
+uint8_t Node::displayedOpacity() const {
+    unsigned o = opacity_;
+    for (const Node* p = parent_; p && p->cascadeOpacity_; p = p->parent_) o = o * p->opacity_ / 255;
+    return static_cast<uint8_t>(o);
+}
+
+// --- Lifecycle -------------------------------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    // Children may be removed by their own hooks, so walk a snapshot.
+    std::vector<Ref<Node>> kids = children_;
+    for (auto& c : kids)
+        if (c->parent_ == this && !c->running_) c->onEnter();
+    if (!actions_.empty()) ActionRunner::shared().registerNode(this);
+}
+
+void Node::onEnterTransitionDidFinish() {
+    transitionFinished_ = true;
+    std::vector<Ref<Node>> kids = children_;
+    for (auto& c : kids)
+        if (c->parent_ == this) c->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    transitionFinished_ = false;
+    std::vector<Ref<Node>> kids = children_;
+    for (auto& c : kids)
+        if (c->parent_ == this) c->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    running_ = false;
+    transitionFinished_ = false;
+    std::vector<Ref<Node>> kids = children_;
+    for (auto& c : kids)
+        if (c->parent_ == this && c->running_) c->onExit();
+}
+
+void Node::cleanup() {
+    cleanedUp_ = true;
+    stopAllActions();
+    unscheduleAllCallbacks();
+    std::vector<Ref<Node>> kids = children_;
+    for (auto& c : kids) c->cleanup();
+}
+
+void Node::pause() { paused_ = true; }
+void Node::resume() { paused_ = false; }
+
+void Node::pauseRecursive() {
+    paused_ = true;
+    for (auto& c : children_) c->pauseRecursive();
+}
+
+void Node::resumeRecursive() {
+    paused_ = false;
+    for (auto& c : children_) c->resumeRecursive();
+}
+
+// --- Timers ----------------------------------------------------------------------------------------
+
+void Node::scheduleTimer(TimerKey key, std::function<void(float)> fn, float interval, unsigned repeat,
+                         float delay) {
+    Scheduler::shared().add(this, std::move(key), std::move(fn), interval, repeat, delay);
+}
+
+void Node::unscheduleTimer(const TimerKey& key) { Scheduler::shared().remove(this, key); }
+
+bool Node::isTimerScheduled(const TimerKey& key) const { return Scheduler::shared().has(this, key); }
+
+void Node::scheduleUpdate() {
+    scheduleTimer(TimerKey::named("\x01update"), [this](float dt) { update(dt); }, 0,
+                  kRepeatForever, 0);
+}
+
+void Node::unscheduleUpdate() { unscheduleTimer(TimerKey::named("\x01update")); }
+
+void Node::unscheduleAllCallbacks() { Scheduler::shared().removeAll(this); }
+
+// --- Actions ---------------------------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) return nullptr;
+    action->startFrame = Director::shared().frameCount();
+    action->startWithTarget(this);
+    actions_.emplace_back(action);
+    ActionRunner::shared().registerNode(this);
+    return action;
+}
+
+void Node::stopAllActions() {
+    auto old = std::move(actions_);
+    actions_.clear();
+    for (auto& a : old) a->stop();
+}
+
+void Node::stopAction(Action* action) {
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i].get() == action) {
+            Ref<Action> keep = actions_[i];
+            actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(i));
+            keep->stop();
+            return;
+        }
+}
+
+void Node::stopActionByTag(int tag) {
+    if (Action* a = getActionByTag(tag)) stopAction(a);
+}
+
+Action* Node::getActionByTag(int tag) const {
+    for (const auto& a : actions_)
+        if (a->getTag() == tag) return a.get();
+    return nullptr;
+}
+
+size_t Node::getNumberOfRunningActions() const { return actions_.size(); }
+
+}  // namespace engine

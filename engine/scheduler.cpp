@@ -1,0 +1,125 @@
+#include "engine/scheduler.h"
+
+#include <algorithm>
+
+#include "engine/actions.h"
+
+namespace engine {
+namespace {
+constexpr double kEpsilon = 1e-9;
+}
+
+Scheduler& Scheduler::shared() {
+    static Scheduler s;
+    return s;
+}
+
+void Scheduler::add(Node* target, TimerKey key, std::function<void(float)> fn, float interval,
+                    unsigned repeat, float delay) {
+    remove(target, key);
+    Timer t{target, std::move(key), std::move(fn), std::max(0.0, static_cast<double>(interval)),
+            0, repeat};
+    t.firstFire = delay > 0 ? static_cast<double>(delay) : t.interval;
+    timers_.push_back(std::move(t));
+}
+
+void Scheduler::remove(Node* target, const TimerKey& key) {
+    for (auto& t : timers_)
+        if (!t.dead && t.target == target && t.key == key) t.dead = true;
+    compact();
+}
+
+void Scheduler::removeAll(Node* target) {
+    for (auto& t : timers_)
+        if (t.target == target) t.dead = true;
+    compact();
+}
+
+bool Scheduler::has(const Node* target, const TimerKey& key) const {
+    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
+        return !t.dead && t.target == target && t.key == key;
+    });
+}
+
+size_t Scheduler::timerCount() const {
+    return static_cast<size_t>(
+        std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.dead; }));
+}
+
+void Scheduler::compact() {
+    if (depth_ > 0) return;  // entries are only erased outside a step
+    std::erase_if(timers_, [](const Timer& t) { return t.dead; });
+}
+
+void Scheduler::step(double dt) {
+    ++depth_;
+    // Timers added while stepping wait for the next frame.
+    const size_t count = timers_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Timer& t = timers_[i];
+        if (t.dead) continue;
+        Node* target = t.target;
+        if (!target->isRunning() || target->isPaused()) continue;
+        ++t.frames;
+        double now = static_cast<double>(t.frames) * dt;
+        if (now + kEpsilon < nextFireTime(t)) continue;
+        float elapsed = static_cast<float>(now - t.lastFire);
+        t.lastFire = now;
+        if (t.interval <= 0) {
+            t.nextIndex = 0;
+            t.firstFire = now + dt;  // every frame
+        } else {
+            // Fires at most once a frame: skip the firings a short interval has missed.
+            do ++t.nextIndex;
+            while (nextFireTime(t) <= now + kEpsilon);
+        }
+        bool last = t.remaining == 0;
+        if (!last && t.remaining != kRepeatForever) --t.remaining;
+        if (last) t.dead = true;
+        // The handler may unschedule, reschedule or destroy anything; hold the target and the
+        // function, and touch the entry no more.
+        Ref<Node> keep(target);
+        std::function<void(float)> fn = t.fn;
+        fn(elapsed);
+    }
+    --depth_;
+    compact();
+}
+
+void Scheduler::reset() {
+    for (auto& t : timers_) t.dead = true;
+    compact();
+}
+
+ActionRunner& ActionRunner::shared() {
+    static ActionRunner r;
+    return r;
+}
+
+void ActionRunner::registerNode(Node* n) {
+    if (std::find(nodes_.begin(), nodes_.end(), n) == nodes_.end()) nodes_.push_back(n);
+}
+
+void ActionRunner::unregisterNode(Node* n) { std::erase(nodes_, n); }
+
+void ActionRunner::step(double dt, uint64_t frame) {
+    // Holding every node for the frame defers any destruction to the end of the step.
+    std::vector<Ref<Node>> nodes(nodes_.begin(), nodes_.end());
+    for (auto& node : nodes) {
+        if (!node->isRunning() || node->isPaused()) continue;
+        std::vector<Ref<Action>> actions = node->actions_;
+        for (auto& a : actions) {
+            if (a->isDone() || a->startFrame >= frame) continue;
+            // Stopped by an earlier action's callback in this frame?
+            if (std::find(node->actions_.begin(), node->actions_.end(), a) == node->actions_.end())
+                continue;
+            a->step(dt);
+            if (a->isDone()) std::erase(node->actions_, a);
+        }
+    }
+    std::erase_if(nodes_, [](Node* n) { return n->actions_.empty(); });
+}
+
+void ActionRunner::reset() { nodes_.clear(); }
+
+}  // namespace engine

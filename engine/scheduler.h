@@ -1,0 +1,64 @@
+#pragma once
+// Timers of nodes and the runner of their actions, stepped once per frame by the director.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/node.h"
+
+namespace engine {
+
+class Scheduler {
+public:
+    static Scheduler& shared();
+
+    void add(Node* target, TimerKey key, std::function<void(float)> fn, float interval,
+             unsigned repeat, float delay);
+    void remove(Node* target, const TimerKey& key);
+    void removeAll(Node* target);
+    bool has(const Node* target, const TimerKey& key) const;
+    size_t timerCount() const;
+
+    // One frame of `dt` seconds: fires due timers in the order they were scheduled.
+    void step(double dt);
+    // Clears everything (between tests, at engine end).
+    void reset();
+
+private:
+    struct Timer {
+        Node* target;
+        TimerKey key;
+        std::function<void(float)> fn;
+        double interval;
+        double firstFire;
+        unsigned remaining;  // firings left after the next; kRepeatForever for ever
+        int64_t frames = 0;  // frames run while the target was active
+        int64_t nextIndex = 0;
+        double lastFire = 0;
+        bool dead = false;
+    };
+    double nextFireTime(const Timer& t) const {
+        return t.firstFire + static_cast<double>(t.nextIndex) * t.interval;
+    }
+    void compact();
+
+    std::vector<Timer> timers_;
+    int depth_ = 0;
+};
+
+// Steps the actions of running nodes.
+class ActionRunner {
+public:
+    static ActionRunner& shared();
+    void registerNode(Node* n);
+    void unregisterNode(Node* n);
+    void step(double dt, uint64_t frame);
+    void reset();
+    size_t activeNodeCount() const { return nodes_.size(); }
+
+private:
+    std::vector<Node*> nodes_;
+};
+
+}  // namespace engine
