@@ -6,7 +6,7 @@
 
 namespace engine {
 namespace {
-constexpr double kEpsilon = 1e-9;
+constexpr double kEpsilon = kTimeEpsilon;
 float lerp(float a, float b, float t) { return t >= 1 ? b : a + (b - a) * t; }
 }  // namespace
 

@@ -66,7 +66,7 @@ void Director::stepFrame() {
             MainQueue::shared().runPending();
             Scheduler::shared().step(interval_);
             ActionRunner::shared().step(interval_, frames_);
-            if (transition_.active && ++transition_.frames * interval_ + 1e-9 >= transition_.duration)
+            if (transition_.active && ++transition_.frames * interval_ + kTimeEpsilon >= transition_.duration)
                 finishTransition();
         }
     }

@@ -41,6 +41,9 @@ struct TimerKey {
 };
 
 constexpr unsigned kRepeatForever = 0xFFFFFFFEu;
+// Frame times are multiples of ~16.7 ms; comparisons of times allow for the float-to-double
+// noise of durations given in float (0.3f is 0.30000001).
+constexpr double kTimeEpsilon = 1e-6;
 
 class Node : public Object {
 public:

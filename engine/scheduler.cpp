@@ -6,7 +6,7 @@
 
 namespace engine {
 namespace {
-constexpr double kEpsilon = 1e-9;
+constexpr double kEpsilon = kTimeEpsilon;
 }
 
 Scheduler& Scheduler::shared() {
