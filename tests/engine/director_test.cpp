@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/menu.h"
+#include "engine/scheduler.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using namespace engine;
+
+std::vector<std::string> gHooks;
+
+struct HookScene : Scene {
+    std::string id;
+    int ticks = 0;
+    static Ref<HookScene> make(std::string id) {
+        auto s = engine::create<HookScene>();
+        s->id = std::move(id);
+        return s;
+    }
+    void onEnter() override { Scene::onEnter(); gHooks.push_back(id + ":enter"); }
+    void onEnterTransitionDidFinish() override {
+        Scene::onEnterTransitionDidFinish();
+        gHooks.push_back(id + ":entered");
+    }
+    void onExit() override { gHooks.push_back(id + ":exit"); Scene::onExit(); }
+    void cleanup() override { gHooks.push_back(id + ":cleanup"); Scene::cleanup(); }
+    void tick(float) { ++ticks; }
+};
+
+class DirectorTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        gHooks.clear();
+    }
+};
+
+TEST_F(DirectorTest, ReplaceWithoutTransitionHappensAtTheNextFrame) {
+    auto a = HookScene::make("a");
+    director().runWithScene(a);
+    auto b = HookScene::make("b");
+    director().replaceScene(b);
+    EXPECT_EQ(director().getRunningScene(), a.get()) << "never in the middle of a handler";
+    frames(1);
+    EXPECT_EQ(director().getRunningScene(), b.get());
+    EXPECT_EQ(gHooks, (std::vector<std::string>{"a:enter", "a:entered", "a:exit", "a:cleanup", "b:enter",
+                                                "b:entered"}));
+}
+
+TEST_F(DirectorTest, TransitionBlocksInputRunsTheNewSceneAndCleansUpTheOldAtItsEnd) {
+    for (auto t : {Transition::slideInRight(), Transition::fade()}) {
+        resetEngine();
+        gHooks.clear();
+        auto a = HookScene::make("a");
+        director().runWithScene(a);
+        auto b = HookScene::make("b");
+        b->schedule(&HookScene::tick, 0.1f);
+        int taps = 0;
+        auto item = MenuItemImage::create("btn.png", "", "", [&](Object*) { ++taps; });
+        item->setPosition(640, 400);
+        auto menu = Menu::create();
+        menu->addChild(item);
+        b->addChild(menu);
+
+        director().replaceScene(b, t);
+        frames(1);
+        EXPECT_TRUE(director().isInTransition());
+        EXPECT_TRUE(director().isInputBlocked());
+        director().tap({640, 400});
+        EXPECT_EQ(taps, 0) << "input is blocked during a transition";
+        gHooks.clear();
+        frames(29);  // 0.5 s after the start
+        EXPECT_FALSE(director().isInTransition());
+        EXPECT_EQ(b->ticks, 5) << "the new scene's timers run from the transition's start";
+        EXPECT_EQ(gHooks, (std::vector<std::string>{"a:exit", "a:cleanup", "b:entered"}));
+        director().tap({640, 400});
+        EXPECT_EQ(taps, 1);
+    }
+}
+
+TEST_F(DirectorTest, PushAndPopKeepTheSceneBelowAlive) {
+    auto a = HookScene::make("a");
+    director().runWithScene(a);
+    auto b = HookScene::make("b");
+    director().pushScene(b);
+    frames(1);
+    EXPECT_EQ(director().sceneStackDepth(), 2u);
+    EXPECT_TRUE(a->isRunning());
+    EXPECT_TRUE(a->isPaused());
+    director().popScene();
+    frames(1);
+    EXPECT_EQ(director().getRunningScene(), a.get());
+    EXPECT_FALSE(a->isPaused());
+    EXPECT_EQ(b->isRunning(), false);
+}
+
+TEST_F(DirectorTest, PopTwoAndReplaceTheRunningSceneWithTheOneUnderIt) {
+    auto base = HookScene::make("base");
+    director().runWithScene(base);
+    director().pushScene(HookScene::make("first"));
+    director().pushScene(HookScene::make("second"));
+    frames(1);
+    ASSERT_EQ(director().sceneStackDepth(), 3u);
+    director().popScenes(2);
+    frames(1);
+    EXPECT_EQ(director().getRunningScene(), base.get());
+    EXPECT_FALSE(base->isPaused());
+
+    director().pushScene(HookScene::make("over"));
+    frames(1);
+    auto next = HookScene::make("next");
+    director().replaceSceneAndUnder(next);
+    frames(1);
+    EXPECT_EQ(director().sceneStackDepth(), 1u);
+    EXPECT_EQ(director().getRunningScene(), next.get());
+    EXPECT_FALSE(base->isRunning());
+}
+
+TEST_F(DirectorTest, EndTearsTheScenesDown) {
+    auto a = HookScene::make("a");
+    director().runWithScene(a);
+    director().end();
+    frames(1);
+    EXPECT_TRUE(director().hasEnded());
+    EXPECT_EQ(director().getRunningScene(), nullptr);
+    EXPECT_FALSE(a->isRunning());
+}
+
+TEST_F(DirectorTest, StoppedLoopRunsNoTimersAndTakesNoInput) {
+    auto a = HookScene::make("a");
+    director().runWithScene(a);
+    a->schedule(&HookScene::tick, 0.5f);
+    director().stopAnimation();
+    frames(60);
+    EXPECT_EQ(a->ticks, 0);
+    EXPECT_TRUE(director().isInputBlocked());
+    director().startAnimation();
+    frames(30);
+    EXPECT_EQ(a->ticks, 1);
+}
+
+// --- Taps ----------------------------------------------------------------------------------------
+
+class Taps : public testing_support::EngineTest {
+protected:
+    Ref<Scene> scene;
+    std::vector<std::string> log;
+    void SetUp() override {
+        EngineTest::SetUp();
+        scene = startScene();
+    }
+    Ref<MenuItemImage> button(const std::string& name, Vec2 at, Node* parent) {
+        auto item = MenuItemImage::create(name + ".png", name + "_on.png", "", [this, name](Object* sender) {
+            auto* self = static_cast<MenuItemImage*>(sender);
+            log.push_back(name + (self->isSelected() ? ":selected" : ":plain"));
+        });
+        item->setPosition(at);
+        auto menu = Menu::create();
+        menu->addChild(item);
+        parent->addChild(menu);
+        return item;
+    }
+};
+
+TEST_F(Taps, TheTopmostVisibleEnabledItemTakesTheTap) {
+    auto low = button("low", {100, 100}, scene);
+    auto high = button("high", {120, 100}, scene);  // overlaps, added later: on top
+    director().tap({110, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"high:plain"})) << "un-highlighted before the handler";
+    high->setEnabled(false);
+    director().tap({110, 100});
+    high->setEnabled(true);
+    high->setVisible(false);
+    director().tap({110, 100});
+    high->setVisible(true);
+    high->getParent()->setVisible(false);
+    director().tap({110, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"high:plain", "low:plain", "low:plain", "low:plain"}));
+    director().tap({400, 400});
+    EXPECT_EQ(log.size(), 4u) << "a tap on nothing calls nothing";
+}
+
+TEST_F(Taps, LocalZOrderDecidesOverArrivalAndDragOffCancels) {
+    auto high = button("high", {120, 100}, scene);
+    auto low = button("low", {100, 100}, scene);
+    high->getParent()->setLocalZOrder(5);
+    director().tap({110, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"high:plain"}));
+    Touch t{1, {110, 100}, {110, 100}, {110, 100}};
+    director().touchesBegan({t});
+    EXPECT_TRUE(high->isSelected());
+    t.location = {900, 700};
+    director().touchesMoved({t});
+    EXPECT_FALSE(high->isSelected());
+    director().touchesEnded({t});
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(Taps, AHandlerMayRemoveItsOwnButtonAndScreen) {
+    auto layer = Layer::create();
+    scene->addChild(layer);
+    auto item = MenuItemImage::create("x.png", "", "", [&](Object*) { layer->removeFromParent(); });
+    item->setPosition(50, 50);
+    auto menu = Menu::create();
+    menu->addChild(item);
+    layer->addChild(menu);
+    Weak<MenuItem> weak(item.get());
+    item.reset();
+    menu.reset();
+    director().tap({50, 50});
+    layer.reset();
+    EXPECT_EQ(weak.get(), nullptr);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+struct TouchLayer : Layer {
+    std::vector<std::string>* log = nullptr;
+    bool claim = false;
+    TouchMode touchMode() const override { return claim ? TouchMode::OneByOne : TouchMode::AllAtOnce; }
+    bool onTouchBegan(const Touch&) override { log->push_back("claimed"); return true; }
+    void onTouchEnded(const Touch&) override { log->push_back("claimed-end"); }
+    void onTouchesBegan(const std::vector<Touch>& t) override { log->push_back("all-began " + std::to_string(t.size())); }
+    void onTouchesEnded(const std::vector<Touch>&) override { log->push_back("all-ended"); }
+};
+
+TEST_F(Taps, MenusAndClaimingLayersGoFirstThenAllAtOnceLayersGetTheRest) {
+    auto all = engine::create<TouchLayer>();
+    all->log = &log;
+    all->setTouchEnabled(true);
+    scene->addChild(all);
+    button("b", {100, 100}, scene);
+    director().tap({100, 100});
+    director().tap({600, 600});
+    EXPECT_EQ(log, (std::vector<std::string>{"b:plain", "all-began 1", "all-ended"}));
+    log.clear();
+    auto claimer = engine::create<TouchLayer>();
+    claimer->log = &log;
+    claimer->claim = true;
+    claimer->setTouchEnabled(true);
+    scene->addChild(claimer);
+    director().tap({600, 600});
+    EXPECT_EQ(log, (std::vector<std::string>{"claimed", "claimed-end"}));
+}
+
+TEST_F(Taps, KeysReachEveryKeyboardLayerOfTheRunningScene) {
+    struct KeyLayer : Layer {
+        std::vector<int> got;
+        void onKeyReleased(int code) override { got.push_back(code); }
+    };
+    auto a = engine::create<KeyLayer>();
+    auto b = engine::create<KeyLayer>();
+    a->setKeyboardEnabled(true);
+    b->setKeyboardEnabled(true);
+    scene->addChild(a);
+    a->addChild(b);
+    director().keyPressed(keys::kBack);
+    director().keyReleased(keys::kBack);
+    EXPECT_EQ(a->got, std::vector<int>{6});
+    EXPECT_EQ(b->got, std::vector<int>{6});
+}
+
+// --- Geometry ------------------------------------------------------------------------------------
+
+TEST_F(DirectorTest, LayersArePlacedByTheirLowerLeftCornerAndScaleAboutTheirAnchor) {
+    auto scene = startScene();
+    auto popup = Layer::create();
+    popup->setContentSize({787, 500});
+    popup->setAnchorPoint({0, 0});
+    popup->setPosition(247, 150);
+    scene->addChild(popup);
+    auto child = Node::create();
+    child->setPosition(741, 523);
+    popup->addChild(child);
+    EXPECT_EQ(child->convertToWorldSpace({0, 0}), Vec2(988, 673));
+    popup->setScale(0.1f);
+    EXPECT_EQ(popup->convertToWorldSpace({0, 0}), Vec2(247, 150)) << "grows from its lower-left corner";
+    auto sprite = Node::create();
+    sprite->setContentSize({100, 50});
+    sprite->setAnchorPoint({0.5f, 0.5f});
+    sprite->setPosition(50, 775);
+    scene->addChild(sprite);
+    EXPECT_EQ(sprite->getBoundingBox(), Rect(0, 750, 100, 50));
+    EXPECT_TRUE(sprite->containsWorldPoint({1, 799}));
+    EXPECT_FALSE(sprite->containsWorldPoint({101, 799}));
+    sprite->setRotation(90);
+    EXPECT_NEAR(sprite->getBoundingBox().size.width, 50, 1e-3);
+}
+
+}  // namespace
