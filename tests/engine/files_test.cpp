@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/files.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+// The smallest valid PNG header for a given size (the pixels are never read here).
+void writePngHeader(const fs::path& p, uint32_t w, uint32_t h) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.write(reinterpret_cast<const char*>(sig), 8);
+    const unsigned char ihdr[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    out.write(reinterpret_cast<const char*>(ihdr), 8);
+    for (uint32_t v : {w, h}) {
+        unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                              static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+        out.write(reinterpret_cast<const char*>(b), 4);
+    }
+}
+
+class Files : public testing_support::EngineTest {
+protected:
+    fs::path root;
+    void SetUp() override {
+        EngineTest::SetUp();
+        root = fs::temp_directory_path() / ("nuvora-files-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        writePngHeader(root / "gfx" / "cell.png", 100, 100);
+        writePngHeader(root / "ads1" / "cell.png", 7, 7);
+        writePngHeader(root / "gfx" / "dialog.png", 787, 500);
+        writePngHeader(root / "files" / "profile_pic.png", 64, 64);
+        FileUtils::shared().setAssetRoot(root.string());
+    }
+    void TearDown() override {
+        fs::remove_all(root);
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(Files, SearchPathsAreReplacedExactlyAndTheFirstMatchWins) {
+    auto& f = FileUtils::shared();
+    f.setSearchPaths({(root / "files").string(), "ads1", "gfx", "fonts"});
+    EXPECT_EQ(f.fullPathForFilename("cell.png"), (root / "ads1" / "cell.png").string());
+    f.setSearchPaths({"", "gfx", "fonts"});  // an empty entry is the asset root itself
+    EXPECT_EQ(f.fullPathForFilename("cell.png"), (root / "gfx" / "cell.png").string());
+    EXPECT_EQ(f.fullPathForFilename("gfx/dialog.png"), (root / "gfx" / "dialog.png").string());
+    EXPECT_TRUE(f.isFileExist("dialog.png"));
+    EXPECT_FALSE(f.isFileExist("missing.png"));
+    EXPECT_TRUE(f.getDataFromFile("missing.png").empty());
+    EXPECT_EQ(f.getDataFromFile("dialog.png").size(), 24u);
+}
+
+TEST_F(Files, SpritesTakeTheImageSizeOrThePlaceholderSize) {
+    FileUtils::shared().setSearchPaths({"gfx"});
+    EXPECT_EQ(Sprite::create("dialog.png")->getContentSize(), Size(787, 500));
+    auto missing = Sprite::create("nowhere.png");
+    EXPECT_EQ(missing->getContentSize(), kPlaceholderSize);
+    EXPECT_TRUE(missing->getTexture()->isPlaceholder());
+    EXPECT_EQ(missing->pictureName(), "nowhere.png");
+}
+
+TEST_F(Files, UnusedTexturesArePurgedAndAChangedFileIsReloaded) {
+    FileUtils::shared().setSearchPaths({(root / "files").string(), "gfx"});
+    auto& cache = TextureCache::shared();
+    auto kept = Sprite::create("cell.png");
+    Sprite::create("dialog.png");  // gone at once
+    EXPECT_EQ(cache.size(), 2u);
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_NE(cache.find("cell.png"), nullptr);
+
+    auto pic = Sprite::create("profile_pic.png");
+    EXPECT_EQ(pic->getContentSize(), Size(64, 64));
+    writePngHeader(root / "files" / "profile_pic.png", 128, 96);
+    cache.reloadTexture("profile_pic.png");
+    EXPECT_EQ(pic->getTexture()->size(), Size(128, 96));
+    EXPECT_EQ(pic->getTexture()->version(), 1u);
+}
+
+}  // namespace
