@@ -178,7 +178,9 @@ void javaInvoke::showVideoAd(int kind, int amount) {
     call<void>("showVideoAd", "(II)V", {kind, amount});
 }
 void javaInvoke::showExitAd() { call<void>("showPauseAds", "()V"); }
-int javaInvoke::getRewardType() { return leadingInt(call<std::string>("getRewardType", kNoArgsText)); }
+int javaInvoke::getRewardType() {
+    return leadingInt(call<std::string>("getRewardType", kNoArgsText));
+}
 int javaInvoke::getRewardCoins() {
     return leadingInt(call<std::string>("getRewardCoins", kNoArgsText));
 }

@@ -89,8 +89,8 @@ void callWithTexts(const char* name, const std::string& a, const std::string* b 
     jstring ja = env->NewStringUTF(a.c_str());
     jstring jb = b ? env->NewStringUTF(b->c_str()) : nullptr;
     if (b)
-        env->CallStaticVoidMethod(cls, method(env, cls, name, "(Ljava/lang/String;Ljava/lang/String;)V"),
-                                  ja, jb);
+        env->CallStaticVoidMethod(
+            cls, method(env, cls, name, "(Ljava/lang/String;Ljava/lang/String;)V"), ja, jb);
     else
         env->CallStaticVoidMethod(cls, method(env, cls, name, "(Ljava/lang/String;)V"), ja);
     check(env, name);

@@ -37,8 +37,9 @@ void expectEveryOperationFails(Expected expected) {
 }
 
 TEST(MissingClass, EveryOperationFails) {
-    expectEveryOperationFails(
-        [](const jvmtest::Operation&) { return std::string("Failed to find class of com/qv/zk/Plovix"); });
+    expectEveryOperationFails([](const jvmtest::Operation&) {
+        return std::string("Failed to find class of com/qv/zk/Plovix");
+    });
 }
 
 TEST(MissingMethod, EveryOperationFails) {

@@ -45,7 +45,8 @@ TEST_F(NoJavaVM, EveryOperationGivesItsFailureValue) {
         const auto events = engine::EventLog::shared().events();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, "java");
-        EXPECT_EQ(events[0].fields.at(0), (std::pair<std::string, std::string>{"method", op.javaMethod}));
+        EXPECT_EQ(events[0].fields.at(0),
+                  (std::pair<std::string, std::string>{"method", op.javaMethod}));
     }
 }
 
@@ -105,7 +106,8 @@ TEST_F(RefusingVM, EachRefusalLogsItsLines) {
     };
     const Case cases[] = {
         {JNI_EVERSION, JNI_OK,
-         {"JNI interface version 1.4 not supported", "Failed to get the environment using GetEnv()"}},
+         {"JNI interface version 1.4 not supported",
+          "Failed to get the environment using GetEnv()"}},
         {JNI_ERR, JNI_OK, {"Failed to get the environment using GetEnv()"}},
         {JNI_EDETACHED, JNI_ERR, {"Failed to get the environment using AttachCurrentThread()"}},
     };

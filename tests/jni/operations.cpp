@@ -59,7 +59,9 @@ const std::vector<Operation>& operations() {
          {"c2VjcmV0", "modulus", "exponent"}, "", true},
         // The body loses its newlines, and Java takes path, body, command.
         {"ExecuteRequest",
-         effect([] { J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}"); }),
+         effect([] {
+             J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
+         }),
          {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, ""},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
          {"Player", "hello all"}, ""},
