@@ -1,0 +1,75 @@
+#pragma once
+// Calls into the app's Java side: one static operation per static method of com.qv.zk.Plovix.
+// Each call is synchronous. Without a Java VM, the class or the method, it logs under the tag
+// "JavaInvoke" and returns the failure value (0, false, empty text, or nothing), which callers
+// take as an ordinary answer. A Java exception thrown by the method is logged and cleared.
+
+#include <jni.h>
+
+#include <string>
+
+#include "engine/jni/jvm.h"
+
+class javaInvoke {
+public:
+    // Environment, class and static method id of one lookup. The class is a global reference
+    // that the lookup keeps: never delete it.
+    using MethodInfo = engine::jni::StaticMethod;
+
+    static constexpr const char* kClassName = "com/qv/zk/Plovix";
+
+    // The calling thread's environment (a native thread is attached), or null.
+    static JNIEnv* getJNIEnv();
+    // Looks up a static method of kClassName; false (logged) when the environment, the class or
+    // the method is missing.
+    static bool getStaticMethodInfo(MethodInfo& info, const char* name, const char* signature);
+
+    // Ads and video rewards
+    static int isAppOpenAdEnabled();  // non-zero: app-open ads are on
+    static int isAppOpenAd();         // 1 ready, 0 none, anything else: wait
+    static void showAd(int kind);     // 1 interstitial, 2 app-open ad
+    static void showAds(int show);
+    static bool isVideoAdAvailable();
+    static void showVideoAd(int kind, int amount);
+    static void showExitAd();
+    static int getRewardType();
+    static int getRewardCoins();
+    static int getRewardSpins();
+    static int getOpenAds();
+    static void showCrossAd(int tag, int market);
+
+    // Consent, pages, sharing
+    static std::string QueryConsent();
+    static void ShowConsent();
+    static void showPrivacy();
+    static void showFB();
+    static void shareGameID(const std::string& code, int market);
+    static void showAppDownload(const std::string& package, int market);
+    static void showAppSharing(const std::string& title, const std::string& text, int market);
+    static void showAppRating(const std::string& title, const std::string& package, int market);
+
+    // Device, analytics, notifications
+    static std::string getFileDir();
+    static void getNetworkStatus();
+    static void logFirebaseEvent(const std::string& name, const std::string& value);
+    static void scheduledNotification1(int hours, int minutes);
+    static void updateNotification(int on);
+
+    // Cipher of stored and sent fields
+    static std::string Encrypt(const std::string& text, const std::string& modulus,
+                               const std::string& exponent);
+    static std::string Decrypt(const std::string& text, const std::string& modulus,
+                               const std::string& exponent);
+
+    // Web-service transport: the reply comes back through the HTTP callback.
+    static void executeHTTPRequest(const std::string& command, const std::string& path,
+                                   const std::string& body);
+    // Replaces every occurrence of a non-empty `from` in place, going on after each copy of `to`.
+    static void replaceAll(std::string& text, const std::string& from, const std::string& to);
+
+    // Chat
+    static void sendChatMsg(const std::string& name, const std::string& text);
+    static void connectServer(const std::string& host, int port);
+    static void sendData(const std::string& text);
+    static void disconnectServer();
+};
