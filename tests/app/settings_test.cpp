@@ -49,19 +49,19 @@ TEST_F(SettingsTest, BuiltInDefaultsPointAtThisMachineAndHoldNoKeys) {
 
 TEST_F(SettingsTest, DeploymentFileOverridesShippedFileMemberByMember) {
     write(dir_ / "assets" / AppSettings::kDefaultFile,
-          R"({"gameServerHost":"10.0.0.1","gameServerAccessKey":"shipped","chatHost":"chat.local"})");
+          R"({"gameServerHost":"10.0.0.1","gameServerAccessKey":"k3y-v4lue","chatHost":"chat.local"})");
     write(dir_ / "data" / AppSettings::kDeploymentFile,
           R"({"gameServerHost":"game.example","supportId":123456,"referralHost":"ref.example"})");
     engine::LogCapture log;
     const AppSettings& s = AppSettings::loadAtLaunch();
     EXPECT_EQ(s.gameServerHost, "game.example");
     EXPECT_EQ(s.serverUrl(), "wss://game.example:9005");
-    EXPECT_EQ(s.gameServerAccessKey, "shipped");
+    EXPECT_EQ(s.gameServerAccessKey, "k3y-v4lue");
     EXPECT_EQ(s.chatHost, "chat.local");
     EXPECT_EQ(s.referralHost, "ref.example");
     EXPECT_EQ(s.supportId, "000000");  // not a string: the layer below stays
     EXPECT_TRUE(log.contains("supportId is not a string"));
-    EXPECT_FALSE(log.contains("shipped"));  // key values never reach the log
+    EXPECT_FALSE(log.contains("k3y-v4lue"));  // key values never reach the log
 }
 
 TEST_F(SettingsTest, BrokenFilesLeaveTheValuesAlone) {
