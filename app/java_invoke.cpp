@@ -43,19 +43,28 @@ void record(const char* method, std::initializer_list<Arg> args, Trace trace) {
     engine::EventLog::shared().record("java", std::move(fields));
 }
 
+// The Java call itself; a text result stays a Java string until the exception check.
 template <typename R>
-R callMethod(JNIEnv* env, jclass cls, jmethodID id, const jvalue* args) {
+auto callMethod(JNIEnv* env, jclass cls, jmethodID id, const jvalue* args) {
     if constexpr (std::is_void_v<R>) {
         env->CallStaticVoidMethodA(cls, id, args);
     } else if constexpr (std::is_same_v<R, int>) {
-        return env->CallStaticIntMethodA(cls, id, args);
+        return static_cast<int>(env->CallStaticIntMethodA(cls, id, args));
     } else if constexpr (std::is_same_v<R, bool>) {
         return env->CallStaticBooleanMethodA(cls, id, args) == JNI_TRUE;
     } else {
         static_assert(std::is_same_v<R, std::string>);
-        LocalRef<jstring> s(env, static_cast<jstring>(env->CallStaticObjectMethodA(cls, id, args)));
-        return engine::jni::toString(env, s.get());
+        return LocalRef<jstring>(env,
+                                 static_cast<jstring>(env->CallStaticObjectMethodA(cls, id, args)));
     }
+}
+
+template <typename R, typename Raw>
+R convert(JNIEnv* env, const Raw& raw) {
+    if constexpr (std::is_same_v<R, std::string>)
+        return engine::jni::toString(env, raw.get());
+    else
+        return raw;
 }
 
 // The one path of every operation: record, look up, build the arguments, call, convert.
@@ -87,9 +96,9 @@ R call(const char* method, const char* signature, std::initializer_list<Arg> arg
         callMethod<R>(info.env, info.cls, info.id, values.data());
         engine::jni::clearException(info.env, kTag, method);
     } else {
-        R result = callMethod<R>(info.env, info.cls, info.id, values.data());
+        auto raw = callMethod<R>(info.env, info.cls, info.id, values.data());
         if (engine::jni::clearException(info.env, kTag, method)) return R();
-        return result;
+        return convert<R>(info.env, raw);
     }
 }
 
@@ -169,7 +178,9 @@ void javaInvoke::showVideoAd(int kind, int amount) {
     call<void>("showVideoAd", "(II)V", {kind, amount});
 }
 void javaInvoke::showExitAd() { call<void>("showPauseAds", "()V"); }
-int javaInvoke::getRewardType() { return leadingInt(call<std::string>("getRewardType", kNoArgsText)); }
+int javaInvoke::getRewardType() {
+    return leadingInt(call<std::string>("getRewardType", kNoArgsText));
+}
 int javaInvoke::getRewardCoins() {
     return leadingInt(call<std::string>("getRewardCoins", kNoArgsText));
 }

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/actions.h"
+#include "engine/clock.h"
 #include "engine/event_log.h"
 #include "engine/main_queue.h"
 #include "engine/scheduler.h"
+#include "engine/store.h"
 
 namespace engine {
 
@@ -49,6 +51,8 @@ void Director::setFrameEndHook(const std::string& name, std::function<void()> fn
 void Director::stepFrame() {
     ++frames_;
     EventLog::shared().setFrame(frames_);
+    // Wall time goes on while the loop is stopped (the app is in the background).
+    Clock::shared().advance(interval_);
     if (!ended_ && animating_) {
         if (endRequested_) {
             ops_.clear();
@@ -70,6 +74,8 @@ void Director::stepFrame() {
                 finishTransition();
         }
     }
+    // Everything a frame wrote is on disk before the next one starts.
+    KeyValueStore::shared().commit();
     for (auto& [name, fn] : frameEndHooks_)
         if (fn) fn();
 }

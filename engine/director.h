@@ -2,9 +2,9 @@
 // The director: the view and design space, the scene stack with transitions, the frame loop and
 // input dispatch. One per process, used on the engine thread only.
 //
-// Frames step a fixed interval (1/60 s by default). One frame, in order: scene changes asked for
-// since the last frame; functions handed over from other threads; timers; actions; the running
-// transition; the store's commit. Scene changes never happen in the middle of a handler: they
+// Frames step a fixed interval (1/60 s by default). One frame, in order: the clock; scene changes
+// asked for since the last frame; functions handed over from other threads; timers; actions; the
+// running transition; the store's commit; the frame-end hooks (drawing). Scene changes never happen in the middle of a handler: they
 // are applied at the start of the next frame.
 
 #include <cstdint>

@@ -238,10 +238,13 @@ std::optional<std::string> takeException(JNIEnv* e) {
         jmethodID toStr = e->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;");
         if (toStr) {
             LocalRef<jstring> s(e, static_cast<jstring>(e->CallObjectMethod(thrown.get(), toStr)));
-            if (s) text = toString(e, s.get());
+            if (e->ExceptionCheck())
+                e->ExceptionClear();  // toString itself threw
+            else if (s)
+                text = toString(e, s.get());
         }
     }
-    e->ExceptionClear();  // toString may itself have thrown
+    e->ExceptionClear();  // a failed lookup above
     return text;
 }
 

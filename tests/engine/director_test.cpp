@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/menu.h"
+#include "engine/store.h"
 #include "engine/scheduler.h"
 #include "support/engine_fixture.h"
 
@@ -288,6 +292,29 @@ TEST_F(DirectorTest, LayersArePlacedByTheirLowerLeftCornerAndScaleAboutTheirAnch
     EXPECT_FALSE(sprite->containsWorldPoint({101, 799}));
     sprite->setRotation(90);
     EXPECT_NEAR(sprite->getBoundingBox().size.width, 50, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DirectorTest, EachFrameMovesTheVirtualClockAndCommitsTheStore) {
+    auto& clock = engine::Clock::shared();
+    clock.setVirtual(1'700'000'000);
+    auto& store = engine::KeyValueStore::shared();
+    auto file = std::filesystem::temp_directory_path() / ("nuvora-frame-" + std::to_string(::getpid()) + ".db");
+    ASSERT_TRUE(store.open(file.string()));
+    store.setInt("frame-test", 1);
+    EXPECT_GT(store.pendingCount(), 0u);
+    frames(59);
+    EXPECT_EQ(clock.nowSeconds(), 1'700'000'000);
+    EXPECT_EQ(store.pendingCount(), 0u);
+    director().stopAnimation();  // wall time goes on in the background
+    frames(1);
+    EXPECT_EQ(clock.nowSeconds(), 1'700'000'001);
+    store.close();
+    std::filesystem::remove(file);
+    clock.setReal();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ public final class Plovix {
         return last.length > 1 && SAMPLE.equals(last[last.length - 1]);
     }
 
-    /** Whether the thread that made the last call still runs (a detached native thread does not). */
+    /** Whether the thread of the last call still runs (a detached native thread does not). */
     public static synchronized boolean lastCallerAlive() {
         return lastCaller != null && lastCaller.isAlive();
     }
