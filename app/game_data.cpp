@@ -193,6 +193,7 @@ gameData* gameData::getData() {
     auto instance = engine::create<gameData>();
     instance->retain();  // lives for the rest of the process
     mydata = instance.get();
+    applySettings(AppSettings::shared());
     mydata->load();
     mydata->bNetworkUp = true;
     mydata->bNetworkPopup = true;

@@ -13,7 +13,8 @@ class gameData : public engine::Object {
 public:
     static gameData* mydata;
 
-    // The instance; the first call creates it, loads it and starts its observers.
+    // The instance; the first call takes AppSettings::shared() (load it first), creates the
+    // instance, loads it and starts its observers.
     static gameData* getData();
     // Tests only: drops the instance and its observers, so that the next getData starts over.
     static void resetInstance();

@@ -241,7 +241,10 @@ TEST_F(GameDataTest, LoadResetsTheRunTimeMembers) {
 
 TEST_F(GameDataTest, OneInstanceObservingForTheWholeRun) {
     store().setInt("gems", 42);
+    AppSettings::shared().gameServerHost = "live.test";
     gameData* d = gameData::getData();
+    AppSettings::shared() = AppSettings();
+    EXPECT_EQ(gameData::serverUrl, "wss://live.test:9005");
     EXPECT_EQ(gameData::getData(), d);
     EXPECT_EQ(gameData::mydata, d);
     EXPECT_EQ(d->nGems, 42);
