@@ -1,0 +1,131 @@
+#pragma once
+// The player state: one instance for the whole run, every value under its own key in the
+// engine's key-value store. Writers change a member and call save(); values of the second group
+// (sound switches, volumes, referral values) are stored at once by their writers instead.
+
+#include <string>
+
+#include "engine/object.h"
+
+struct AppSettings;
+
+class gameData : public engine::Object {
+public:
+    static gameData* mydata;
+
+    // The instance; the first call takes AppSettings::shared() (load it first), creates the
+    // instance, loads it and starts its observers.
+    static gameData* getData();
+    // Tests only: drops the instance and its observers, so that the next getData starts over.
+    static void resetInstance();
+
+    bool init() { return true; }
+    void load();
+    void save();
+
+    // Observers, kept for the whole run.
+    void networkNotification(engine::Object* object);  // "networkconnection"
+    void messageRecieved(engine::Object* object);      // "datarecvd"
+    void messageRecieved(const std::string& line);
+    void appSettingsParse(engine::Object* object);     // "httpresponse"
+
+    // Text kept enciphered by the Java side. An empty stored text (or a missing key) gives ""
+    // without asking the Java side; a Java side that does not answer gives "".
+    std::string getEncodedString(const std::string& key, const std::string& def = "");
+    void setEncodedString(const std::string& key, const std::string& text);
+
+    // Takes the deployment values of this run (server URL, support and package ids, key pair).
+    static void applySettings(const AppSettings& settings);
+
+    // Saved by save(), in its order.
+    int nRewardType = 0;
+    int nRewardCoins = 0;
+    int nRewardSpin = 0;
+    int nOpenAds = 0;
+    int nCoinsBet = 0;
+    int nGems = 0;
+    int nCoin = 0;
+    int nTicket = 0;
+    int nKey = 0;
+    int nBingoTotal = 0;
+    int nPlayerLevel = 0;
+    int nTheme = 0;
+    int nThunder = 0;
+    int nBonusNoti = 0;
+    int nCollect = 0;
+    int nXpTotal = 0;
+    int nLevelXp = 0;
+    int nDaubTotal = 0;
+    int nTrunkTotal = 0;
+    int nTicketScreen = 0;
+    double bonusTime = 0;
+    double wheelShowTime = 0;
+    double rateGameTime = 0;
+    bool bShowAds = false;
+    bool bShowChat = false;
+    int nWheelSpin = 0;
+    int nScratchCard = 0;
+    int nDailyWheelBonus = 0;
+    std::string strPid;
+    std::string strUid;
+    std::string strDevId;
+    std::string strName;
+    std::string strCity;
+    std::string strCountry;
+    std::string strPname;
+    int nReferralBonus = 0;
+    std::string strHostPlId;
+    std::string strUuid;
+    std::string strSubscriber;
+    std::string strMobileNo;
+    std::string strPlName;
+    std::string strProfile;
+    bool bFBLogin = false;
+    int nLoginType = 0;
+    bool bNewGame = false;
+    std::string strFriendGameId;
+    std::string strJoinGameId;
+    std::string strCode;
+    std::string strFriendTicketId;
+    // "line1", "line2", "line3", "fullhouse", "corner", "column", "safetyTriangle", "early7",
+    // "early10"
+    static constexpr int kPrizeKeys = 9;
+    static const char* const kPrizeKeyNames[kPrizeKeys];
+    int nPrizeCount[kPrizeKeys] = {};
+    bool bGameFriend = false;
+    bool bGameOffline = false;
+    bool bGameLive = false;
+
+    // Loaded, but stored by their writers.
+    bool bSoundEffectOn = false;
+    bool bMusicOn = false;
+    bool bSoundOn = false;
+    float musicVolume = 0;
+    float effectVolume = 0;
+    std::string strReferralKey;
+    std::string strReferralUid;
+    int nBonusType = 0;
+    int nPerReferralBonus = 0;
+
+    // Run-time only.
+    int nChatConnected = 0;
+    bool bNetworkUp = false;
+    bool bNetworkPopup = false;
+    std::string strPublicGameId;
+    std::string strPublicTicketId;
+    int nGameState = 0;
+    std::string strChatText;
+    bool bAppOpenAds = false;
+
+    // Fixed for a build.
+    static int levelTarget;     // 1500
+    static int inAppMarket;     // 1; 4 lowers the start balances
+    static int DownloadMarket;  // 1
+    static bool bAdSupported;   // true
+    // Deployment configuration (applySettings).
+    static std::string serverUrl;
+    static std::string supportID;
+    static std::string packageID;
+    static std::string modulus;
+    static std::string delement;
+};
