@@ -195,6 +195,9 @@ struct ScriptCase {
     int status;
     const char* message;  // on standard error
 };
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    for (const char* p = c.script; *p; ++p) *os << (*p == '\n' ? std::string("; ") : std::string(1, *p));
+}
 
 class ScriptStatusTest : public Program, public ::testing::WithParamInterface<ScriptCase> {};
 
@@ -302,6 +305,9 @@ struct OptionCase {
     std::vector<std::string> args;
     const char* message;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << ' ';
+}
 
 class BadOptions : public Program, public ::testing::WithParamInterface<OptionCase> {};
 
