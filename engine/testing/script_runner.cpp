@@ -70,10 +70,14 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
+// Points and seconds far beyond any screen or session are typing errors (and would not fit
+// the float and frame counts they become).
+constexpr double kLargestNumber = 1e9;
+
 bool parseNumber(std::string_view s, double& v) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && p == end && std::isfinite(v);
+    return ec == std::errc() && p == end && std::isfinite(v) && std::fabs(v) <= kLargestNumber;
 }
 
 bool parseInt(std::string_view s, int& v) {
@@ -129,7 +133,8 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view line, int lineNo, 
             if (w.size() != spec->count) return bad("wants " + std::to_string(spec->count) + " number(s)");
             for (auto word : w) {
                 double v = 0;
-                if (!parseNumber(word, v)) return bad("not a number: " + quoted(std::string(word)));
+                if (!parseNumber(word, v))
+                    return bad("not a number up to 1e9: " + quoted(std::string(word)));
                 c.numbers.push_back(v);
             }
             if ((c.kind == Kind::Wait || c.kind == Kind::Drag) && c.numbers.back() < 0)

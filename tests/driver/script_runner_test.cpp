@@ -123,7 +123,7 @@ TEST(ScriptParse, BlankAndCommentLinesAreNothingAndBadLinesSayWhy) {
         EXPECT_FALSE(parseScriptLine(nothing, 1, error)) << nothing;
         EXPECT_EQ(error, "") << nothing;
     }
-    for (const char* bad : {"wait nan", "wait inf", "tap 1 1e999", "tap 0x10 5", "tap 1 2 3", "WAIT 1",
+    for (const char* bad : {"wait nan", "wait inf", "tap 1 1e999", "tap 1 2e9", "wait 1e300", "tap 0x10 5", "tap 1 2 3", "WAIT 1",
                             "key -1", "tap-image", "tap-image a.png two", "shot", "expect-image a b"}) {
         EXPECT_FALSE(parseScriptLine(bad, 1, error)) << bad;
         EXPECT_NE(error, "") << bad;
