@@ -1,4 +1,5 @@
 #include "engine/clock.h"
+#include "engine/edit_box.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/testing/harness.h"
@@ -15,6 +16,16 @@ HarnessHooks engineHooks() {
     h.dumpStore = [] { return KeyValueStore::shared().dumpJson(); };
     h.seedRandom = [](uint64_t seed) { Random::shared().seed(seed); };
     h.setVirtualTime = [](int64_t epoch) { Clock::shared().setVirtual(epoch); };
+    h.typeText = [](const std::string& text) {
+        EditBox* box = EditBox::focused();
+        if (box) box->insertText(text);
+        return box != nullptr;
+    };
+    h.pressReturn = [] {
+        EditBox* box = EditBox::focused();
+        if (box) box->pressReturn();
+        return box != nullptr;
+    };
     return h;
 }
 
