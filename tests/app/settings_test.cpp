@@ -80,14 +80,15 @@ TEST_F(SettingsTest, LaunchStartsOverFromTheDefaults) {
     EXPECT_EQ(AppSettings::loadAtLaunch().gameServerHost, "127.0.0.1");
 }
 
-TEST(SettingsShipped, DefaultFileIsCompleteAndLocal) {
+// Secrets (the access key, the key pair) never ship: they come from the data folder's file.
+TEST(SettingsShipped, DefaultFileIsLocalAndHoldsNoSecret) {
     AppSettings s;
     ASSERT_TRUE(s.applyFile(std::string(NUVORA_SOURCE_DIR) + "/" + AppSettings::kDefaultFile));
     EXPECT_EQ(s.gameServerHost, "127.0.0.1");
     EXPECT_EQ(s.chatHost, "127.0.0.1");
-    EXPECT_EQ(s.keyModulus.size(), 88u);
-    EXPECT_EQ(s.keyExponent.size(), 88u);
-    EXPECT_FALSE(s.gameServerAccessKey.empty());
+    EXPECT_TRUE(s.keyModulus.empty());
+    EXPECT_TRUE(s.keyExponent.empty());
+    EXPECT_TRUE(s.gameServerAccessKey.empty());
     EXPECT_EQ(s.supportId.find_first_not_of("0123456789"), std::string::npos);
     EXPECT_EQ(s.supportId.size(), 6u);
 }

@@ -1,0 +1,57 @@
+#include "desktop/headless.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+#include "engine/testing/harness.h"
+#include "engine/testing/script_runner.h"
+
+namespace desktop {
+
+int runHeadless(const Options& options, engine::Application& app) {
+    using engine::testing::ScriptStatus;
+    if (options.dataDir.empty()) {
+        std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
+        return 2;
+    }
+    std::ifstream scriptFile;
+    if (options.script && *options.script != "-") {
+        scriptFile.open(*options.script);
+        if (!scriptFile) {
+            std::cerr << "nuvora: cannot read the script " << *options.script << "\n";
+            return 2;
+        }
+    }
+
+    engine::testing::HarnessOptions run;
+    run.dataDir = options.dataDir;
+    run.assetsDir = options.assetsDir;
+    run.seed = options.seed;
+    run.epoch = options.epoch.value_or(std::chrono::duration_cast<std::chrono::seconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count());
+    engine::testing::Harness harness(engine::testing::engineHooks());
+    if (!harness.prepare(run)) {
+        std::cerr << "nuvora: " << harness.error() << "\n";
+        return 2;
+    }
+    if (!harness.launch(app)) {
+        std::cerr << "nuvora: " << harness.error() << "\n";
+        return 1;
+    }
+
+    ScriptStatus status = ScriptStatus::Ok;
+    engine::testing::ScriptRunner runner(harness, std::cout, std::cerr);
+    if (!options.script)
+        harness.advance(kDefaultHeadlessSeconds);
+    else if (*options.script == "-")
+        status = runner.runInteractive(std::cin);
+    else
+        status = runner.runScript(scriptFile);
+    harness.finish();
+    std::cout.flush();
+    return static_cast<int>(status);
+}
+
+}  // namespace desktop

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of the desktop program.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+// Virtual seconds a headless run without a script lasts, unless the game ends before.
+constexpr double kDefaultHeadlessSeconds = 60;
+
+struct Options {
+    bool help = false;
+    bool hasWindowQuery = false;  // --has-window: exit 0 when this build can open a window
+    bool headless = false;
+    std::string dataDir;          // resolved: the user's data folder when not given
+    std::string assetsDir;        // "" keeps the working folder
+    std::optional<uint64_t> seed;
+    std::optional<int64_t> epoch;
+    std::optional<std::string> script;  // a file or "-" for standard input
+};
+
+// False with a message when the options are bad.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+const char* usage();
+
+// $XDG_DATA_HOME/nuvora, else ~/.local/share/nuvora; "" when neither is known.
+std::string defaultDataDir();
+
+}  // namespace desktop

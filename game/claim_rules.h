@@ -1,0 +1,52 @@
+#pragma once
+// Whether a ticket satisfies a prize kind, and the blinking that shows a claimed pattern's cells
+// green (counted) or red (not counted). Both game screens derive from ClaimRules; they differ only
+// in isNumberCalled (offline: the ball has been drawn; live: the server called it).
+//
+// A cell is matched when it is wild (a booster turned it: bFree with a number) or daubed on a
+// called number. The k-th number of a row is its k-th cell from the left with a number; wild cells
+// keep their number and their place.
+//
+// Driving the blink from a screen:
+//   animateCells(type, i): startCellBlink(type, tickets[i]); schedule(blinkCells, kBlinkInterval)
+//   blinkCells(float):     if (stepCellBlink()) unschedule(blinkCells)
+// While blinkingCells is not empty the screen takes no new claim.
+
+#include <vector>
+
+#include "engine/containers.h"
+#include "game/ticket_records.h"
+
+class ClaimRules {
+public:
+    static constexpr float kBlinkInterval = 0.25f;
+    // Ticks that alternate the faces; the next one ends the blink (2.25 s in all).
+    static constexpr int kBlinkTicks = 8;
+
+    virtual ~ClaimRules() = default;
+
+    // Whether `number` counts as called in this game.
+    virtual bool isNumberCalled(int number) const = 0;
+
+    bool isMatched(const cell& c) const;
+    // The cell at a 0-based row and column.
+    bool isMatchNumber(int row, int column, ticketDetails* ticket) const;
+    // The k-th (1-based) number of a 0-based row; false when the row has fewer than k numbers.
+    bool isMatchColNumber(int row, int k, ticketDetails* ticket) const;
+    // false for a null ticket and for any type other than the ten kinds.
+    bool isValidBingo(ticketDetails* ticket, int type) const;
+
+    // The cells that show the pattern of `type`, in the order they are chosen. Early kinds take
+    // the first daubed cells in reading order, so a wild cell that was not daubed is left out.
+    static engine::Array<cell> patternCells(int type, ticketDetails* ticket);
+
+    // Appends the pattern's cells to blinkingCells, gives each button the disabled face
+    // "cellgreen.png" (matched) or "cellred.png" and disables it, and resets the tick counter.
+    void startCellBlink(int type, ticketDetails* ticket);
+    // One blink tick; true on the last one, which restores the faces and empties blinkingCells,
+    // when the screen unschedules the tick.
+    bool stepCellBlink();
+
+    engine::Array<cell> blinkingCells;
+    int nBlinkTick = 0;
+};

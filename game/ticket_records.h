@@ -1,0 +1,186 @@
+#pragma once
+// The records of a game, shared by the offline and the live game: a ticket and its 27 cells, the
+// 90 balls and the slots showing the last balls, a ticket's claim of one prize kind, a live
+// ticket's prize slot, and one entry of a game's prize list. Also the ten prize kinds.
+//
+// Records hold engine nodes (buttons, labels, layers) weakly: the node tree owns them, and a cell
+// button's user object is the cell, so an owning handle here would make a cycle.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/containers.h"
+#include "engine/menu.h"
+#include "engine/node.h"
+#include "engine/object.h"
+#include "engine/sprite.h"
+
+class ticketDetails;
+
+// One prize kind: id 1 to 10 and everything fixed about it.
+struct PrizeKind {
+    int id;
+    const char* name;         // display name
+    const char* sound;        // announcement when the kind runs out
+    const char* imageStem;    // claim button images: stem + ".png", "focus.png", "disable.png"
+    const char* serverCode;   // "id" of the prize in game-server messages
+    int achievement;          // raised by one for each won prize offline
+};
+
+class cell : public engine::Object {
+public:
+    static engine::Ref<cell> create() { return engine::create<cell>(); }
+    bool init() { return true; }
+
+    int number = 0;         // 1 to 90; 0 for an empty cell
+    bool bMarked = false;   // daubed
+    int hiddenType = -1;    // -1 none, 0 coins, 1 trunk, 2 key, 3 fortune wheel, 4 roulette, 5 scratch
+    bool bFree = false;     // empty, or (with a number) turned wild by a booster
+    int row = 0;            // 1-based
+
+    engine::Weak<engine::MenuItemSprite> button;  // tag 1 while daubed or wild
+    engine::Weak<engine::Node> numberLabel;
+    engine::Weak<ticketDetails> ticket;
+    engine::Weak<engine::Node> hiddenIcon;
+
+    bool isEmpty() const { return bFree && number == 0; }
+    bool isWild() const { return bFree && number != 0; }
+};
+
+class prizeDetails : public engine::Object {
+public:
+    static engine::Ref<prizeDetails> create(int type, int status = 0) {
+        return engine::create<prizeDetails>(type, status);
+    }
+    bool init(int t, int s) { type = t; status = s; return true; }
+
+    int type = 0;
+    int status = 0;  // 0 open, 1 claim under way, 2 won, 3 invalid claim
+};
+
+class detailsButton : public engine::Object {
+public:
+    static engine::Ref<detailsButton> create(int type, int index) {
+        return engine::create<detailsButton>(type, index);
+    }
+    bool init(int t, int i) { type = t; index = i; return true; }
+
+    int type = 0;
+    int index = 0;  // position in prize-table order, 0 to 9
+};
+
+class ticketDetails : public engine::Object {
+public:
+    static engine::Ref<ticketDetails> create() { return engine::create<ticketDetails>(); }
+    // By localTicket: 1 leaves three empty rows for fillTicket; otherwise the live ticket's ten
+    // prize slots and 27 blank cells, waiting for the server's rows.
+    bool init();
+
+    // 1 while tickets are dealt on the device, 0 while the game server sends them.
+    static int localTicket;
+    // The bonus game hidden on this game's tickets: 3 fortune wheel, 5 scratch card, 0 live.
+    static int hiddenBonusGame;
+
+    // Deals the offline ticket (see ticket_generator.h); hidden items only on the player's own.
+    void fillTicket(bool withHiddenItems);
+    // The same with the random draws taken from `draw` (tests script them).
+    void fillTicket(bool withHiddenItems, const std::function<uint32_t()>& draw);
+
+    // Whether any cell holds n (empty cells hold 0).
+    bool isNumberPresent(int n) const;
+    // The cell at a 0-based row and column, or null.
+    cell* cellAt(int row, int column) const;
+
+    float posX = 0, posY = 0;
+    bool bClosed = false;
+    bool bCompleted = false;
+    int ticketNo = 0;
+    std::array<engine::Array<cell>, 3> rows;
+    // Decimal number -> cell; every empty cell is written under "0", so it holds the last one.
+    std::map<std::string, engine::Ref<cell>> numbers;
+    engine::Weak<engine::Node> ticketLayer;
+    // Decimal prize type -> the ticket's claim of it; filled by the game that builds the ticket.
+    std::map<std::string, engine::Ref<prizeDetails>> prizes;
+    // The call button first, then the claim buttons in layout order.
+    engine::Array<engine::MenuItemSprite> buttons;
+    engine::Array<detailsButton> prizeSlots;  // live tickets only
+    bool bButtonsHidden = true;
+
+private:
+    void addCell(int rowIndex, engine::Ref<cell> c);
+};
+
+class ballDetails : public engine::Object {
+public:
+    // number 1 to 90; the voice file is soundFolder + "s%d.mp3".
+    static engine::Ref<ballDetails> create(int number, const std::string& soundFolder) {
+        return engine::create<ballDetails>(number, soundFolder);
+    }
+    bool init(int n, const std::string& soundFolder);
+    // Colour group of a number: 1 to 15 -> 1, ..., 61 to 75 -> 5, 76 to 90 -> 1 again.
+    static int colourOf(int number);
+
+    int colour = 1;
+    int number = 0;
+    int bDrawn = 0;
+    bool bCharged = false;
+    std::string strSound;
+};
+
+class ballInfo : public engine::Object {
+public:
+    static engine::Ref<ballInfo> create() { return engine::create<ballInfo>(); }
+    bool init() { return true; }
+
+    engine::Weak<engine::Node> captionLabel;
+    engine::Weak<engine::Node> numberLabel;
+    engine::Weak<engine::Sprite> ballSprite;
+    int bShown = 0;
+    engine::Weak<ballDetails> ball;
+};
+
+class callItem : public engine::Object {
+public:
+    static constexpr int LINE1 = 1;
+    static constexpr int LINE2 = 2;
+    static constexpr int LINE3 = 3;
+    static constexpr int EARLY5 = 4;
+    static constexpr int EARLY7 = 5;
+    static constexpr int EARLY10 = 6;
+    static constexpr int CORNER = 7;
+    static constexpr int SAFETY_TRIANGLE = 8;
+    static constexpr int CENTER_COLUMN = 9;
+    static constexpr int FULLHOUSE = 10;
+
+    static engine::Ref<callItem> create(int state, const std::string& name, int type, int count,
+                                        int amount, const std::string& sound,
+                                        const std::string& image, const std::string& focusImage,
+                                        const std::string& disabledImage) {
+        return engine::create<callItem>(state, name, type, count, amount, sound, image, focusImage,
+                                        disabledImage);
+    }
+    // An entry of a kind with its fixed name, sound and images; null for an unknown type.
+    static engine::Ref<callItem> createForKind(int type, int count, int amount, int state = 0);
+    bool init(int state, const std::string& name, int type, int count, int amount,
+              const std::string& sound, const std::string& image, const std::string& focusImage,
+              const std::string& disabledImage);
+
+    // The ten kinds by id; null for any other value.
+    static const PrizeKind* kind(int type);
+    // The kind whose game-server code is exactly `code`, or null.
+    static const PrizeKind* kindByServerCode(const std::string& code);
+    // Kind ids in prize-table order (the panel's rows and a live ticket's slots).
+    static const std::array<int, 10>& tableOrder();
+
+    std::string name;
+    std::string sound;
+    std::string image, focusImage, disabledImage;
+    int state = 0;   // 0 open, 4 locked; live also 1 green, 2 red, 3
+    int count = 0;   // prizes of this kind still to be won
+    int type = 0;
+    int amount = 0;  // coins of a live win
+};
