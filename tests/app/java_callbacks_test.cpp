@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,18 +17,13 @@
 #include "engine/main_queue.h"
 #include "engine/store.h"
 #include "support/engine_fixture.h"
-#include "support/notification_recorder.h"
+#include "support/callback_state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
 using Lines = std::vector<std::string>;
-
-const std::vector<std::string> kNames = {
-    "gotoMenuScreen", "profilepic",   "fblogin",   "datarecvd",     "earnedReward_wheel",
-    "earnedReward_scratch", "assigninappads", "networkconnection", "rankupdate",
-    "challengestart", "userloggedin", "httpresponse", "connstatus"};
 
 class JavaCallbacks : public testing_support::EngineTest {
 protected:
@@ -38,16 +34,11 @@ protected:
                                                       ->current_test_info()->name()));
         fs::remove_all(dir_);
         ASSERT_TRUE(store().open((dir_ / "store.db").string()));
-        gameData::resetInstance();
-        engine::MainQueue::shared().setEngineThread(std::this_thread::get_id());
-        engine::MainQueue::shared().runPending();
-        heard_ = engine::create<testing_support::NotificationRecorder>(kNames);
+        state_.emplace();
+        heard_ = &state_->heard();
     }
     void TearDown() override {
-        heard_ = nullptr;
-        javaCallbacks::chatIsPrivate = nullptr;
-        javaCallbacks::chatJoinTable = nullptr;
-        gameData::resetInstance();
+        state_.reset();
         store().close();
         store().open((dir_ / "other.db").string());  // leave no values behind in memory
         store().close();
@@ -68,7 +59,8 @@ protected:
     }
 
     fs::path dir_;
-    engine::Ref<testing_support::NotificationRecorder> heard_;
+    std::optional<testing_support::CallbackState> state_;
+    testing_support::NotificationRecorder* heard_ = nullptr;
 };
 
 // Every callback once, in a row: all are posted at the next frame, in the order they came.
