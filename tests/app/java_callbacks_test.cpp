@@ -4,12 +4,10 @@
 #include "app/java_callbacks.h"
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/game_data.h"
