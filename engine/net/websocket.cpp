@@ -260,7 +260,12 @@ private:
         if (phase_ == Phase::Ended) return;
         phase_ = Phase::Tls;
         ws_->next_layer().async_handshake(ssl::stream_base::client, [this](boost::system::error_code ec) {
-            if (ec) return fail(ErrorCode::TlsHandshake, ec);
+            if (ec) {
+                long verdict = SSL_get_verify_result(ws_->next_layer().native_handle());
+                std::string why = ec.message();
+                if (verdict != X509_V_OK) why += std::string(": ") + X509_verify_cert_error_string(verdict);
+                return fail(ErrorCode::TlsHandshake, ec, why);
+            }
             phase_ = Phase::Upgrade;
             ws_->async_handshake(endpoint_.hostHeader(), endpoint_.target,
                                  [this](boost::system::error_code ec2) {
@@ -306,10 +311,11 @@ private:
         });
     }
 
-    void fail(ErrorCode code, boost::system::error_code ec) {
+    void fail(ErrorCode code, boost::system::error_code ec, std::string why = {}) {
         if (phase_ == Phase::Ended || phase_ == Phase::Closing) return;
         if (timedOut_) code = ErrorCode::Timeout;
-        end(Event{EventKind::Error, {}, code, timedOut_ ? "no connection in time" : ec.message()});
+        if (why.empty()) why = ec.message();
+        end(Event{EventKind::Error, {}, code, timedOut_ ? "no connection in time" : why});
     }
 
     void end(Event ev) {
