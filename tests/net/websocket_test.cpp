@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <thread>
 
 #include "engine/event_log.h"
 #include "engine/main_queue.h"
+#include "net/support/loopback.h"
 #include "net/support/pump.h"
 #include "net/support/ws_helpers.h"
 
@@ -18,29 +16,7 @@ using namespace nuvora::testing;
 using engine::net::WebSocket;
 using Kind = Recorder::Kind;
 
-// A loopback TCP socket that accepts connections into its backlog and never answers.
-struct SilentListener {
-    int fd = -1;
-    int port = 0;
-    SilentListener() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd, 8);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentListener() { close(fd); }
-};
 
-// A loopback port on which nothing listens.
-int closedPort() {
-    SilentListener l;
-    return l.port;
-}
 
 class WebSocketTest : public ::testing::Test {
 protected:
@@ -130,7 +106,7 @@ TEST_F(WebSocketTest, CloseWhileConnectingIsAlsoSynchronous) {
     SilentListener silent;
     WebSocket ws;
     Recorder rec;
-    ASSERT_TRUE(ws.init(&rec, "wss://127.0.0.1:" + std::to_string(silent.port), {}, trustingSettings()));
+    ASSERT_TRUE(ws.init(&rec, "wss://127.0.0.1:" + std::to_string(silent.port()), {}, trustingSettings()));
     ws.close();
     ASSERT_EQ(rec.events.size(), 1u);
     EXPECT_EQ(rec.events[0].kind, Kind::Close);
@@ -205,7 +181,7 @@ TEST_F(WebSocketTest, ListenerMayDeleteTheClientInsideItsCallbacks) {
         delete ws;
         ws = nullptr;
     };
-    ws->init(&rec, "wss://127.0.0.1:" + std::to_string(closedPort()), {}, trustingSettings());
+    ws->init(&rec, "wss://127.0.0.1:" + std::to_string(closedLoopbackPort()), {}, trustingSettings());
     ASSERT_TRUE(pumpUntil([&] { return ws == nullptr; }));
     EXPECT_EQ(rec.events.at(0).code, WebSocket::ErrorCode::ConnectFailed);
 }
@@ -233,9 +209,9 @@ TEST_F(WebSocketTest, ConnectionsThatCannotBeMadeReportTheirCause) {
     };
     const std::string port = std::to_string(server.port());
     const Case cases[] = {
-        {"nothing listens", "wss://127.0.0.1:" + std::to_string(closedPort()), "server.crt",
+        {"nothing listens", "wss://127.0.0.1:" + std::to_string(closedLoopbackPort()), "server.crt",
          WebSocket::ErrorCode::ConnectFailed, true},
-        {"no answer in time", "wss://127.0.0.1:" + std::to_string(silent.port), "server.crt",
+        {"no answer in time", "wss://127.0.0.1:" + std::to_string(silent.port()), "server.crt",
          WebSocket::ErrorCode::Timeout, true},
         {"certificate not trusted", "wss://127.0.0.1:" + port, "", WebSocket::ErrorCode::TlsHandshake, true},
         {"missing CA file", "wss://127.0.0.1:" + port, "missing.crt", WebSocket::ErrorCode::TlsSetup, false},
@@ -303,6 +279,18 @@ TEST_F(WebSocketTest, CertificatesAreCheckedForTrustAndHostName) {
         auto line = s->process.popLine();
         EXPECT_FALSE(line && line->rfind("open", 0) == 0) << "a refused handshake must not open";
     }
+}
+
+TEST(WebSocketRefused, AServerThatDoesNotUpgradeIsRefused) {
+    ServerProcess web;
+    ASSERT_TRUE(web.start(uploadServerProgram(), {"--port", "0", "--cert", netFile("server.crt"), "--key",
+                                                  netFile("server.key"), "--dir", testEnv() + "/net/uploads"}));
+    WebSocket ws;
+    Recorder rec;
+    ws.init(&rec, "wss://127.0.0.1:" + std::to_string(web.port()) + "/uploads/", {}, trustingSettings());
+    ASSERT_TRUE(pumpUntil([&] { return rec.ended(); }));
+    ASSERT_EQ(rec.events.size(), 1u);
+    EXPECT_EQ(rec.events[0].code, WebSocket::ErrorCode::Refused);
 }
 
 TEST(WebSocketIpv6, OpensOnIpv6Loopback) {
