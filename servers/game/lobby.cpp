@@ -173,8 +173,9 @@ void Lobby::received(const std::shared_ptr<Session>& s, const std::string& data,
         bool ok = key->IsString() && key->GetStringLength() == expected.size() &&
                   CRYPTO_memcmp(key->GetString(), expected.data(), expected.size()) == 0;
         if (!ok) {
+            refuse(s, cmd, "access key refused");
             if (++s->keyRefusals >= settings_.maxKeyRefusals) s->close();
-            return refuse(s, cmd, "access key refused");
+            return;
         }
         s->keyAccepted = true;
     } else if (route->keyed) {

@@ -20,6 +20,10 @@ ServerProcess::~ServerProcess() { stop(); }
 
 bool ServerProcess::start(const std::string& program, const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout) {
+    stop();
+    lines_.clear();
+    eof_ = false;
+    port_ = 0;
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) return false;
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
