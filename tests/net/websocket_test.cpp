@@ -6,6 +6,7 @@
 
 #include "engine/event_log.h"
 #include "engine/main_queue.h"
+#include "engine/net/settings.h"
 #include "net/support/loopback.h"
 #include "net/support/pump.h"
 #include "net/support/ws_helpers.h"
@@ -69,18 +70,24 @@ TEST_F(WebSocketTest, SendsAndReceivesTextAndBinaryFramesOnTheEngineThread) {
     EXPECT_EQ(sent[0].fields.at(0), (std::pair<std::string, std::string>{"text", request}));
 }
 
-TEST_F(WebSocketTest, LoggedFramesHideTheSecretsOfTheSettings) {
+TEST_F(WebSocketTest, TheGameServerSettingsReachTheServerAndKeepTheKeyOutOfTheLog) {
+    engine::net::NetSettings net;
+    net.gameServerHost = "127.0.0.1";
+    net.gameServerPort = server.port();
+    net.accessKey = "k3y9zz";
+    net.tls.caFile = netFile("server.crt");
     WebSocket ws;
     Recorder rec;
-    auto settings = trustingSettings();
-    settings.redactInLog = {"k3y9zz"};
-    ASSERT_TRUE(ws.init(&rec, server.url(), {}, settings));
+    ASSERT_TRUE(ws.init(&rec, net.gameServerUrl(), {}, net.webSocket()));
     ASSERT_TRUE(pumpUntil([&] { return rec.count(Kind::Open) == 1; }));
     ws.send(R"({"data":{"key":"k3y9zz"}})");
     auto got = server.waitFor("text");
     ASSERT_TRUE(got);
     EXPECT_EQ(got->payload, R"({"data":{"key":"k3y9zz"}})");
     EXPECT_EQ(engine::EventLog::shared().events().at(0).fields.at(0).second, R"({"data":{"key":"***"}})");
+
+    net.gameServerHost = "::1";
+    EXPECT_EQ(net.gameServerUrl(), "wss://[::1]:" + std::to_string(server.port()));
 }
 
 TEST_F(WebSocketTest, CloseDeliversTheClosedCallbackBeforeItReturnsAndNothingAfter) {
