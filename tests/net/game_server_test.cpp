@@ -170,6 +170,13 @@ TEST_F(GameServerTest, RegistersNewAndReturningPlayers) {
     EXPECT_EQ(again.code, a.code);
     EXPECT_TRUE(pumpUntil([&] { return a.client.closed(); }));
 
+    // "init" registers as "init_game" does.
+    again.send(JsonOut().str("pl_id", a.id).str("cmd", "init").object("data").str("key", kKey).endObject().done());
+    const Value* init = again.waitFor("init");
+    EXPECT_EQ(text(init, "pl_id"), a.id);
+    EXPECT_EQ(text(init, "code"), a.code);
+    EXPECT_EQ(integer(init, "ping"), 31);
+
     // An id the server does not know (it may have restarted since) is kept as the client has it.
     Player back(url(), "Bob");
     ASSERT_TRUE(back.registers("returning-42"));
