@@ -12,6 +12,7 @@
 #include "engine/event_log.h"
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/testing/harness.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -223,6 +224,25 @@ TEST_F(GameAppTest, BackgroundStopsLoopAndSoundForegroundResumesLoopAndMusicOnly
     EXPECT_EQ(state->nGameState, 2);
     audio.stopAllEffects();
     audio.stopBackgroundMusic();
+}
+
+TEST_F(GameAppTest, RunsUnderTheHeadlessHarness) {
+    writeTiles(4);
+    engine::testing::Harness harness;  // no store, clock or random hooks: only the run itself
+    GameApp app;
+    engine::testing::HarnessOptions options;
+    options.dataDir = (root / "data").string();
+    options.assetsDir = root.string();
+    ASSERT_TRUE(harness.start(app, options)) << harness.error();
+    EXPECT_EQ(firstScreenShown(), "CrossAds");
+    harness.advance(3);
+    app.applicationDidEnterBackground();
+    harness.advance(1);
+    app.applicationWillEnterForeground();
+    harness.advance(1);
+    EXPECT_EQ(firstScreenShown(), "CrossAds");
+    harness.finish();
+    EXPECT_TRUE(harness.hasEnded());
 }
 
 TEST_F(GameAppTest, DestructionShutsTheAudioDown) {
