@@ -19,6 +19,7 @@
 #include "engine/testing/scene_query.h"
 #include "game/ticket_records.h"
 #include "support/engine_fixture.h"
+#include "support/notification_recorder.h"
 
 namespace {
 
@@ -47,11 +48,6 @@ struct Sheet : GraphicsBase {
     bool init() override { return initBase(600, 400); }
 };
 
-struct Heard {
-    std::string name, payload;
-    bool operator==(const Heard&) const = default;
-};
-
 // A PNG signature and header chunk: all that the engine reads of a picture.
 void writePicture(const fs::path& file, unsigned w, unsigned h) {
     fs::create_directories(file.parent_path());
@@ -67,9 +63,8 @@ protected:
     fs::path dir;
     Ref<Scene> scene;
     Ref<Opener> opener;
-    Ref<Object> listener{new Object()};
+    Ref<testing_support::NotificationRecorder> recorder;
     std::vector<std::string> calls;  // links followed, in order
-    std::vector<Heard> heard;
     std::vector<Ref<Scene>> made;    // scenes the links made, by name in `calls`
     Ref<Sheet> lastSheet;
 
@@ -86,20 +81,15 @@ protected:
         EventLog::shared().clear();
         AudioEngine::shared().clearCalls();
         linkAll();
-        for (const char* name : {"gamecommand", "enableShowel", "updateinventory"})
-            NotificationCenter::shared().addObserver(
-                listener.get(),
-                [this, name](Object* o) {
-                    auto* s = dynamic_cast<String*>(o);
-                    heard.push_back({name, s ? s->value : "<none>"});
-                },
-                name);
+        recorder = engine::create<testing_support::NotificationRecorder>(
+            std::vector<std::string>{"gamecommand", "enableShowel", "updateinventory"});
         scene = startScene();
         opener = engine::create<Opener>();
         scene->addChild(opener);
     }
     void TearDown() override {
         ExitLayer::links() = {};
+        recorder.reset();
         lastSheet.reset();
         made.clear();
         opener.reset();
@@ -358,7 +348,7 @@ TEST_F(ExitLayerTest, NoClosesTheQuestionAndChangesNothing) {
     frames(2);
     EXPECT_TRUE(calls.empty()) << calls.front();
     EXPECT_TRUE(javaCalls().empty());
-    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(recorder->lines().empty());
     EXPECT_EQ(data().nGems, 100);
     EXPECT_EQ(director().getRunningScene(), scene.get());
 }
@@ -529,14 +519,14 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
     for (const char* answer : {"yesnormal.png", "nonormal.png"}) {
         SCOPED_TRACE(answer);
         ExitLayer::bUnlockHidden = true;  // left over from an earlier dialog
-        heard.clear();
+        recorder->clear();
         Weak<ExitLayer> dialog(
             open([&](ExitLayer& d) { d.getHiddenUnlockScreenLayer(opener, 11); }).get());
         EXPECT_FALSE(ExitLayer::bUnlockHidden) << "the builder disarms";
         tap(answer);
         EXPECT_EQ(dialog.get(), nullptr);
         EXPECT_EQ(ExitLayer::bUnlockHidden, std::string(answer) == "yesnormal.png");
-        EXPECT_EQ(heard, (std::vector<Heard>{{"enableShowel", "1"}}));
+        EXPECT_EQ(recorder->lines(), std::vector<std::string>{"enableShowel=1"});
         EXPECT_TRUE(opener->bDialogOpen) << "the collection popup is still open on the opener";
         opener->bDialogOpen = false;
     }
@@ -658,23 +648,23 @@ TEST_F(ExitLayerTest, OptionsPanelButtonsPostCommandsOrOpenTheSettingsScreen) {
         std::string joinId;
         bool clearIdAfterBuild;
         const char* button;
-        std::vector<Heard> posted;
+        std::vector<std::string> posted;
         std::vector<std::string> linked;
     } cases[] = {
         {"join by pass code", "", false, "joingame.png", {}, {"settings 3"}},
-        {"rejoin", "G42", false, "prevgame.png", {{"gamecommand", "join"}}, {}},
+        {"rejoin", "G42", false, "prevgame.png", {"gamecommand=join"}, {}},
         {"rejoin a game gone meanwhile", "G42", true, "prevgame.png", {}, {"settings 3"}},
-        {"host", "", false, "newgame.png", {{"gamecommand", "restart"}}, {}},
+        {"host", "", false, "newgame.png", {"gamecommand=restart"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         data().strJoinGameId = c.joinId;
-        heard.clear();
+        recorder->clear();
         calls.clear();
         Weak<ExitLayer> panel(open([&](ExitLayer& d) { d.getSettingsScreenLayer(opener, 1); }).get());
         if (c.clearIdAfterBuild) data().strJoinGameId.clear();
         tap(c.button);
-        EXPECT_EQ(heard, c.posted);
+        EXPECT_EQ(recorder->lines(), c.posted);
         EXPECT_EQ(calls, c.linked);
         EXPECT_EQ(panel.get(), nullptr) << "closed";
         EXPECT_FALSE(opener->bDialogOpen);
@@ -718,7 +708,7 @@ TEST_F(ExitLayerTest, HelpOpensOverThePanelWhichWaitsForIt) {
     // While help is open the panel's own buttons wait.
     for (const char* b : {"helplive.png", "newgame.png", "closebutton.png"}) tap(b);
     EXPECT_EQ(calls, std::vector<std::string>{"help"});
-    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(recorder->lines().empty());
     ASSERT_NE(panel.get(), nullptr);
 
     panel.get()->bDialogOpen = false;  // help closed
@@ -744,7 +734,7 @@ TEST_F(ExitLayerTest, ReferralCreditAddsTheBonusToItsBalance) {
         data().nBonusType = c.type;
         data().nReferralBonus = 3;
         const int before = data().*c.balance;
-        heard.clear();
+        recorder->clear();
         calls.clear();
         Weak<ExitLayer> dialog(open([&](ExitLayer& d) { d.getReferralScreenLayer(opener, 2); }).get());
         EXPECT_EQ(texts(dialog.get()), std::vector<std::string>{"You have got Referral Bonus 3 " +
@@ -753,7 +743,7 @@ TEST_F(ExitLayerTest, ReferralCreditAddsTheBonusToItsBalance) {
         EXPECT_EQ(data().*c.balance, before + 3);
         EXPECT_EQ(KeyValueStore::shared().getInt(c.key), before + 3);
         EXPECT_EQ(KeyValueStore::shared().getInt("referralbonus", -1), 0);
-        EXPECT_EQ(heard, (std::vector<Heard>{{"updateinventory", ""}}));
+        EXPECT_EQ(recorder->lines(), std::vector<std::string>{"updateinventory="});
         EXPECT_EQ(calls, std::vector<std::string>{"hide badge"});
         EXPECT_EQ(dialog.get(), nullptr);
         EXPECT_FALSE(opener->bDialogOpen);
