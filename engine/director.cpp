@@ -219,6 +219,8 @@ void Director::dispatchTouches(int phase, const std::vector<Touch>& touches) {
     Scene* scene = getRunningScene();
     if (!scene) return;
     if (phase == 0) {
+        auto hooks = touchBeganHooks_;  // a hook may remove itself
+        for (auto& [name, fn] : hooks) fn(touches);
         auto order = nodesInDrawOrder(scene, true);
         std::vector<Touch> unclaimed;
         for (const Touch& t : touches) {
@@ -272,6 +274,12 @@ void Director::dispatchTouches(int phase, const std::vector<Touch>& touches) {
     }
 }
 
+void Director::setTouchBeganHook(const std::string& name,
+                                 std::function<void(const std::vector<Touch>&)> fn) {
+    std::erase_if(touchBeganHooks_, [&](const auto& h) { return h.first == name; });
+    if (fn) touchBeganHooks_.emplace_back(name, std::move(fn));
+}
+
 void Director::touchesBegan(const std::vector<Touch>& t) { dispatchTouches(0, t); }
 void Director::touchesMoved(const std::vector<Touch>& t) { dispatchTouches(1, t); }
 void Director::touchesEnded(const std::vector<Touch>& t) { dispatchTouches(2, t); }
@@ -315,6 +323,7 @@ void Director::reset() {
     Scheduler::shared().reset();
     ActionRunner::shared().reset();
     frameEndHooks_.clear();
+    touchBeganHooks_.clear();
     hasView_ = false;
     title_.clear();
     frame_ = {1280, 800};

@@ -115,6 +115,10 @@ public:
     void touchesCancelled(const std::vector<Touch>& touches);
     void keyPressed(int code);
     void keyReleased(int code);
+    // Observers that see every touch start before it is dispatched, even one that a target
+    // claims (a focused edit box ends editing on a tap elsewhere); by name, replaceable, null
+    // removes.
+    void setTouchBeganHook(const std::string& name, std::function<void(const std::vector<Touch>&)> fn);
     // Convenience: a whole tap at an engine point.
     void tap(Vec2 point);
 
@@ -163,6 +167,7 @@ private:
     std::map<int, Ref<Node>> claimed_;  // touch id -> one-by-one target that claimed it
     std::vector<Ref<Node>> allAtOnce_;  // targets that got the current touches' start
     std::vector<std::pair<std::string, std::function<void()>>> frameEndHooks_;
+    std::vector<std::pair<std::string, std::function<void(const std::vector<Touch>&)>>> touchBeganHooks_;
 };
 
 }  // namespace engine

@@ -80,7 +80,8 @@ MenuItem* Menu::itemAt(Vec2 world) const {
     auto kids = sortedChildren();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
-        if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world))
+        if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world) &&
+            !item->isClippedAt(world))
             return item;
     }
     return nullptr;
@@ -107,7 +108,8 @@ void Menu::onTouchEnded(const Touch& t) {
     active_.reset();
     if (!item) return;
     item->unselected();
-    if (item->containsWorldPoint(t.location) && item->isEnabled()) item->activate();
+    if (item->containsWorldPoint(t.location) && !item->isClippedAt(t.location) && item->isEnabled())
+        item->activate();
 }
 
 void Menu::onTouchCancelled(const Touch&) {

@@ -158,6 +158,12 @@ bool Node::containsWorldPoint(Vec2 world) const {
     return Rect(0, 0, size_.width, size_.height).containsPoint(local);
 }
 
+bool Node::isClippedAt(Vec2 world) const {
+    for (const Node* p = parent_; p; p = p->parent_)
+        if (p->clipsOutWorldPoint(world)) return true;
+    return false;
+}
+
 bool Node::isVisibleInTree() const {
     for (const Node* n = this; n; n = n->parent_)
         if (!n->visible_) return false;

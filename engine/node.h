@@ -213,6 +213,10 @@ public:
     virtual void onTouchesMoved(const std::vector<Touch>&) {}
     virtual void onTouchesEnded(const std::vector<Touch>&) {}
     virtual void onTouchesCancelled(const std::vector<Touch>& t) { onTouchesEnded(t); }
+    // Clipping (scroll views): whether this node hides its descendants at a world point, and
+    // whether an ancestor hides this node there. Hit tests skip clipped points.
+    virtual bool clipsOutWorldPoint(Vec2) const { return false; }
+    bool isClippedAt(Vec2 world) const;
     virtual bool isKeyboardTarget() const { return false; }
     virtual void onKeyPressed(int) {}
     virtual void onKeyReleased(int) {}

@@ -1,0 +1,382 @@
+#include "engine/label.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/files.h"
+
+namespace engine {
+
+// --- UTF-8 -------------------------------------------------------------------------------------
+
+namespace utf8 {
+
+std::u32string decode(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((n & 0xC0) != 0x80) { ok = false; break; }
+            c = (c << 6) | (n & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (c < kMin[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string encode(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c >= 0xD800 && (c <= 0xDFFF || c > 0x10FFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string sanitize(std::string_view text) { return encode(decode(text)); }
+size_t length(std::string_view text) { return decode(text).size(); }
+
+}  // namespace utf8
+
+// --- Line breaking -----------------------------------------------------------------------------
+
+float lineWidth(const std::u32string& line, const AdvanceFn& advance) {
+    float w = 0;
+    char32_t prev = 0;
+    for (char32_t c : line) {
+        w += advance(prev, c);
+        prev = c;
+    }
+    return w;
+}
+
+namespace {
+constexpr float kFit = 1e-3f;  // rounding slack when comparing a line with the width
+
+void wrapParagraph(const std::u32string& para, float maxWidth, const AdvanceFn& advance,
+                   std::vector<std::u32string>& out) {
+    if (maxWidth <= 0 || lineWidth(para, advance) <= maxWidth + kFit) {
+        out.push_back(para);
+        return;
+    }
+    std::u32string line;
+    bool lineStarted = false;
+    size_t start = 0;
+    while (start <= para.size()) {
+        size_t end = para.find(U' ', start);
+        if (end == std::u32string::npos) end = para.size();
+        std::u32string word = para.substr(start, end - start);
+        std::u32string candidate = lineStarted ? line + U' ' + word : word;
+        if (lineWidth(candidate, advance) <= maxWidth + kFit) {
+            line = std::move(candidate);
+            lineStarted = true;
+        } else {
+            if (lineStarted) out.push_back(line);
+            line.clear();
+            lineStarted = false;
+            // A word wider than the line is cut between characters, at least one per line.
+            while (lineWidth(word, advance) > maxWidth + kFit && word.size() > 1) {
+                size_t n = 1;
+                while (n < word.size() && lineWidth(word.substr(0, n + 1), advance) <= maxWidth + kFit) ++n;
+                out.push_back(word.substr(0, n));
+                word.erase(0, n);
+            }
+            line = std::move(word);
+            lineStarted = true;
+        }
+        start = end + 1;
+    }
+    if (lineStarted) out.push_back(line);
+}
+}  // namespace
+
+std::vector<std::u32string> wrapLines(const std::u32string& text, float maxWidth, const AdvanceFn& advance) {
+    std::vector<std::u32string> out;
+    if (text.empty()) return out;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(U'\n', start);
+        if (end == std::u32string::npos) end = text.size();
+        wrapParagraph(text.substr(start, end - start), maxWidth, advance, out);
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+namespace {
+// The extent of the wrapped lines.
+Size extentOf(const std::vector<std::u32string>& lines, float lineHeight, const AdvanceFn& advance) {
+    float w = 0;
+    for (const auto& l : lines) w = std::max(w, lineWidth(l, advance));
+    return {w, lineHeight * static_cast<float>(lines.size())};
+}
+}  // namespace
+
+// --- Text metrics ------------------------------------------------------------------------------
+
+Size HeadlessTextMetrics::measure(const std::string& text, const std::string&, float size,
+                                  float maxWidth) const {
+    AdvanceFn advance = [size](char32_t, char32_t) { return kAdvancePerSize * size; };
+    return extentOf(wrapLines(utf8::decode(text), maxWidth, advance), kLineHeightPerSize * size, advance);
+}
+
+namespace {
+std::unique_ptr<TextMetrics>& metricsSlot() {
+    static std::unique_ptr<TextMetrics> m = std::make_unique<HeadlessTextMetrics>();
+    return m;
+}
+}  // namespace
+
+void setTextMetrics(std::unique_ptr<TextMetrics> metrics) {
+    metricsSlot() = metrics ? std::move(metrics) : std::make_unique<HeadlessTextMetrics>();
+}
+
+const TextMetrics& textMetrics() { return *metricsSlot(); }
+
+// --- Label -------------------------------------------------------------------------------------
+
+bool Label::init(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
+                 TextHAlign h, TextVAlign v) {
+    setAnchorPoint({0.5f, 0.5f});
+    text_ = text;
+    font_ = fontName;
+    size_ = fontSize;
+    dimensions_ = dimensions;
+    hAlign_ = h;
+    vAlign_ = v;
+    relayout();
+    return true;
+}
+
+void Label::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+}
+
+void Label::setFontName(const std::string& name) {
+    font_ = name;
+    relayout();
+}
+
+void Label::setFontSize(float size) {
+    size_ = size;
+    relayout();
+}
+
+void Label::setDimensions(Size d) {
+    dimensions_ = d;
+    relayout();
+}
+
+void Label::relayout() {
+    textSize_ = textMetrics().measure(text_, font_, size_, dimensions_.width);
+    setContentSize({dimensions_.width > 0 ? dimensions_.width : textSize_.width,
+                    dimensions_.height > 0 ? dimensions_.height : textSize_.height});
+}
+
+// --- Bitmap fonts ------------------------------------------------------------------------------
+
+namespace {
+std::map<std::string, Ref<BitmapFont>>& fontCache() {
+    static std::map<std::string, Ref<BitmapFont>> cache;
+    return cache;
+}
+
+// One "key=value" field of a .fnt line; values may be quoted.
+struct FntLine {
+    std::string_view tag;
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+};
+
+FntLine splitFntLine(std::string_view line) {
+    FntLine out;
+    size_t i = 0;
+    auto skipSpace = [&] { while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i; };
+    skipSpace();
+    size_t t = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    out.tag = line.substr(t, i - t);
+    while (i < line.size()) {
+        skipSpace();
+        size_t k = i;
+        while (i < line.size() && line[i] != '=' && line[i] != ' ' && line[i] != '\t') ++i;
+        std::string_view key = line.substr(k, i - k);
+        if (i >= line.size() || line[i] != '=') continue;
+        ++i;
+        std::string_view value;
+        if (i < line.size() && line[i] == '"') {
+            size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) close = line.size();
+            value = line.substr(i + 1, close - i - 1);
+            i = std::min(line.size(), close + 1);
+        } else {
+            size_t v = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            value = line.substr(v, i - v);
+        }
+        if (!key.empty()) out.fields.emplace_back(key, value);
+    }
+    return out;
+}
+
+bool toInt(std::string_view s, int& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+}  // namespace
+
+Ref<BitmapFont> BitmapFont::parse(std::string_view text) {
+    auto font = engine::create<BitmapFont>();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        FntLine line = splitFntLine(raw);
+        auto intOf = [&](std::string_view key, int fallback) {
+            int v = fallback;
+            for (auto& [k, val] : line.fields)
+                if (k == key && !toInt(val, v)) v = fallback;
+            return v;
+        };
+        auto textOf = [&](std::string_view key) {
+            for (auto& [k, val] : line.fields)
+                if (k == key) return std::string(val);
+            return std::string();
+        };
+        if (line.tag == "info") {
+            font->face_ = textOf("face");
+            font->size_ = static_cast<float>(std::abs(intOf("size", 0)));
+        } else if (line.tag == "common") {
+            font->lineHeight_ = static_cast<float>(intOf("lineHeight", 0));
+            font->base_ = static_cast<float>(intOf("base", 0));
+        } else if (line.tag == "page") {
+            int id = intOf("id", -1);
+            // Page ids index a short list; anything absurd is ignored rather than allocated.
+            if (id >= 0 && id < 256) {
+                if (font->pages_.size() <= static_cast<size_t>(id)) font->pages_.resize(static_cast<size_t>(id) + 1);
+                font->pages_[static_cast<size_t>(id)] = textOf("file");
+            }
+        } else if (line.tag == "char") {
+            int id = intOf("id", -1);
+            if (id < 0 || id > 0x10FFFF) continue;
+            Glyph g{intOf("x", 0),       intOf("y", 0),       intOf("width", 0), intOf("height", 0),
+                    intOf("xoffset", 0), intOf("yoffset", 0), intOf("xadvance", 0), intOf("page", 0)};
+            font->glyphs_[static_cast<char32_t>(id)] = g;
+        } else if (line.tag == "kerning") {
+            int a = intOf("first", -1), b = intOf("second", -1);
+            if (a < 0 || b < 0 || a > 0x10FFFF || b > 0x10FFFF) continue;
+            font->kerning_[{static_cast<char32_t>(a), static_cast<char32_t>(b)}] = intOf("amount", 0);
+        }
+    }
+    if (font->lineHeight_ <= 0) return nullptr;
+    return font;
+}
+
+Ref<BitmapFont> BitmapFont::load(const std::string& fntFile) {
+    std::string path = FileUtils::shared().fullPathForFilename(fntFile);
+    if (path.empty()) return nullptr;
+    auto& cache = fontCache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    Ref<BitmapFont> font = parse(FileUtils::shared().getStringFromFile(path));
+    if (font) cache[path] = font;
+    return font;
+}
+
+void BitmapFont::purgeCache() { fontCache().clear(); }
+
+const BitmapFont::Glyph* BitmapFont::glyph(char32_t c) const {
+    auto it = glyphs_.find(c);
+    return it == glyphs_.end() ? nullptr : &it->second;
+}
+
+int BitmapFont::kerning(char32_t first, char32_t second) const {
+    auto it = kerning_.find({first, second});
+    return it == kerning_.end() ? 0 : it->second;
+}
+
+float BitmapFont::advance(char32_t prev, char32_t c) const {
+    const Glyph* g = glyph(c);
+    if (!g) return 0;
+    return static_cast<float>(g->xadvance + (prev ? kerning(prev, c) : 0));
+}
+
+// --- Bitmap label ------------------------------------------------------------------------------
+
+bool BitmapLabel::init(const std::string& text, const std::string& fntFile, float width, TextHAlign h) {
+    setAnchorPoint({0.5f, 0.5f});
+    text_ = text;
+    fntFile_ = fntFile;
+    width_ = width;
+    hAlign_ = h;
+    font_ = BitmapFont::load(fntFile);
+    relayout();
+    return true;
+}
+
+void BitmapLabel::setString(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    relayout();
+}
+
+void BitmapLabel::setWidth(float width) {
+    width_ = width;
+    relayout();
+}
+
+void BitmapLabel::relayout() {
+    lines_.clear();
+    Size extent;
+    if (font_) {
+        BitmapFont* f = font_.get();
+        AdvanceFn advance = [f](char32_t prev, char32_t c) { return f->advance(prev, c); };
+        auto lines = wrapLines(utf8::decode(text_), width_, advance);
+        extent = extentOf(lines, f->lineHeight(), advance);
+        for (const auto& l : lines) lines_.push_back(utf8::encode(l));
+    } else {
+        extent = textMetrics().measure(text_, fntFile_, kFallbackFontSize, width_);
+    }
+    setContentSize({width_ > 0 ? width_ : extent.width, extent.height});
+}
+
+}  // namespace engine
