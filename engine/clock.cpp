@@ -1,0 +1,58 @@
+#include "engine/clock.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace engine {
+
+Clock& Clock::shared() {
+    static Clock clock;
+    return clock;
+}
+
+int64_t Clock::nowSeconds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (virtual_) return epoch_ + seconds_;
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double Clock::monotonicSeconds() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (virtual_) return static_cast<double>(seconds_) + static_cast<double>(ticks_) / kTicksPerSecond;
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return duration<double>(steady_clock::now() - start).count();
+}
+
+void Clock::setVirtual(int64_t epochSeconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    virtual_ = true;
+    epoch_ = epochSeconds;
+    seconds_ = 0;
+    ticks_ = 0;
+}
+
+void Clock::advance(double seconds) {
+    // Beyond a century in one step is a caller's mistake, and would overflow the ticks.
+    if (!(seconds > 0) || seconds > 3.2e9) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!virtual_) return;
+    double whole = std::floor(seconds);
+    // Rounding to the nearest tick makes the double nearest 1/60 exactly one frame.
+    ticks_ += std::llround((seconds - whole) * kTicksPerSecond);
+    seconds_ += static_cast<int64_t>(whole) + ticks_ / kTicksPerSecond;
+    ticks_ %= kTicksPerSecond;
+}
+
+bool Clock::isVirtual() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return virtual_;
+}
+
+void Clock::setReal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    virtual_ = false;
+}
+
+}  // namespace engine

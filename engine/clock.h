@@ -1,0 +1,40 @@
+#pragma once
+// The engine's clock: wall time in whole seconds and a monotonic time for intervals.
+// Real mode reads the system clocks. Virtual mode, for tests and the headless driver, starts at a
+// given time and moves only when advance() is called (the director: 1/60 every frame).
+// Virtual time is kept as whole seconds plus a count of 1/3-nanosecond ticks, in which a frame of
+// 1/60 s is exactly 50,000,000 ticks: sixty frames make exactly one second, over any number of
+// frames. Safe from any thread.
+
+#include <cstdint>
+#include <mutex>
+
+namespace engine {
+
+class Clock {
+public:
+    static Clock& shared();
+
+    // Whole seconds since the Unix epoch.
+    int64_t nowSeconds() const;
+    // Seconds from an arbitrary start; in virtual mode, the virtual time elapsed since setVirtual.
+    double monotonicSeconds() const;
+
+    // Switches to virtual time at epochSeconds; elapsed virtual time starts at 0.
+    void setVirtual(int64_t epochSeconds);
+    // Moves virtual time forward; ignored in real mode and for negative or non-finite amounts.
+    void advance(double seconds);
+    bool isVirtual() const;
+    void setReal();
+
+private:
+    static constexpr int64_t kTicksPerSecond = 3'000'000'000;
+
+    mutable std::mutex mutex_;
+    bool virtual_ = false;
+    int64_t epoch_ = 0;    // virtual wall time at setVirtual
+    int64_t seconds_ = 0;  // whole virtual seconds elapsed
+    int64_t ticks_ = 0;    // and the rest, below kTicksPerSecond
+};
+
+}  // namespace engine
