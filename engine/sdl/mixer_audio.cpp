@@ -102,7 +102,11 @@ void MixerAudioBackend::playEffect(unsigned id, const std::string& file, bool lo
 // The mixer's pause acts on the channels sounding now, and new effects take free channels, so
 // effects started while others are paused play, and resume wakes only the paused ones.
 void MixerAudioBackend::pauseEffects() {
-    if (open_) Mix_Pause(-1);
+    if (!open_) return;
+    // The mixer marks a pause with the time in milliseconds, so a pause in the first millisecond
+    // of SDL's clock would not count.
+    while (SDL_GetTicks64() == 0) SDL_Delay(1);
+    Mix_Pause(-1);
 }
 
 void MixerAudioBackend::resumeEffects() {
