@@ -36,8 +36,9 @@ void fill(SDL_Surface* s, int x, int y, int w, int h, SDL_Color c) {
 
 CardColors cardColors(const std::string& name, CardStyle style) {
     if (style == CardStyle::Missing) return {{64, 64, 64, 255}, {255, 64, 200, 255}, {255, 255, 255, 255}};
+    // The name in a darker shade of the fill, so that text drawn over the picture stands out.
     float hue = static_cast<float>(hashName(name) % 360);
-    return {fromHsv(hue, 0.35f, 0.9f), {40, 40, 48, 255}, {24, 24, 32, 255}};
+    return {fromHsv(hue, 0.35f, 0.9f), {40, 40, 48, 255}, fromHsv(hue, 0.5f, 0.55f)};
 }
 
 std::string cardLabel(const std::string& file, CardStyle style) {
