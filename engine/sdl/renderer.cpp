@@ -43,6 +43,14 @@ SDL_FPoint toPoint(const Affine& m, float x, float y) {
 
 uint8_t mulAlpha(unsigned a, unsigned b) { return static_cast<uint8_t>(a * b / 255); }
 
+// Edges rounded to whole pixels, so that pictures side by side meet without a gap or an overlap
+// (the software renderer would cut each rectangle's position and size on its own).
+SDL_FRect snapped(float x0, float y0, float x1, float y1) {
+    float l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1));
+    float t = std::round(std::min(y0, y1)), b = std::round(std::max(y0, y1));
+    return {l, t, r - l, b - t};
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : r_(renderer), fonts_(FontSet::shared()) {}
@@ -272,9 +280,9 @@ void SceneRenderer::drawQuad(const Tex& t, SDL_FRect src, const Rect& local, con
     if (axisAligned(m)) {
         float x0 = m.a * local.minX() + m.tx, x1 = m.a * local.maxX() + m.tx;
         float y0 = m.d * local.maxY() + m.ty, y1 = m.d * local.minY() + m.ty;  // top, bottom of the picture
-        SDL_FRect dst{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
-        if (dst.x >= static_cast<float>(outW_) || dst.y >= static_cast<float>(outH_) || dst.x + dst.w <= 0 ||
-            dst.y + dst.h <= 0)
+        SDL_FRect dst = snapped(x0, y0, x1, y1);
+        if (dst.w <= 0 || dst.h <= 0 || dst.x >= static_cast<float>(outW_) || dst.y >= static_cast<float>(outH_) ||
+            dst.x + dst.w <= 0 || dst.y + dst.h <= 0)
             return;
         int flip = ((x1 < x0) != flipX ? SDL_FLIP_HORIZONTAL : 0) | ((y1 < y0) != flipY ? SDL_FLIP_VERTICAL : 0);
         SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
@@ -303,7 +311,7 @@ void SceneRenderer::drawColorRect(const Rect& local, const Affine& m, SDL_Color 
     SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
     if (axisAligned(m)) {
         Rect b = m.applyToRect(local);
-        SDL_FRect dst{b.minX(), b.minY(), b.size.width, b.size.height};
+        SDL_FRect dst = snapped(b.minX(), b.minY(), b.maxX(), b.maxY());
         SDL_RenderFillRectF(r_, &dst);
         return;
     }
