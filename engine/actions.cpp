@@ -7,6 +7,9 @@
 namespace engine {
 namespace {
 constexpr double kEpsilon = kTimeEpsilon;
+// Durations arrive as floats, and 0.2f is a little over 0.2 s: allow for the float's rounding so
+// that it still ends on the 12th frame.
+bool reached(double elapsed, double duration) { return elapsed + kEpsilon + duration * 1e-7 >= duration; }
 float lerp(float a, float b, float t) { return t >= 1 ? b : a + (b - a) * t; }
 }  // namespace
 
@@ -20,7 +23,7 @@ void IntervalAction::startWithTarget(Node* target) {
 double IntervalAction::step(double dt) {
     if (done_) return dt;
     elapsed_ += dt;
-    if (elapsed_ + kEpsilon >= duration_) {
+    if (reached(elapsed_, duration_)) {
         update(1.0f);
         done_ = true;
         return std::max(0.0, elapsed_ - duration_);

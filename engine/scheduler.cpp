@@ -7,6 +7,9 @@
 namespace engine {
 namespace {
 constexpr double kEpsilon = kTimeEpsilon;
+// Intervals arrive as floats (0.4f is a little over 0.4 s): allow for the float's rounding so a
+// timer fires on the frame its interval names.
+bool due(double now, double fireTime) { return now + kEpsilon + fireTime * 1e-7 >= fireTime; }
 }
 
 Scheduler& Scheduler::shared() {
@@ -62,7 +65,7 @@ void Scheduler::step(double dt) {
         if (!target->isRunning() || target->isPaused()) continue;
         ++t.frames;
         double now = static_cast<double>(t.frames) * dt;
-        if (now + kEpsilon < nextFireTime(t)) continue;
+        if (!due(now, nextFireTime(t))) continue;
         float elapsed = static_cast<float>(now - t.lastFire);
         t.lastFire = now;
         if (t.interval <= 0) {
@@ -71,7 +74,7 @@ void Scheduler::step(double dt) {
         } else {
             // Fires at most once a frame: skip the firings a short interval has missed.
             do ++t.nextIndex;
-            while (nextFireTime(t) <= now + kEpsilon);
+            while (due(now, nextFireTime(t)));
         }
         bool last = t.remaining == 0;
         if (!last && t.remaining != kRepeatForever) --t.remaining;

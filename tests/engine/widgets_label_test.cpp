@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/files.h"
+#include "engine/label.h"
+
+namespace {
+using namespace engine;
+namespace fs = std::filesystem;
+
+void expectSize(Size got, Size want, const std::string& what = {}) {
+    EXPECT_FLOAT_EQ(got.width, want.width) << what;
+    EXPECT_FLOAT_EQ(got.height, want.height) << what;
+}
+
+TEST(WidgetsLabel, HeadlessMetricsMeasureAndWrapOnSpaces) {
+    // At size 10 every character is 5.5 wide and every line 12 high.
+    struct Case {
+        const char* text;
+        float width;
+        Size size;
+    } cases[] = {
+        {"aaa bbb ccc", 0, {60.5f, 12}},
+        {"aaa bbb ccc", 40, {38.5f, 24}},      // "aaa bbb" | "ccc"
+        {"aaa bbb ccc", 38.5f, {38.5f, 24}},   // exactly fits
+        {"abcdefghij", 22, {22, 36}},          // a word longer than the line is cut: 4 | 4 | 2
+        {"one\ntwo three", 0, {49.5f, 24}},
+        {"a\n\nb", 0, {5.5f, 36}},             // an empty line still takes its height
+        {"h\xC3\xA9llo", 0, {27.5f, 12}},      // characters, not bytes
+        {"", 100, {0, 0}},
+    };
+    for (const auto& c : cases)
+        expectSize(textMetrics().measure(c.text, "Arial Bold", 10, c.width), c.size, c.text);
+}
+
+TEST(WidgetsLabel, ContentSizeIsTheTextOrTheBox) {
+    auto label = Label::create("aaa bbb ccc", "Arial Bold", 10);
+    EXPECT_EQ(label->getAnchorPoint(), Vec2(0.5f, 0.5f));
+    expectSize(label->getContentSize(), {60.5f, 12});
+    EXPECT_EQ(label->displayText(), "aaa bbb ccc");
+    EXPECT_EQ(std::string(label->kindName()), "label");
+
+    label->setDimensions({40, 0});  // wraps; the box is as wide as asked and as high as the text
+    expectSize(label->getContentSize(), {40, 24});
+    expectSize(label->textSize(), {38.5f, 24});
+    label->setDimensions({500, 120});
+    expectSize(label->getContentSize(), {500, 120});
+    expectSize(label->textSize(), {60.5f, 12});
+
+    label->setDimensions({});
+    label->setString("ab");
+    label->setFontSize(20);
+    expectSize(label->getContentSize(), {22, 24});
+    label->setColor(Color3B::red());
+    EXPECT_EQ(label->getColor(), Color3B::red());
+
+    auto boxed = Label::create("x", "Arial Bold", 44, {300, 70}, TextHAlign::Right, TextVAlign::Top);
+    expectSize(boxed->getContentSize(), {300, 70});
+    EXPECT_EQ(boxed->getHorizontalAlignment(), TextHAlign::Right);
+    EXPECT_EQ(boxed->getFontName(), "Arial Bold");
+}
+
+TEST(WidgetsLabel, PluggedMetricsDecideTheSize) {
+    struct Fixed : TextMetrics {
+        mutable std::vector<std::string> calls;
+        Size measure(const std::string& text, const std::string& font, float size, float maxWidth) const override {
+            calls.push_back(text + "|" + font + "|" + std::to_string(static_cast<int>(size)) + "|" +
+                            std::to_string(static_cast<int>(maxWidth)));
+            return {7, 9};
+        }
+    };
+    auto owned = std::make_unique<Fixed>();
+    Fixed* fixed = owned.get();
+    setTextMetrics(std::move(owned));
+    auto label = Label::create("hi", "advert", 32, {100, 0});
+    expectSize(label->getContentSize(), {100, 9});
+    EXPECT_EQ(fixed->calls, std::vector<std::string>{"hi|advert|32|100"});
+    setTextMetrics(nullptr);
+    label->setString("hi!");
+    expectSize(label->getContentSize(), {100, 38.4f});
+}
+
+class BitmapLabelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("nuvora_widgets_fnt_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir / "fonts");
+        FileUtils::shared().setSearchPaths({dir.string()});
+        BitmapFont::purgeCache();
+    }
+    void TearDown() override {
+        FileUtils::shared().reset();
+        BitmapFont::purgeCache();
+        fs::remove_all(dir);
+    }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    fs::path dir;
+};
+
+// A small font in the text format, with Windows line ends and a quoted face with a blank.
+const char* const kFont =
+    "info face=\"Arial Bold\" size=32 bold=1 italic=0 charset=\"\" unicode=1\r\n"
+    "common lineHeight=30 base=24 scaleW=256 scaleH=256 pages=1 packed=0\r\n"
+    "page id=0 file=\"font.png\"\r\n"
+    "chars count=4\r\n"
+    "char id=65   x=0  y=0 width=9  height=20 xoffset=0 yoffset=4 xadvance=10 page=0 chnl=15\r\n"
+    "char id=66   x=10 y=0 width=11 height=20 xoffset=0 yoffset=4 xadvance=12 page=0 chnl=15\r\n"
+    "char id=32   x=0  y=0 width=0  height=0  xoffset=0 yoffset=0 xadvance=5  page=0 chnl=15\r\n"
+    "char id=233  x=30 y=0 width=10 height=26 xoffset=0 yoffset=0 xadvance=11 page=0 chnl=15\r\n"
+    "kernings count=1\r\n"
+    "kerning first=65 second=66 amount=-2\r\n";
+
+TEST_F(BitmapLabelTest, SizeComesFromTheFontFile) {
+    write("fonts/font.fnt", kFont);
+    auto font = BitmapFont::load("fonts/font.fnt");
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->face(), "Arial Bold");
+    EXPECT_FLOAT_EQ(font->lineHeight(), 30);
+    EXPECT_EQ(font->pages(), std::vector<std::string>{"font.png"});
+    EXPECT_EQ(font->kerning('A', 'B'), -2);
+    ASSERT_NE(font->glyph(233), nullptr);
+    EXPECT_EQ(font->glyph(233)->height, 26);
+
+    struct Case {
+        const char* text;
+        float width;
+        Size size;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"AB", 0, {20, 30}, {"AB"}},                       // 10 + 12 - 2 of kerning
+        {"BA", 0, {22, 30}, {"BA"}},                       // no kerning that way round
+        {"AB\nA", 0, {20, 60}, {"AB", "A"}},
+        {"AB AB AB", 45, {45, 60}, {"AB AB", "AB"}},       // the box is as wide as asked
+        {"A?\xC3\xA9", 0, {21, 30}, {"A?\xC3\xA9"}},       // a character the font lacks takes no room
+        {"", 0, {0, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        auto label = BitmapLabel::create(c.text, "fonts/font.fnt", c.width);
+        ASSERT_EQ(label->font(), font.get()) << c.text;  // parsed once, shared
+        expectSize(label->getContentSize(), c.size, c.text);
+        EXPECT_EQ(label->lines(), c.lines) << c.text;
+    }
+
+    auto label = BitmapLabel::create("AB", "fonts/font.fnt", 0, TextHAlign::Center);
+    label->setString("AB AB AB");
+    label->setWidth(45);
+    expectSize(label->getContentSize(), {45, 60});
+    EXPECT_EQ(label->getAlignment(), TextHAlign::Center);
+    EXPECT_EQ(label->displayText(), "AB AB AB");
+    EXPECT_EQ(std::string(label->kindName()), "bmlabel");
+}
+
+TEST_F(BitmapLabelTest, MissingOrBrokenFontsFallBackToNominalMetrics) {
+    // No lineHeight: not a usable font.
+    write("fonts/broken.fnt", "info face=x size=10\nchar id=65 xadvance=10\ncommon lineHeight=abc\n");
+    EXPECT_FALSE(BitmapFont::load("fonts/broken.fnt"));
+    for (const char* file : {"fonts/font.fnt", "fonts/broken.fnt"}) {
+        auto label = BitmapLabel::create("AB", file);
+        EXPECT_EQ(label->font(), nullptr) << file;
+        // Headless metrics at 64: 2 x 0.55 x 64 wide, 1.2 x 64 high.
+        expectSize(label->getContentSize(), {70.4f, 76.8f}, file);
+        label->setWidth(100);
+        expectSize(label->getContentSize(), {100, 76.8f}, file);
+    }
+}
+
+TEST(WidgetsUtf8, MalformedBytesReadAsReplacementCharacters) {
+    struct Case {
+        const char* bytes;
+        std::u32string chars;
+    } cases[] = {
+        {"h\xC3\xA9", U"h\u00E9"},
+        {"\xE2\x82\xAC", U"\u20AC"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},              // overlong
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},    // a surrogate
+        {"\xE2\x82", U"\uFFFD\uFFFD"},              // cut short
+        {"a\xFF" "b", U"a\uFFFDb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8::decode(c.bytes), c.chars) << c.bytes;
+        EXPECT_EQ(utf8::decode(utf8::encode(c.chars)), c.chars);
+    }
+    EXPECT_EQ(utf8::length("h\xC3\xA9llo"), 5u);
+    EXPECT_EQ(utf8::sanitize("ok\xFF"), "ok\xEF\xBF\xBD");
+}
+
+}  // namespace
