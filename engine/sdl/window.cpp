@@ -104,7 +104,7 @@ void Window::handleEvent(const SDL_Event& e) {
             quit_ = true;
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button == SDL_BUTTON_LEFT && !pressed_ && e.button.which != SDL_TOUCH_MOUSEID) {
+            if (e.button.button == SDL_BUTTON_LEFT && !pressed_) {  // a touch screen arrives as the mouse too
                 pressed_ = true;
                 touch(0, toEngine(e.button.x, e.button.y));
             }
