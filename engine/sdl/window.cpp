@@ -1,5 +1,7 @@
 #include "engine/sdl/window.h"
 
+#include <string>
+
 #include <chrono>
 #include <thread>
 
@@ -17,10 +19,15 @@ Window::Window() = default;
 Window::~Window() { close(); }
 
 bool Window::displayAvailable() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    // Without a display SDL falls back to drivers that show nothing; those count only when asked
+    // for by name (tests set SDL_VIDEODRIVER).
+    bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!wasInit && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    bool real = name != "offscreen" && name != "dummy" && name != "evdev";
+    if (!wasInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
 bool Window::open(const std::string& title, Size size) {
