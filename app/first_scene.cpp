@@ -1,6 +1,7 @@
 #include "app/first_scene.h"
 
-#include "app/graphics_base.h"
+#include "app/cross_ads.h"
+#include "app/splash_scene.h"
 #include "engine/files.h"
 
 const char* firstScreenName(FirstScreen screen) {
@@ -22,16 +23,6 @@ FirstScreen chooseFirstScreen(bool adSupported, bool tilesExist,
     return FirstScreen::CrossAds;
 }
 
-namespace {
-// Stands in for the splash and promotion screens until they exist.
-class FirstScreenLayer : public GraphicsBase {
-public:
-    bool init() override { return initBase(); }
-};
-}  // namespace
-
 engine::Ref<engine::Scene> createFirstScene(FirstScreen screen) {
-    auto layer = engine::create<FirstScreenLayer>();
-    if (layer) layer->setName(firstScreenName(screen));
-    return GraphicsBase::wrapInScene(layer);
+    return screen == FirstScreen::CrossAds ? CrossAds::scene() : SplashScene::scene();
 }

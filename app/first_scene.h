@@ -20,6 +20,5 @@ bool crossAdTilesExist();
 FirstScreen chooseFirstScreen(bool adSupported, bool tilesExist,
                               const std::function<std::string()>& queryConsent, bool appOpenAds);
 
-// A new scene of that screen. Until the splash and promotion screens are built, a plain screen
-// layer named after the class it stands for.
+// A new scene of that screen (its layer is named after its class).
 engine::Ref<engine::Scene> createFirstScene(FirstScreen screen);

@@ -107,8 +107,9 @@ TEST_F(GameAppTest, LaunchWithoutAJavaSideReachesTheSplashScreen) {
     EXPECT_TRUE(gameData::mydata->bNetworkPopup) << "created and set up by its first use";
     EXPECT_EQ(gameData::serverUrl, "wss://10.1.2.3:9005");
 
-    EXPECT_EQ(javaCalls(), (std::vector<std::string>{"getFileDir", "isAppOpenAdEnabled"}))
-        << "no tiles: consent is not asked";
+    EXPECT_EQ(javaCalls(), (std::vector<std::string>{"getFileDir", "isAppOpenAdEnabled",
+                                                     "ExecuteRequest"}))
+        << "no tiles: consent is not asked; the splash screen asks for the referral key";
     EXPECT_EQ(firstScreenShown(), "SplashScene");
     EXPECT_FALSE(director().isInTransition());
     for (const std::string& op : audioOps()) EXPECT_NE(op, "music play") << "launch starts no music";
@@ -145,6 +146,7 @@ TEST_F(GameAppTest, LaunchedFirstScreenFollowsTheTilesAndTheBuild) {
         EXPECT_EQ(firstScreenShown(), c.screen);
         std::vector<std::string> calls{"getFileDir", "isAppOpenAdEnabled"};
         if (c.consentAsked) calls.push_back("QueryConsent");
+        if (std::string(c.screen) == "SplashScene") calls.push_back("ExecuteRequest");  // referral key
         EXPECT_EQ(javaCalls(), calls);
     }
 }

@@ -1,0 +1,81 @@
+#include "app/splash_scene.h"
+
+#include "app/cross_ads.h"
+#include "app/first_scene.h"
+#include "app/game_data.h"
+#include "app/java_invoke.h"
+#include "app/jsonx.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "meta/theme_scene.h"
+
+namespace {
+
+constexpr const char* kMenuNotification = "gotoMenuScreen";
+
+// --- Seam: the referral requests belong to the player state (gameData::getReferralKey, with the
+// referral screens). Until that lands the splash screen sends the same request itself; replace
+// this body by that call.
+void requestReferralKey(const std::string& game) {
+    JSONX body;
+    body.add("game", game);
+    javaInvoke::executeHTTPRequest("referralKey", "/users.svc/Rest/key", body.getJSON());
+}
+// --- end of seam
+
+}  // namespace
+
+engine::Ref<engine::Scene> SplashScene::scene() { return wrapInScene(create().get()); }
+
+SplashScene::~SplashScene() { engine::NotificationCenter::shared().removeAllObservers(this); }
+
+bool SplashScene::init() {
+    if (!initBase()) return false;
+    setName(firstScreenName(FirstScreen::Splash));
+    addGraphics(0, 0, "loadingbg.png");
+    auto loading = addGraphics(static_cast<float>(nWidth / 2 - 139), 565, "loading1.png");
+    loading->runAction(engine::RepeatForever::create(engine::Animate::create(
+        {"loading1.png", "loading2.png", "loading3.png", "loading4.png"}, kFrameSeconds)));
+    nAdState = -1;
+    nTries = 0;
+
+    const std::string& key = gameData::getData()->strReferralKey;
+    engine::log("referal key %s", key.c_str());
+    // Asked at every start until a reply stores one.
+    if (key.empty()) requestReferralKey("bingo");
+
+    engine::NotificationCenter::shared().addObserver(this, &SplashScene::gotoMenuScreen,
+                                                     kMenuNotification);
+    schedule(&SplashScene::checkAdAvailable, kPollSeconds);
+    return true;
+}
+
+void SplashScene::stopWaiting() {
+    unschedule(&SplashScene::checkAdAvailable);
+    engine::NotificationCenter::shared().removeObserver(this, kMenuNotification);
+}
+
+void SplashScene::gotoMenuScreen(engine::Object*) {
+    // The poll stops too, so that a callback just before a poll does not switch twice.
+    stopWaiting();
+    engine::Director::shared().replaceScene(ThemeScene::scene());
+}
+
+void SplashScene::checkAdAvailable(float) {
+    if (!gameData::getData()->bAppOpenAds) {
+        gotoMenuScreen(nullptr);
+        return;
+    }
+    ++nTries;
+    nAdState = javaInvoke::isAppOpenAd();
+    engine::log("checkAdAvailable count %d ret %d", nTries, nAdState);
+    if (nAdState == 0 || nTries > kMaxTries) {
+        stopWaiting();
+        // The promotion screen's pictures are not checked on this way.
+        engine::Director::shared().replaceScene(CrossAds::scene());
+    } else if (nAdState == 1) {
+        // The Java side answers with "gotoMenuScreen" once the ad has closed or failed.
+        unschedule(&SplashScene::checkAdAvailable);
+        javaInvoke::showAd(2);
+    }
+}
