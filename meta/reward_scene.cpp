@@ -1,0 +1,405 @@
+#include "meta/reward_scene.h"
+
+#include <cstdio>
+#include <iterator>
+#include <utility>
+
+#include "app/game_data.h"
+#include "app/game_sound.h"
+#include "app/java_invoke.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/random.h"
+#include "game/ticket_records.h"
+#include "meta/exit_layer.h"
+#include "meta/theme_scene.h"
+
+using engine::Ref;
+using engine::Vec2;
+
+int RewardScene::nBingo = 0;
+int RewardScene::nDaubs = 0;
+int RewardScene::nTrunks = 0;
+int RewardScene::nKeys = 0;
+int RewardScene::nCoins = 0;
+int RewardScene::nXp = 0;
+int RewardScene::nGames = 0;
+
+namespace {
+constexpr const char* kKeysChanged = "updateinventory1";
+constexpr float kBubbleRise = 100;
+// Where a chest's prize shows on the chest layer, and how it flies.
+constexpr float kPrizeX = 350;
+constexpr float kPrizeY = 310;
+constexpr float kPrizeFrom = 0.2f;
+constexpr float kPrizeTo = 3.0f;
+constexpr float kPrizeGrowSeconds = 0.5f;
+constexpr float kPrizeRiseSeconds = 1.7f;
+constexpr float kPrizeRise = 665;
+
+// Achievements raised here.
+constexpr int kPlayGames = 1;
+constexpr int kOpenChests = 3;
+constexpr int kObtainBingos = 4;
+constexpr int kDaubs = 5;
+constexpr int kObtainXp = 8;
+constexpr int kReachLevel3 = 9;
+constexpr int kReachLevel6 = 10;
+constexpr int kChestKeys = 13;
+constexpr int kChestCoins = 14;
+constexpr int kChestTickets = 15;
+
+std::string format(const char* pattern, int value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// The key line as the chest layer is built.
+std::string keyLine(int keys) { return format(keys > 1 ? "You have: %d Keys" : "You have: %d Key", keys); }
+}  // namespace
+
+RewardLinks& RewardScene::links() {
+    static RewardLinks l;
+    return l;
+}
+
+RewardScene::~RewardScene() { engine::NotificationCenter::shared().removeAllObservers(this); }
+
+bool RewardScene::init() {
+    if (!initBase()) return false;
+    bChestOpened = false;
+    bPieceWon = false;
+    engine::log("RewardScene");
+    addNode(getBackGroundLayer(gameData::getData()->nTheme, false), nullptr);
+    getRewardsLayer();
+    engine::log("RewardScene1");
+    javaInvoke::showAd(1);
+    return true;
+}
+
+void RewardScene::raise(int id, int amount) {
+    if (links().updateAchievement)
+        links().updateAchievement(id, amount, this);
+    else
+        engine::log("RewardScene: no achievements to raise %d by %d", id, amount);
+}
+
+void RewardScene::addBox(float x, float y, int count, const std::string& icon, float iconX,
+                         float iconY, float iconScale) {
+    GraphicsBase* layer = currentLayer.get();
+    layer->addGraphics(x, y, "stripbox.png");
+    layer->addBMLabel(x + 77, y + 75, format("%d", count), static_cast<float>(fontUnit(1)));
+    if (!icon.empty()) layer->addGraphics(x + iconX, y + iconY, icon)->setScale(iconScale);
+}
+
+void RewardScene::getRewardsLayer() {
+    // Added first, so that the overlays raised below lie above it.
+    currentLayer = GraphicsBase::create();
+    currentLayer->initBase(kLayerWidth, kLayerHeight);
+    currentLayer->setPosition(0, static_cast<float>((nHeight - static_cast<int>(kLayerHeight)) / 2));
+    addNode(currentLayer, nullptr);
+    GraphicsBase* layer = currentLayer.get();
+    const float w2 = layoutWidth / 2;
+    const float w = layoutWidth;
+    const auto unit = static_cast<float>(fontUnit(1));
+
+    layer->addGraphics(w2 - 566, 0, "xpbg.png");
+    layer->addGraphics(w2 - 103, 73, "rewardstext.png");
+    layer->addGraphics(w2 - 76, 142, "xp.png")->setScale(0.8f);
+    layer->addBMLabel(w2, 283, format("%d", nXp), unit);
+
+    addBox(w2 - 470, 180, nTrunks, "collectionicon.png", 165, 55, 1.2f);
+    addBox(w2 + 172, 180, nKeys, "key1.png", 165, 50, 1.6f);
+    addBox(w2 - 470, 375, nCoins, "coin1.png", 180, 55, 1.8f);
+    addBox(w2 - 149, 375, nDaubs, "tile1.png", 155, 25, 1);
+    addBox(w2 + 172, 375, nBingo, "bingo1.png", 160, 30, 1.1f);
+
+    float continueX = w2 - 138;
+    if (nGames >= 1) {
+        const float x = w2 - 470;
+        const float y = 550;
+        addBox(x, y, nGames, "", 0, 0, 1);
+        const int game = ticketDetails::hiddenBonusGame;
+        const char* icon = game == kFortuneWheel  ? "bonus/wheelicon.png"
+                           : game == kScratchCard ? "bonus/scratchcardicon1.png"
+                                                  : "bonus/roulleteicon.png";
+        auto button = layer->addButton(x + 150, y + 35, icon, icon, icon, this,
+                                       &RewardScene::playBonusGames);
+        if (game == kScratchCard) button->setScaleX(0.75f);
+        layer->addBMLabel(w2, 615, game == kScratchCard ? "Tap Icon to Play" : "Tap Icon to Spin",
+                          static_cast<float>(static_cast<int>(1.1 * fontUnit(0.5))));
+        continueX = w - 477;
+    }
+    layer->addButton(continueX, 570, "contnunormal.png", "contnupressed.png", "contnupressed.png",
+                     this, &RewardScene::continueCallback);
+
+    engine::log("getRewardsLayer");
+    raise(kPlayGames, 1);
+    raise(kDaubs, nDaubs);
+    raise(kObtainBingos, nBingo);
+    raise(kObtainXp, nXp);
+    engine::log("getRewardsLayer1");
+    levelUp();
+}
+
+void RewardScene::openOverlay(int type) {
+    auto overlay = ExitLayer::create();
+    overlay->UnlockedScreenLayer(this, type);
+    openPopupZoomed(overlay);
+}
+
+void RewardScene::levelUp() {
+    gameData* data = gameData::getData();
+    if (data->nLevelXp < gameData::levelTarget) return;
+    data->nPlayerLevel += 1;
+    javaInvoke::logFirebaseEvent("Level", format("LEVEL%d", data->nPlayerLevel));
+    data->nLevelXp -= gameData::levelTarget;
+    raise(kReachLevel3, 1);
+    raise(kReachLevel6, 1);
+    data->save();
+    // The theme after the selected one opens at the level of its entry.
+    const int next = data->nTheme;
+    constexpr int kEntries = static_cast<int>(std::size(ThemeScene::nThemeLeve));
+    if (next >= 0 && next < kEntries && data->nPlayerLevel == ThemeScene::nThemeLeve[next])
+        openOverlay(ExitLayer::kThemeUnlocked);
+    openOverlay(ExitLayer::kLevelUp);
+}
+
+void RewardScene::goToMenu() {
+    if (bLeaving) return;
+    bLeaving = true;
+    engine::NotificationCenter::shared().removeObserver(this, kKeysChanged);
+    Ref<engine::Scene> menu = links().menuScene ? links().menuScene() : nullptr;
+    if (!menu) {
+        engine::log("RewardScene: no main menu to go to");
+        return;
+    }
+    engine::Director::shared().replaceScene(menu,
+                                            engine::Transition::slideInRight(kTransitionSeconds));
+}
+
+void RewardScene::continueCallback(engine::Object*) {
+    if (bDialogOpen || bLeaving) return;
+    gameSound::playEffect("click1");
+    if (nTrunks > 0) {
+        currentLayer->removeFromParentAndCleanup(true);
+        getTrunkLayer();
+    } else {
+        goToMenu();
+    }
+}
+
+void RewardScene::playBonusGames(engine::Object*) {
+    if (bDialogOpen || nGames < 1) return;
+    gameData* data = gameData::getData();
+    const int game = ticketDetails::hiddenBonusGame;
+    float zoomTo = 0;
+    if (game == kScratchCard) {
+        data->nScratchCard += nGames;
+        zoomTo = 1.0f;
+    } else if (game == kFortuneWheel) {
+        data->nWheelSpin += nGames;
+        zoomTo = 1.1f;
+    }
+    nGames = 0;
+    if (zoomTo == 0) return;
+    Ref<GraphicsBase> popup = links().bonusGame ? links().bonusGame(game) : nullptr;
+    if (popup)
+        openPopupZoomed(popup, zoomTo);
+    else
+        engine::log("RewardScene: no bonus game %d to open", game);
+}
+
+// --- Chests ----------------------------------------------------------------------------------------
+
+void RewardScene::buildTrunkPool() {
+    trunkPool.clear();
+    collection = links().collection ? links().collection() : nullptr;
+    if (collection) {
+        for (const RewardCollection::Cell& cell : collection->load(gameData::getData()->nTheme)) {
+            if (cell.state == 2) continue;
+            auto piece = trunkItem::create(trunkItem::PIECE, 0);
+            piece->nRow = cell.row;
+            piece->nColumn = cell.column;
+            piece->nPieceState = cell.state;
+            piece->strImage = cell.image;
+            trunkPool.push_back(piece);
+        }
+    } else {
+        engine::log("RewardScene: no collection, the chests hold no pieces");
+    }
+    // One coin twice as often as two.
+    for (int i = 0; i < kCoinEntries; ++i) {
+        const int coins = static_cast<int>(engine::arc4random() % 3);
+        trunkPool.push_back(trunkItem::create(trunkItem::COINS, coins == 0 ? 1 : coins));
+    }
+    trunkPool.push_back(trunkItem::create(trunkItem::KEYS, 1));
+    trunkPool.push_back(trunkItem::create(trunkItem::TICKETS, 1));
+    const size_t size = trunkPool.size();
+    for (size_t i = 0; i < size; ++i) {
+        const size_t j = engine::arc4random() % size;
+        if (j != i) std::swap(trunkPool[i], trunkPool[j]);
+    }
+}
+
+void RewardScene::getTrunkLayer() {
+    currentLayer = GraphicsBase::create();
+    currentLayer->initBase(kLayerWidth, kLayerHeight);
+    currentLayer->setPosition(static_cast<float>(nWidth / 2 - static_cast<int>(kLayerWidth) / 2),
+                              static_cast<float>(nHeight / 2 - static_cast<int>(kLayerHeight) / 2));
+    addNode(currentLayer, nullptr);
+    GraphicsBase* layer = currentLayer.get();
+    const auto unit = static_cast<float>(fontUnit(1));
+    const auto small = static_cast<float>(fontUnit(2.0 / 3));
+    const int keys = gameData::getData()->nKey;
+
+    layer->addGraphics(0, 0, "popupbg.png");
+    chestSprite = layer->addGraphics(0, 0, "closechest.png");
+    chestCountLabel = layer->addBMLabel(460, 480, format("X %d", nTrunks), unit);
+
+    layer->addButton(725, 200, "nedmorekeybg.png", "nedmorekeybg.png", "nedmorekeybg.png", this,
+                     &RewardScene::needkeyCallback);
+    layer->addGraphics(685, 300, "keys.png");
+    layer->addGraphics(780, 220, "needmorekeytext.png");
+
+    keyLabel = layer->addBMLabel(855, 490, keyLine(keys), small);
+    if (keys < nTrunks) keyLabel->setColor(engine::Color3B::red());
+    costLabel = layer->addBMLabel(890, 610, format(nTrunks > 1 ? "%d Keys" : "%d Key", nTrunks),
+                                  small);
+
+    buildTrunkPool();
+    bPieceWon = false;
+    skipButton = layer->addButton(105, 555, "skip.png", "skippress.png", "skippress.png", this,
+                                  &RewardScene::skipCallback);
+    openButton = layer->addButton(675, 552, "openchestsbutton.png", "openchestspress.png",
+                                  "openchestspress.png", this, &RewardScene::openCallback);
+    engine::NotificationCenter::shared().addObserver(this, &RewardScene::updateKeys, kKeysChanged);
+}
+
+void RewardScene::updateKeys(engine::Object*) {
+    if (!keyLabel) return;
+    const int keys = gameData::getData()->nKey;
+    keyLabel->setString(format(keys == 1 ? "You have: %d Key" : "You have: %d Keys", keys));
+}
+
+trunkItem* RewardScene::pieceFor(size_t drawn) const {
+    trunkItem* entry = trunkPool[drawn].get();
+    if (entry->nPieceState != 1) return entry;
+    const size_t from = drawn + 1 == trunkPool.size() ? 0 : drawn + 1;
+    for (size_t i = from; i < trunkPool.size(); ++i) {
+        trunkItem* other = trunkPool[i].get();
+        if (other->nKind == trunkItem::PIECE && other->nPieceState == 0) return other;
+    }
+    return entry;
+}
+
+void RewardScene::openCallback(engine::Object*) {
+    if (bDialogOpen || bLeaving || nTrunks < 1 || trunkPool.empty()) return;
+    gameData* data = gameData::getData();
+    GraphicsBase* layer = currentLayer.get();
+    if (data->nKey < 1) {
+        showMessageBubble(static_cast<float>(nWidth / 2), static_cast<float>(nHeight / 2),
+                          "Keys are not sufficient!", static_cast<float>(fontUnit(1)),
+                          kBubbleRise);
+        return;
+    }
+    gameSound::playEffect("okbingo");
+    openButton->setEnabled(false);
+    nTrunks -= 1;
+
+    const size_t drawn = engine::arc4random() % trunkPool.size();
+    trunkItem* entry = trunkPool[drawn].get();
+    std::string image;
+    const std::string bubble = format("+%d", entry->nAmount);
+    switch (entry->nKind) {
+        case trunkItem::KEYS:
+            data->nKey += entry->nAmount;
+            raise(kChestKeys, entry->nAmount);
+            image = "key1.png";
+            break;
+        case trunkItem::COINS:
+            data->nCoin += entry->nAmount;
+            raise(kChestCoins, entry->nAmount);
+            image = "coin.png";
+            break;
+        case trunkItem::TICKETS:
+            data->nTicket += entry->nAmount;
+            raise(kChestTickets, entry->nAmount);
+            image = "ticketsmall.png";
+            break;
+        default: {
+            trunkItem* piece = pieceFor(drawn);
+            if (collection) collection->collect(piece->nRow, piece->nColumn);
+            bPieceWon = true;
+            image = piece->strImage;
+            break;
+        }
+    }
+
+    auto prize = layer->addGraphics(kPrizeX, kPrizeY, image);
+    prize->setScale(kPrizeFrom);
+    std::vector<Ref<engine::Action>> flight{
+        engine::ScaleTo::create(kPrizeGrowSeconds, kPrizeTo),
+        engine::MoveBy::create(kPrizeRiseSeconds, Vec2(0, kPrizeRise))};
+    if (nTrunks == 0) {
+        engine::Weak<RewardScene> self(this);
+        flight.push_back(engine::CallFunc::create([self] {
+            if (RewardScene* screen = self.get()) screen->skipCallback(nullptr);
+        }));
+    }
+    flight.push_back(engine::RemoveSelf::create());
+    prize->runAction(engine::Sequence::create(std::move(flight)));
+
+    data->nKey -= 1;
+    if (!bPieceWon)
+        layer->showMessageBubble(kPrizeX, kPrizeY, bubble, static_cast<float>(fontUnit(2)),
+                                 kBubbleRise);
+    bChestOpened = true;
+    raise(kOpenChests, 1);
+    engine::NotificationCenter::shared().postNotification(kKeysChanged, std::string());
+    data->save();
+    setImage(chestSprite.get(), "openchest.png");
+    scheduleOnce(&RewardScene::resetChest, kResetSeconds);
+}
+
+void RewardScene::resetChest(float) {
+    if (nTrunks > 0) {
+        setImage(chestSprite.get(), "closechest.png");
+        chestCountLabel->setString(format("X %d", nTrunks));
+        costLabel->setString(format("%d Keys", nTrunks));
+    } else {
+        skipButton->setVisible(false);
+        openButton->setVisible(false);
+        costLabel->setVisible(false);
+        currentLayer->addButton(layoutWidth / 2 - 138, 570, "contnunormal.png", "contnupressed.png",
+                                "contnupressed.png", this, &RewardScene::skipCallback);
+    }
+    openButton->setEnabled(true);
+}
+
+void RewardScene::needkeyCallback(engine::Object*) {
+    if (bDialogOpen || bLeaving) return;
+    gameSound::playEffect("click1");
+    Ref<GraphicsBase> shop = links().keyShop ? links().keyShop() : nullptr;
+    if (shop)
+        openPopup(shop);
+    else
+        engine::log("RewardScene: no key shop to open");
+}
+
+void RewardScene::skipCallback(engine::Object*) {
+    if (bDialogOpen || bLeaving) return;
+    gameSound::playEffect("click2");
+    if (bChestOpened && bPieceWon) {
+        bChestOpened = false;
+        Ref<GraphicsBase> popup =
+            collection ? collection->popup(gameData::getData()->nTheme) : nullptr;
+        if (popup) {
+            openPopup(popup);
+            return;
+        }
+    }
+    goToMenu();
+}

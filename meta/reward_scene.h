@@ -1,0 +1,137 @@
+#pragma once
+// The screen after every offline game: what the game brought (experience, chests, keys, coins,
+// daubs, prizes), the achievements it raises, at most one level-up, the bonus games found on the
+// tickets, and then the chests, each opened with a key for a collection piece, coins, a key or a
+// ticket. It ends in the main menu, through the collection popup once when a piece was won.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/graphics_base.h"
+#include "engine/containers.h"
+
+// One prize of the chests' pool.
+class trunkItem : public engine::Object {
+public:
+    enum { PIECE = 0, COINS = 1, KEYS = 2, TICKETS = 3 };
+
+    static engine::Ref<trunkItem> create(int kind, int amount) {
+        return engine::create<trunkItem>(kind, amount);
+    }
+    bool init(int kind, int amount) {
+        nKind = kind;
+        nAmount = amount;
+        return true;
+    }
+
+    int nKind = PIECE;
+    int nRow = 0;     // pieces: the cell in the collection grid
+    int nColumn = 0;
+    int nAmount = 0;  // coins, keys or tickets given
+    int nPieceState = 0;  // pieces: 0 hidden, 1 collected, when the pool was built
+    std::string strImage;  // pieces only
+};
+
+// The selected theme's collection as the chests use it.
+class RewardCollection {
+public:
+    struct Cell {
+        int row = 0;
+        int column = 0;
+        int state = 0;  // 0 hidden, 1 collected, 2 blank
+        std::string image;
+    };
+    virtual ~RewardCollection() = default;
+    // Loads a theme; its cells in grid order.
+    virtual std::vector<Cell> load(int theme) = 0;
+    // Marks a loaded cell collected and stores the theme's record.
+    virtual void collect(int row, int column) = 0;
+    // The loaded theme's popup, built on the collection itself; the screen opens it.
+    virtual engine::Ref<GraphicsBase> popup(int theme) = 0;
+};
+
+// Seam: the achievements, the collections, the main menu, the key shop and the bonus games are
+// not part of the app yet. Until they are, the reward screen reaches them through these hooks
+// (an empty one is logged and skipped; without a collection the chests hold no pieces):
+//   updateAchievement  AchievementLayer::updateAchievement(id, amount, screen)
+//   collection         a new CollectionLayer (create, populateItems and listItems,
+//                      updateCollectedItem, getPopupScreenLayer)
+//   menuScene          BingoMenu::scene()
+//   keyShop            KeyBuyLayer::create() filled by KeyBuyScreenLayer(1)
+//   bonusGame          5: ScratchCardScene, 3: FortuneWheelScene, each filled by getPopupLayer()
+struct RewardLinks {
+    std::function<void(int id, int amount, GraphicsBase* screen)> updateAchievement;
+    std::function<std::unique_ptr<RewardCollection>()> collection;
+    std::function<engine::Ref<engine::Scene>()> menuScene;
+    std::function<engine::Ref<GraphicsBase>()> keyShop;
+    std::function<engine::Ref<GraphicsBase>(int game)> bonusGame;
+};
+
+class RewardScene : public GraphicsBase {
+public:
+    static constexpr float kLayerWidth = 1133;
+    static constexpr float kLayerHeight = 720;
+    static constexpr float kTransitionSeconds = 0.5f;
+    static constexpr float kResetSeconds = 2;
+    static constexpr int kCoinEntries = 3;
+    // Bonus games as ticketDetails::hiddenBonusGame names them.
+    static constexpr int kFortuneWheel = 3;
+    static constexpr int kScratchCard = 5;
+
+    // Handed over by the offline game's end; nGames counts the bonus games found during it.
+    static int nBingo;
+    static int nDaubs;
+    static int nTrunks;
+    static int nKeys;
+    static int nCoins;
+    static int nXp;
+    static int nGames;
+
+    static RewardLinks& links();
+
+    static engine::Ref<RewardScene> create() { return engine::create<RewardScene>(); }
+    static engine::Ref<engine::Scene> scene() { return wrapInScene(create().get()); }
+    ~RewardScene() override;
+    bool init() override;
+
+    // The result layer: the counts, the achievements they raise and the level-up.
+    void getRewardsLayer();
+    // The chest layer and its pool.
+    void getTrunkLayer();
+
+    void continueCallback(engine::Object* sender);
+    void playBonusGames(engine::Object* sender);
+    void skipCallback(engine::Object* sender);
+    void openCallback(engine::Object* sender);
+    void needkeyCallback(engine::Object* sender);
+    // 2 s after a chest: the next one, or the way out.
+    void resetChest(float dt);
+    // "updateinventory1"
+    void updateKeys(engine::Object* payload);
+
+    engine::Ref<GraphicsBase> currentLayer;
+    engine::Array<trunkItem> trunkPool;
+    std::unique_ptr<RewardCollection> collection;
+    bool bChestOpened = false;
+    bool bPieceWon = false;
+    engine::Ref<engine::Sprite> chestSprite;
+    engine::Ref<engine::BitmapLabel> chestCountLabel;
+    engine::Ref<engine::BitmapLabel> keyLabel;
+    engine::Ref<engine::BitmapLabel> costLabel;
+    engine::Ref<engine::MenuItemImage> skipButton;
+    engine::Ref<engine::MenuItemImage> openButton;
+
+private:
+    void buildTrunkPool();
+    // The entry a draw gives: an already collected piece yields to the next uncollected one.
+    trunkItem* pieceFor(size_t drawn) const;
+    void addBox(float x, float y, int count, const std::string& icon, float iconX, float iconY,
+                float iconScale);
+    void levelUp();
+    void openOverlay(int type);
+    void raise(int id, int amount);
+    void goToMenu();
+    bool bLeaving = false;
+};
