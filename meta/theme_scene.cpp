@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/progress.h"
 #include "engine/store.h"
+#include "meta/exit_layer.h"
 
 using engine::Ref;
 using engine::Size;
@@ -70,6 +71,14 @@ std::function<void()> ThemeScene::pushExitOffer = [] {
 // --- end of seams
 
 Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create().get()); }
+
+void ThemeScene::linkDialogs() {
+    ExitLayer::links().themeScene = [] { return ThemeScene::scene(); };
+}
+
+namespace {
+[[maybe_unused]] const bool kDialogsLinked = (ThemeScene::linkDialogs(), true);
+}  // namespace
 
 bool ThemeScene::isLocked(int index, int level) {
     return index >= 1 && index < kThemes && level < nThemeLeve[index];

@@ -46,6 +46,9 @@ public:
     // GamesLayer::scene() pushed).
     static std::function<void()> pushExitOffer;
 
+    // Points the leave-the-menu and reset dialogs at this screen; done when the program starts.
+    static void linkDialogs();
+
     static engine::Ref<ThemeScene> create() { return engine::create<ThemeScene>(); }
     static engine::Ref<engine::Scene> scene();
 

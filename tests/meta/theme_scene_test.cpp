@@ -25,6 +25,7 @@
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
 #include "engine/testing/script_runner.h"
+#include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -449,6 +450,24 @@ TEST_F(ThemeSceneTest, BackKeyLeavesTheApp) {
             EXPECT_EQ(shown(), "ThemeScene");
         }
     }
+}
+
+TEST_F(ThemeSceneTest, LeavingTheMenuByItsDialogLeadsBackHere) {
+    ThemeScene::linkDialogs();  // again: the dialogs' own tests clear the links of this program
+    struct Menu : GraphicsBase {
+        bool init() override { return initBase(); }
+    };
+    auto menu = engine::create<Menu>();
+    director().runWithScene(GraphicsBase::wrapInScene(menu.get()));
+    auto dialog = ExitLayer::create();
+    dialog->getExitScreenLayer(menu.get(), ExitLayer::kLeaveMenu);
+    menu->openPopup(dialog.get());
+    tapPicture("yesnormal.png");
+    frames(1);
+    run(0.5);
+    EXPECT_EQ(shown(), "ThemeScene");
+    EXPECT_EQ(javaCalls("showPlovix"), (std::vector<std::vector<std::string>>{{"showPlovix", "1"}}))
+        << "not the run's first chooser: an interstitial";
 }
 
 // --- The road from the launch, played by a script ------------------------------------------------
