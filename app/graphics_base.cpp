@@ -1,0 +1,196 @@
+#include "app/graphics_base.h"
+
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/texture.h"
+
+using engine::Ref;
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+constexpr int kBubbleZ = 15000;
+constexpr float kBubbleSeconds = 3;
+constexpr float kZoomSeconds = 0.3f;
+constexpr float kZoomFrom = 0.1f;
+
+// Width of the design space: the visible size under the exact-fit policy.
+double designWidth() { return engine::Director::shared().getVisibleSize().width; }
+}  // namespace
+
+Ref<engine::Scene> GraphicsBase::wrapInScene(GraphicsBase* layer) {
+    if (!layer) return nullptr;
+    auto scene = engine::Scene::create();
+    scene->addChild(layer);
+    return scene;
+}
+
+GraphicsBase::~GraphicsBase() {
+    // The children go first, so that the textures only they used are unused by the purge.
+    removeAllChildren(true);
+    engine::TextureCache::shared().removeUnusedTextures();
+}
+
+void GraphicsBase::resetBase() {
+    setKeyboardEnabled(true);
+    nNextZ = 0;
+    ownerLayer.reset();
+    bDialogOpen = false;
+    const auto& director = engine::Director::shared();
+    visibleSize = director.getVisibleSize();
+    visibleOrigin = director.getVisibleOrigin();
+}
+
+bool GraphicsBase::initBase() {
+    if (!Layer::init()) return false;
+    resetBase();
+    layoutWidth = visibleSize.width;
+    layoutHeight = visibleSize.height;
+    nWidth = static_cast<int>(layoutWidth);
+    nHeight = static_cast<int>(layoutHeight);
+    layoutScaleX = static_cast<float>(nWidth) / layoutWidth;
+    layoutScaleY = static_cast<float>(nHeight) / layoutHeight;
+    return true;
+}
+
+bool GraphicsBase::initBase(float w, float h) {
+    if (!Layer::init()) return false;
+    resetBase();
+    nWidth = static_cast<int>(w);
+    nHeight = static_cast<int>(h);
+    layoutWidth = static_cast<float>(nWidth);
+    layoutHeight = static_cast<float>(nHeight);
+    layoutScaleX = layoutScaleY = 1;
+    setContentSize(Size(w, h));
+    setAnchorPoint(Vec2(0, 0));
+    return true;
+}
+
+int GraphicsBase::fontUnit(double factor) {
+    return static_cast<int>(designWidth() / 480 * 24 * factor);
+}
+
+Vec2 GraphicsBase::layoutPoint(float x, float y) const {
+    return {visibleOrigin.x + x * layoutScaleX, visibleOrigin.y + layoutHeight - y * layoutScaleY};
+}
+
+Vec2 GraphicsBase::layoutCentre(float x, float y, Size size) const {
+    return {visibleOrigin.x + (size.width / 2 + x) * layoutScaleX,
+            visibleOrigin.y + layoutHeight - (size.height / 2 + y) * layoutScaleY};
+}
+
+void GraphicsBase::addNode(engine::Node* node, engine::Node* layer) {
+    if (layer)
+        layer->addChild(node, static_cast<int>(layer->getChildrenCount()) + 1);
+    else
+        addChild(node, nNextZ++);
+}
+
+Ref<engine::Sprite> GraphicsBase::addGraphics(float x, float y, const std::string& file,
+                                              engine::Node* layer) {
+    auto sprite = engine::Sprite::create(file);
+    sprite->setScale(layoutScaleX, layoutScaleY);
+    sprite->setPosition(layoutCentre(x, y, sprite->getContentSize()));
+    addNode(sprite, layer);
+    return sprite;
+}
+
+Ref<engine::MenuItemImage> GraphicsBase::addButton(float x, float y, const std::string& normal,
+                                                   const std::string& selected,
+                                                   const std::string& disabled, Callback callback,
+                                                   engine::Node* layer) {
+    const std::string& sel = selected.empty() ? normal : selected;
+    const std::string& dis = disabled.empty() ? sel : disabled;
+    return placeButton(x, y, engine::MenuItemImage::create(normal, sel, dis, std::move(callback)),
+                       layer);
+}
+
+Ref<engine::MenuItemImage> GraphicsBase::placeButton(float x, float y,
+                                                     Ref<engine::MenuItemImage> item,
+                                                     engine::Node* layer) {
+    item->setPosition(layoutCentre(x, y, item->getContentSize()));
+    auto menu = engine::Menu::create();
+    menu->setPosition(0, 0);
+    menu->addChild(item);
+    addNode(menu, layer);
+    return item;
+}
+
+Ref<engine::BitmapLabel> GraphicsBase::addBMLabel(float x, float y, const std::string& text,
+                                                  float size, engine::Node* layer) {
+    auto label = engine::BitmapLabel::create(text, BMfontName, 0, engine::TextHAlign::Left);
+    label->setPosition(layoutPoint(x, y));
+    addNode(label, layer);
+    label->setScale(static_cast<float>(size * 1.9 / (designWidth() / 480 * 24)));
+    return label;
+}
+
+Ref<engine::Label> GraphicsBase::addLabel(float x, float y, const std::string& text, float size,
+                                          engine::Node* layer) {
+    return addLabel(x, y, text, fontName, size, layer);
+}
+
+Ref<engine::Label> GraphicsBase::addLabel(float x, float y, const std::string& text,
+                                          const std::string& font, float size,
+                                          engine::Node* layer) {
+    const std::string& face = font == kOwnFont ? font : std::string(fontName);
+    auto label = engine::Label::create(text, face, size * 1.1f, Size(), engine::TextHAlign::Center,
+                                       engine::TextVAlign::Top);
+    label->setPosition(layoutPoint(x, y));
+    addNode(label, layer);
+    return label;
+}
+
+void GraphicsBase::setImage(engine::Sprite* sprite, const std::string& file) {
+    if (sprite) sprite->setTexture(engine::TextureCache::shared().addImage(file).get());
+}
+
+void GraphicsBase::setButtonImage(engine::MenuItemSprite* item, const std::string& normal,
+                                  const std::string& selected, const std::string& disabled) {
+    if (!item) return;
+    if (!normal.empty()) item->setNormalImage(engine::Sprite::create(normal));
+    if (!selected.empty()) item->setSelectedImage(engine::Sprite::create(selected));
+    if (!disabled.empty()) item->setDisabledImage(engine::Sprite::create(disabled));
+}
+
+Ref<engine::BitmapLabel> GraphicsBase::showMessageBubble(float x, float y, const std::string& text,
+                                                         float size, float rise) {
+    if (auto* old = messageBubble.get()) old->removeFromParentAndCleanup(true);
+    auto bubble = addBMLabel(x, y, text, size);
+    messageBubble.reset(bubble.get());
+    bubble->setLocalZOrder(kBubbleZ);
+    bubble->setGlobalZOrder(kBubbleZ);
+    engine::Weak<GraphicsBase> self(this);
+    engine::BitmapLabel* raw = bubble.get();
+    bubble->runAction(engine::Sequence::create(
+        engine::MoveBy::create(kBubbleSeconds, Vec2(0, rise + 50)),
+        engine::CallFunc::create([self, raw] {
+            if (GraphicsBase* owner = self.get(); owner && owner->messageBubble.get() == raw)
+                owner->messageBubble.reset();
+        }),
+        engine::RemoveSelf::create()));
+    return bubble;
+}
+
+void GraphicsBase::openPopup(GraphicsBase* popup) {
+    if (!popup) return;
+    bDialogOpen = true;
+    popup->ownerLayer.reset(this);
+    popup->setPosition(static_cast<float>(nWidth / 2 - popup->nWidth / 2),
+                       static_cast<float>(nHeight / 2 - popup->nHeight / 2));
+    addChild(popup, static_cast<int>(getChildrenCount()) + 1);
+}
+
+void GraphicsBase::openPopupZoomed(GraphicsBase* popup, float toScale) {
+    if (!popup) return;
+    openPopup(popup);
+    popup->setScale(kZoomFrom);
+    popup->runAction(engine::ScaleTo::create(kZoomSeconds, toScale));
+}
+
+void GraphicsBase::removeDialogZoomed(GraphicsBase* popup) {
+    if (!popup) return;
+    if (GraphicsBase* owner = popup->ownerLayer.get()) owner->bDialogOpen = false;
+    popup->runAction(engine::Sequence::create(engine::ScaleTo::create(kZoomSeconds, kZoomFrom),
+                                              engine::RemoveSelf::create()));
+}

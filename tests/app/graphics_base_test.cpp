@@ -1,0 +1,297 @@
+#include "app/graphics_base.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/texture.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+// A PNG signature and header chunk: all that the engine reads of a picture.
+void writePicture(const fs::path& file, unsigned w, unsigned h) {
+    fs::create_directories(file.parent_path());
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    bytes += std::string("\0\0\0\x0dIHDR", 8);
+    for (unsigned v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct Screen : GraphicsBase {
+    bool init() override { return initBase(); }
+};
+
+struct Popup : GraphicsBase {
+    float w = 0, h = 0;
+    bool init(float width, float height) {
+        w = width;
+        h = height;
+        return initBase(width, height);
+    }
+};
+
+class GraphicsBaseTest : public testing_support::EngineTest {
+protected:
+    fs::path root;
+    Ref<Scene> scene;
+    Ref<Screen> screen;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        root = fs::temp_directory_path() / ("nuvora-graphics-" + std::to_string(::getpid()));
+        writePicture(root / "gfx" / "box.png", 100, 50);
+        FileUtils::shared().setAssetRoot(root.string());
+        FileUtils::shared().setSearchPaths({"gfx"});
+        scene = startScene();
+        screen = engine::create<Screen>();
+        scene->addChild(screen);
+    }
+    void TearDown() override {
+        screen.reset();
+        scene.reset();
+        EngineTest::TearDown();
+        fs::remove_all(root);
+    }
+    // A button whose handler ignores taps while a popup is open, as the screens' handlers do.
+    Ref<MenuItemImage> guardedButton(GraphicsBase* layer, float x, float y, int& taps) {
+        return layer->addButton(x, y, "btn.png", "", "", [layer, &taps](Object*) {
+            if (layer->bDialogOpen) return;
+            ++taps;
+        });
+    }
+    static Vec2 centreOf(Node* n) {
+        const Rect box = n->getWorldBoundingBox();
+        return {box.midX(), box.midY()};
+    }
+};
+
+TEST_F(GraphicsBaseTest, FullScreenMetricsComeFromTheVisibleArea) {
+    EXPECT_EQ(screen->nWidth, 1280);
+    EXPECT_EQ(screen->nHeight, 800);
+    EXPECT_EQ(screen->layoutWidth, 1280);
+    EXPECT_EQ(screen->layoutHeight, 800);
+    EXPECT_EQ(screen->layoutScaleX, 1);
+    EXPECT_EQ(screen->layoutScaleY, 1);
+    EXPECT_EQ(screen->visibleOrigin, Vec2(0, 0));
+    EXPECT_TRUE(screen->isKeyboardEnabled());
+    EXPECT_FALSE(screen->bDialogOpen);
+    EXPECT_EQ(screen->ownerLayer.get(), nullptr);
+
+    auto plain = GraphicsBase::create();
+    EXPECT_EQ(plain->nWidth, 0) << "a plain layer has no metrics until initBase";
+    EXPECT_FALSE(plain->isKeyboardEnabled());
+}
+
+TEST_F(GraphicsBaseTest, SpritesByTopLeftCornerLabelsByCentre) {
+    auto sprite = screen->addGraphics(0, 0, "box.png");
+    EXPECT_EQ(sprite->getPosition(), Vec2(50, 775));
+    EXPECT_EQ(sprite->getWorldBoundingBox(), Rect(0, 750, 100, 50));
+
+    auto label = screen->addLabel(640, 400, "Hello", 44);
+    EXPECT_EQ(label->getPosition(), Vec2(640, 400));
+    EXPECT_EQ(label->getFontName(), "Arial Bold");
+    EXPECT_FLOAT_EQ(label->getFontSize(), 44 * 1.1f);
+    EXPECT_EQ(label->getDimensions(), Size());
+    EXPECT_EQ(label->getHorizontalAlignment(), TextHAlign::Center);
+    EXPECT_EQ(label->getVerticalAlignment(), TextVAlign::Top);
+
+    EXPECT_EQ(screen->addLabel(0, 0, "a", "fonts/advertregular.ttf", 20)->getFontName(),
+              "fonts/advertregular.ttf");
+    EXPECT_EQ(screen->addLabel(0, 0, "a", "fonts/other.ttf", 20)->getFontName(), "Arial Bold");
+
+    // Outside the layer is allowed: a button at (1250, -10) sticks out at the top right.
+    auto item = screen->addButton(1250, -10, "btn.png", "", "", [](Object*) {});
+    EXPECT_EQ(item->getWorldBoundingBox(), Rect(1250, 710, 100, 100));
+}
+
+TEST_F(GraphicsBaseTest, ZOrderFollowsNextZOrTheTargetsChildren) {
+    auto first = screen->addGraphics(0, 0, "a.png");
+    auto second = screen->addLabel(0, 0, "b", 10);
+    EXPECT_EQ(first->getLocalZOrder(), 0);
+    EXPECT_EQ(second->getLocalZOrder(), 1);
+    EXPECT_EQ(screen->nNextZ, 2);
+
+    auto target = Node::create();
+    for (int i = 0; i < 5; ++i) target->addChild(Node::create());
+    auto item = screen->addButton(0, 0, "btn.png", "", "", [](Object*) {}, target);
+    EXPECT_EQ(item->getParent()->getParent(), target.get()) << "the button's menu goes to the target";
+    EXPECT_EQ(item->getParent()->getLocalZOrder(), 6);
+    EXPECT_EQ(screen->nNextZ, 2) << "a target layer leaves nNextZ alone";
+    EXPECT_EQ(screen->addBMLabel(0, 0, "c", 44, target)->getLocalZOrder(), 7);
+}
+
+TEST_F(GraphicsBaseTest, BitmapLabelScaleFollowsTheDesignWidth) {
+    struct Case {
+        float designWidth;
+        float size;
+        float scale;
+        int unitOf07;
+    };
+    for (const Case c : {Case{1280, 64, 1.9f, 44}, Case{1280, 44, 1.30625f, 44},
+                         Case{960, 48, 1.9f, 33}}) {
+        director().setDesignResolutionExactFit({c.designWidth, 640});
+        auto label = screen->addBMLabel(100, 100, "Level 2", c.size);
+        EXPECT_FLOAT_EQ(label->getScaleX(), c.scale) << c.designWidth << " " << c.size;
+        EXPECT_FLOAT_EQ(label->getScaleY(), c.scale);
+        EXPECT_EQ(label->fontFile(), "fonts/font.fnt");
+        EXPECT_EQ(label->getAlignment(), TextHAlign::Left);
+        EXPECT_EQ(label->getWidth(), 0);
+        EXPECT_EQ(GraphicsBase::fontUnit(0.7), c.unitOf07);
+    }
+    director().setDesignResolutionExactFit({1280, 800});
+    EXPECT_EQ(GraphicsBase::fontUnit(0.4), 25);
+}
+
+TEST_F(GraphicsBaseTest, ButtonPicturesDefaultOnlyInTheCallbackForm) {
+    struct Case {
+        const char* normal;
+        const char* selected;
+        const char* disabled;
+        const char* wantSelected;
+        const char* wantDisabled;
+    };
+    for (const Case c : {Case{"n.png", "", "", "n.png", "n.png"},
+                         Case{"n.png", "s.png", "", "s.png", "s.png"},
+                         Case{"n.png", "", "d.png", "n.png", "d.png"},
+                         Case{"n.png", "s.png", "d.png", "s.png", "d.png"}}) {
+        auto item = screen->addButton(0, 0, c.normal, c.selected, c.disabled, [](Object*) {});
+        EXPECT_EQ(item->getNormalImage()->pictureName(), c.normal);
+        EXPECT_EQ(item->getSelectedImage()->pictureName(), c.wantSelected);
+        EXPECT_EQ(item->getDisabledImage()->pictureName(), c.wantDisabled);
+    }
+    struct Handler : Object {
+        int taps = 0;
+        void tapped(Object*) { ++taps; }
+    } handler;
+    auto item = screen->addButton(0, 0, "n.png", "", "", &handler, &Handler::tapped);
+    EXPECT_EQ(item->getSelectedImage(), nullptr);
+    EXPECT_EQ(item->getDisabledImage(), nullptr);
+    director().tap(centreOf(item));
+    EXPECT_EQ(handler.taps, 1);
+
+    GraphicsBase::setButtonImage(item, "n2.png", "s2.png", "d2.png");
+    EXPECT_EQ(item->getNormalImage()->pictureName(), "n2.png");
+    EXPECT_EQ(item->getSelectedImage()->pictureName(), "s2.png");
+    EXPECT_EQ(item->getDisabledImage()->pictureName(), "d2.png");
+    auto sprite = screen->addGraphics(0, 0, "a.png");
+    GraphicsBase::setImage(sprite, "box.png");
+    EXPECT_EQ(sprite->getContentSize(), Size(100, 50));
+}
+
+TEST_F(GraphicsBaseTest, PopupIsCentredOnItsOwnerAndUsesItsOwnLayout) {
+    screen->addGraphics(0, 0, "a.png");
+    screen->addGraphics(0, 0, "a.png");
+    auto popup = engine::create<Popup>(787.0f, 500.0f);
+    EXPECT_EQ(popup->nWidth, 787);
+    EXPECT_EQ(popup->layoutHeight, 500);
+    EXPECT_EQ(popup->getContentSize(), Size(787, 500));
+    EXPECT_EQ(popup->getAnchorPoint(), Vec2(0, 0));
+    int taps = 0;
+    auto close = popup->addButton(741, -23, "close.png", "", "", [&](Object*) { ++taps; });
+
+    screen->openPopup(popup);
+    EXPECT_EQ(popup->getPosition(), Vec2(247, 150));
+    EXPECT_EQ(popup->getLocalZOrder(), 3) << "owner's children + 1";
+    EXPECT_TRUE(screen->bDialogOpen);
+    EXPECT_EQ(popup->ownerLayer.get(), screen.get());
+
+    // The 100 x 100 placeholder of the close button sticks out 23 points above the popup.
+    EXPECT_EQ(close->getWorldBoundingBox(), Rect(247 + 741, 150 + 500 + 23 - 100, 100, 100));
+    director().tap({247 + 790, 150 + 500 + 15});
+    EXPECT_EQ(taps, 1) << "the part above the popup's top edge takes the tap";
+    EXPECT_EQ(popup->addLabel(393, 140, "x", 44)->getPosition(), Vec2(393, 360));
+}
+
+TEST_F(GraphicsBaseTest, OwnersButtonsIgnoreTapsWhileAPopupIsOpen) {
+    int ownerTaps = 0;
+    auto ownerButton = guardedButton(screen, 20, 20, ownerTaps);
+    const Vec2 ownerPoint = centreOf(ownerButton);
+
+    auto popup = engine::create<Popup>(400.0f, 300.0f);
+    int popupTaps = 0;
+    auto inner = guardedButton(popup, 10, 10, popupTaps);
+    auto closeButton = popup->addButton(300, 200, "close.png", "", "", [&](Object*) {
+        screen->bDialogOpen = false;
+        popup->removeFromParentAndCleanup(true);
+    });
+    screen->openPopup(popup);
+    const Vec2 innerPoint = centreOf(inner);
+    const Vec2 closePoint = centreOf(closeButton);
+
+    director().tap(ownerPoint);
+    EXPECT_EQ(ownerTaps, 0);
+    director().tap(innerPoint);
+    EXPECT_EQ(popupTaps, 1) << "the popup's own buttons work";
+    director().tap(closePoint);
+    EXPECT_EQ(popup->getParent(), nullptr);
+    director().tap(ownerPoint);
+    EXPECT_EQ(ownerTaps, 1) << "after the close the owner's buttons work again";
+}
+
+TEST_F(GraphicsBaseTest, ZoomedOpenGrowsAndZoomedCloseClearsTheFlagFirst) {
+    auto popup = engine::create<Popup>(787.0f, 500.0f);
+    screen->openPopupZoomed(popup);
+    EXPECT_FLOAT_EQ(popup->getScale(), 0.1f);
+    run(0.3);
+    frames(1);
+    EXPECT_FLOAT_EQ(popup->getScale(), 1);
+
+    screen->removeDialogZoomed(popup);
+    EXPECT_FALSE(screen->bDialogOpen) << "cleared at once";
+    run(0.2);
+    EXPECT_EQ(popup->getParent(), screen.get()) << "still shrinking";
+    EXPECT_LT(popup->getScale(), 1);
+    run(0.1);
+    frames(1);
+    EXPECT_EQ(popup->getParent(), nullptr);
+    EXPECT_FLOAT_EQ(popup->getScale(), 0.1f);
+
+    // Any layer may close a popup; one without an owner just goes.
+    auto loose = engine::create<Popup>(100.0f, 100.0f);
+    scene->addChild(loose);
+    GraphicsBase::create()->removeDialogZoomed(loose);
+    run(0.4);
+    EXPECT_EQ(loose->getParent(), nullptr);
+}
+
+TEST_F(GraphicsBaseTest, ANewBubbleReplacesTheShownOneAtOnce) {
+    auto first = screen->showMessageBubble(640, 300, "Not enough coins", 44, 100);
+    EXPECT_EQ(screen->messageBubble.get(), first.get());
+    EXPECT_EQ(first->getLocalZOrder(), 15000);
+    EXPECT_EQ(first->getGlobalZOrder(), 15000);
+    EXPECT_FLOAT_EQ(first->getScale(), 1.30625f);
+    run(1);
+    auto second = screen->showMessageBubble(640, 300, "Not enough gems", 44, 100);
+    EXPECT_EQ(first->getParent(), nullptr) << "removed at once";
+    EXPECT_EQ(screen->messageBubble.get(), second.get());
+    run(2.9);
+    EXPECT_EQ(second->getParent(), screen.get());
+    run(0.1);
+    frames(1);
+    EXPECT_EQ(second->getParent(), nullptr);
+    EXPECT_FLOAT_EQ(second->getPositionY(), 500 + 150) << "rose rise + 50 points";
+    EXPECT_EQ(screen->messageBubble.get(), nullptr);
+}
+
+TEST_F(GraphicsBaseTest, DestroyingALayerPurgesTexturesNoNodeUses) {
+    auto kept = Sprite::create("kept.png");
+    {
+        auto layer = engine::create<Screen>();
+        layer->addGraphics(0, 0, "gone.png");
+        layer->addButton(0, 0, "gonebtn.png", "", "", [](Object*) {});
+        layer->addGraphics(0, 0, "kept.png");
+        EXPECT_NE(TextureCache::shared().find("gone.png"), nullptr);
+    }
+    EXPECT_EQ(TextureCache::shared().find("gone.png"), nullptr);
+    EXPECT_EQ(TextureCache::shared().find("gonebtn.png"), nullptr);
+    EXPECT_NE(TextureCache::shared().find("kept.png"), nullptr) << "still used by a sprite";
+}
+
+}  // namespace
