@@ -55,15 +55,7 @@ void Director::stepFrame() {
     Clock::shared().advance(interval_);
     if (!ended_ && animating_) {
         if (endRequested_) {
-            ops_.clear();
-            if (transition_.active) finishTransition();
-            while (!stack_.empty()) {
-                Ref<Scene> s = stack_.back();
-                stack_.pop_back();
-                exitScene(s);
-            }
-            claimed_.clear();
-            allAtOnce_.clear();
+            tearDownScenes();
             ended_ = true;
         } else {
             applySceneOps();
@@ -316,7 +308,7 @@ void Director::dispatchKey(bool pressed, int code) {
 void Director::keyPressed(int code) { dispatchKey(true, code); }
 void Director::keyReleased(int code) { dispatchKey(false, code); }
 
-void Director::reset() {
+void Director::tearDownScenes() {
     ops_.clear();
     if (transition_.active) finishTransition();
     while (!stack_.empty()) {
@@ -326,6 +318,10 @@ void Director::reset() {
     }
     claimed_.clear();
     allAtOnce_.clear();
+}
+
+void Director::reset() {
+    tearDownScenes();
     Scheduler::shared().reset();
     ActionRunner::shared().reset();
     frameEndHooks_.clear();

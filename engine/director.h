@@ -140,6 +140,7 @@ private:
     void applyOp(SceneOp& op);
     void finishTransition();
     void exitScene(Scene* s);
+    void tearDownScenes();
     void dispatchTouches(int phase, const std::vector<Touch>& touches);
     void dispatchKey(bool pressed, int code);
 

@@ -364,8 +364,8 @@ TEST_F(Program, TheDataFolderDefaultsToTheUsersDataFolder) {
     EXPECT_NE(r.err.find("give --data DIR"), std::string::npos) << r.err;
 }
 
-TEST_F(Program, TheDemoScriptRunsThrough) {
-    RunResult r = runProgram(args({"--script", NUVORA_SOURCE_DIR "/scripts/demo.script"}), "", dir_.string());
+TEST_F(Program, TheTourScriptRunsThrough) {
+    RunResult r = runProgram(args({"--script", NUVORA_SOURCE_DIR "/tests/driver/tour.script"}), "", dir_.string());
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* f : {"dump.json", "store.json", "log.jsonl"}) EXPECT_TRUE(fs::exists(dir_ / f)) << f;
 }

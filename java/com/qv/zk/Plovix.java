@@ -145,4 +145,25 @@ public final class Plovix {
     public static void connectServer(String host, int port) { called("connectServer", host, port); }
     public static void sendData(String text) { called("sendData", text); }
     public static void disconnectServer() { called("disconnectServer"); }
+
+    // ---- Callbacks into the game: exported by its shared library ------------------------------
+
+    public static native void ApiLaunchMenuScreen(String text);
+    public static native void ApiProfilePicResponse(String text);
+    public static native void ApiFBLogindResponse(String subscriber, String name, String picture,
+                                                  int status);
+    public static native void ApiMessage(int id, String text);
+    public static native void ApiInAppAdResponse(String amount, int kind);
+    public static native void ApiNetworkConnect(boolean connected);
+    public static native void ApiRankUpdate(String text);
+    public static native void ApiStartChallenge(String text);
+    public static native void ApiLoginResult(String uid, String password, String pid, boolean ok);
+    public static native void ApiHTTPResponse(String command, String body);
+    public static native String ApiOnBackup();
+    public static native void ApiScoreRestore(String text);
+    public static native void ApiScoreUpdate(String text, int score);
+    public static native void ApiCoinUpdate(int coins);
+    public static native void ApiMiniGameDisabled(boolean disabled);
+    public static native void ApiResponse(String text);
+    public static native void ApiConnectionStatus(String status);
 }

@@ -1,4 +1,4 @@
-#include "desktop/placeholder_app.h"
+#include "placeholder_app.h"
 
 #include <cmath>
 #include <string>

@@ -1,0 +1,25 @@
+#pragma once
+// The screen that comes first at launch and the scene that shows it.
+
+#include <functional>
+#include <string>
+
+#include "engine/scene.h"
+
+enum class FirstScreen { Splash, CrossAds };
+
+// The name of the screen class that shows it: "SplashScene" or "CrossAds".
+const char* firstScreenName(FirstScreen screen);
+
+// The cross-promotion screen can be shown: its four tile pictures exist in the search paths.
+bool crossAdTilesExist();
+
+// The rules of the launch, in order: no ads in this build, the tiles missing, consent "0" or
+// app-open ads on each give the splash screen; otherwise the promotion screen. The consent is
+// asked only once the first two rules have passed.
+FirstScreen chooseFirstScreen(bool adSupported, bool tilesExist,
+                              const std::function<std::string()>& queryConsent, bool appOpenAds);
+
+// A new scene of that screen. Until the splash and promotion screens are built, a plain screen
+// layer named after the class it stands for.
+engine::Ref<engine::Scene> createFirstScene(FirstScreen screen);

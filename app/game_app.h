@@ -1,0 +1,27 @@
+#pragma once
+// The application object: the engine calls it at launch and when the app goes to the background
+// or comes back. Nothing is saved at exit: every change is saved when it is made.
+
+#include "app/first_scene.h"
+#include "engine/director.h"
+
+class GameApp : public engine::Application {
+public:
+    static constexpr float kDesignWidth = 1280;
+    static constexpr float kDesignHeight = 800;
+    static constexpr const char* kViewTitle = "My Game";
+
+    GameApp() = default;
+    // Shuts the audio engine down; nothing else is released.
+    ~GameApp() override;
+
+    void initGLContextAttrs() override;
+    bool applicationDidFinishLaunching() override;
+    // Stops the frame loop, pauses the music and every effect.
+    void applicationDidEnterBackground() override;
+    // Restarts the frame loop and resumes the music; the effects paused stay paused.
+    void applicationWillEnterForeground() override;
+
+    // The first screen of this launch (asks the Java side for consent when the rules need it).
+    static FirstScreen firstScreen();
+};

@@ -1,0 +1,234 @@
+#include "app/java_callbacks.h"
+
+#include <rapidjson/document.h>
+
+#include <string_view>
+#include <utility>
+
+#include "app/game_data.h"
+#include "app/jsonx.h"
+#include "engine/jni/jvm.h"
+#include "engine/main_queue.h"
+#include "engine/notification.h"
+
+std::function<bool()> javaCallbacks::chatIsPrivate;
+std::function<void()> javaCallbacks::chatJoinTable;
+
+namespace {
+
+// Everything after the conversion runs on the engine thread, at the next frame.
+void onEngineThread(std::function<void()> fn) { engine::MainQueue::shared().post(std::move(fn)); }
+
+void postLater(const char* name, std::string text) {
+    onEngineThread([name, text = std::move(text)] {
+        engine::NotificationCenter::shared().postNotification(name, text);
+    });
+}
+
+bool chatPrivate() { return javaCallbacks::chatIsPrivate && javaCallbacks::chatIsPrivate(); }
+
+std::string stringMember(const rapidjson::Value& object, const char* name) {
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd() || !it->value.IsString()) return {};
+    return std::string(it->value.GetString(), it->value.GetStringLength());
+}
+
+}  // namespace
+
+void javaCallbacks::launchMenuScreen(std::string text) {
+    postLater("gotoMenuScreen", std::move(text));
+}
+
+void javaCallbacks::profilePicResponse(std::string text) {
+    postLater("profilepic", std::move(text));
+}
+
+void javaCallbacks::fbLoginResponse(std::string subscriber, std::string name,
+                                    std::string picture, int status) {
+    onEngineThread([subscriber = std::move(subscriber), name = std::move(name),
+                    picture = std::move(picture), status] {
+        gameData* d = gameData::getData();
+        // Whatever the status: a cancelled login clears what an earlier one left.
+        d->strSubscriber = subscriber;
+        d->strPlName = name;
+        d->strProfile = picture;
+        d->bFBLogin = status == 1;
+        d->nLoginType = status == 1 ? 1 : 0;
+        d->save();
+        engine::NotificationCenter::shared().postNotification("fblogin", std::to_string(status));
+    });
+}
+
+void javaCallbacks::message(int id, std::string text) {
+    onEngineThread([id, text = std::move(text)] {
+        if (id != -1 || chatPrivate()) return;
+        engine::NotificationCenter::shared().postNotification("datarecvd", text);
+    });
+}
+
+void javaCallbacks::inAppAdResponse(std::string amount, int kind) {
+    const char* name = kind == 3 ? "earnedReward_wheel"
+                       : kind == 2 ? "earnedReward_scratch"
+                                   : "assigninappads";
+    postLater(name, std::move(amount));
+}
+
+void javaCallbacks::networkConnect(bool connected) {
+    postLater("networkconnection", connected ? "1" : "0");
+}
+
+void javaCallbacks::rankUpdate(std::string text) { postLater("rankupdate", std::move(text)); }
+
+void javaCallbacks::startChallenge() {
+    onEngineThread([] {
+        gameData::getData()->save();
+        engine::NotificationCenter::shared().postNotification("challengestart");
+    });
+}
+
+void javaCallbacks::loginResult(std::string uid, std::string pid, bool ok) {
+    onEngineThread([uid = std::move(uid), pid = std::move(pid), ok] {
+        if (ok) {
+            gameData* d = gameData::getData();
+            d->strUid = uid;
+            d->strPid = pid;
+            d->save();
+        }
+        engine::NotificationCenter::shared().postNotification("userloggedin", ok ? "1" : "0");
+    });
+}
+
+void javaCallbacks::httpResponse(std::string command, std::string body) {
+    if (body.empty()) return;  // the requester is not told
+    onEngineThread([command = std::move(command), body = std::move(body)] {
+        engine::NotificationCenter::shared().postNotification(
+            "httpresponse", httpResponsePayload(command, body));
+    });
+}
+
+void javaCallbacks::chatResponse(std::string text) {
+    onEngineThread([text = std::move(text)] {
+        if (!gameData::getData()->bShowChat || chatPrivate()) return;
+        engine::NotificationCenter::shared().postNotification("datarecvd", text);
+    });
+}
+
+void javaCallbacks::chatConnectionStatus(std::string status) {
+    onEngineThread([status = std::move(status)] {
+        gameData* d = gameData::getData();
+        if (!d->bShowChat) return;
+        if (d->nChatConnected != 0 && status == "0") {
+            d->nChatConnected = 0;
+        } else if (d->nChatConnected == 0 && status == "1") {
+            d->nChatConnected = 1;
+            if (chatJoinTable) chatJoinTable();
+        }
+        engine::NotificationCenter::shared().postNotification("connstatus", status);
+    });
+}
+
+std::string javaCallbacks::httpResponsePayload(const std::string& command,
+                                               const std::string& body) {
+    JSONX json;
+    json.add("data", body);
+    json.add("command", command);
+    return json.getJSON();
+}
+
+httpReply httpReply::from(const engine::Object* payload) {
+    const auto* text = dynamic_cast<const engine::String*>(payload);
+    return text ? parse(text->value) : httpReply{};
+}
+
+httpReply httpReply::parse(const std::string& payloadText) {
+    rapidjson::Document doc;
+    doc.Parse(payloadText.data(), payloadText.size());
+    if (doc.HasParseError() || !doc.IsObject()) return {};
+    return {stringMember(doc, "command"), stringMember(doc, "data")};
+}
+
+bool httpReply::succeeded() const {
+    rapidjson::Document doc;
+    doc.Parse(data.data(), data.size());
+    if (doc.HasParseError() || !doc.IsObject()) return false;
+    auto it = doc.FindMember("status");
+    return it != doc.MemberEnd() && it->value.IsString() &&
+           std::string_view(it->value.GetString(), it->value.GetStringLength()) == "success";
+}
+
+// --- The exported functions: convert on the calling thread, nothing else -----------------------
+
+using engine::jni::toString;
+
+extern "C" {
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiLaunchMenuScreen(JNIEnv* env, jclass,
+                                                                 jstring text) {
+    javaCallbacks::launchMenuScreen(toString(env, text));
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiProfilePicResponse(JNIEnv* env, jclass,
+                                                                   jstring text) {
+    javaCallbacks::profilePicResponse(toString(env, text));
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiFBLogindResponse(JNIEnv* env, jclass,
+                                                                 jstring subscriber, jstring name,
+                                                                 jstring picture, jint status) {
+    javaCallbacks::fbLoginResponse(toString(env, subscriber), toString(env, name),
+                                   toString(env, picture), status);
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiMessage(JNIEnv* env, jclass, jint id,
+                                                        jstring text) {
+    javaCallbacks::message(id, toString(env, text));
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiInAppAdResponse(JNIEnv* env, jclass,
+                                                                jstring amount, jint kind) {
+    javaCallbacks::inAppAdResponse(toString(env, amount), kind);
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiNetworkConnect(JNIEnv*, jclass,
+                                                               jboolean connected) {
+    javaCallbacks::networkConnect(connected == JNI_TRUE);
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiRankUpdate(JNIEnv* env, jclass, jstring text) {
+    javaCallbacks::rankUpdate(toString(env, text));
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiStartChallenge(JNIEnv*, jclass, jstring) {
+    javaCallbacks::startChallenge();
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiLoginResult(JNIEnv* env, jclass, jstring uid,
+                                                            jstring /*password: not kept*/,
+                                                            jstring pid, jboolean ok) {
+    javaCallbacks::loginResult(toString(env, uid), toString(env, pid), ok == JNI_TRUE);
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiHTTPResponse(JNIEnv* env, jclass,
+                                                             jstring command, jstring body) {
+    javaCallbacks::httpResponse(toString(env, command), toString(env, body));
+}
+
+JNIEXPORT jstring JNICALL Java_com_qv_zk_Plovix_ApiOnBackup(JNIEnv* env, jclass) {
+    return env->NewStringUTF("");
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreRestore(JNIEnv*, jclass) {}
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreUpdate(JNIEnv*, jclass) {}
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiCoinUpdate(JNIEnv*, jclass) {}
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiMiniGameDisabled(JNIEnv*, jclass) {}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiResponse(JNIEnv* env, jclass, jstring text) {
+    javaCallbacks::chatResponse(toString(env, text));
+}
+
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiConnectionStatus(JNIEnv* env, jclass,
+                                                                 jstring status) {
+    javaCallbacks::chatConnectionStatus(toString(env, status));
+}
+
+}  // extern "C"

@@ -1,0 +1,97 @@
+#pragma once
+// Answers from the app's Java side. The Java side calls the exported JNI functions at the end of
+// this file on any of its threads. Each converts its arguments there (the only place its JNI
+// environment is valid), hands the rest to the engine thread through engine::MainQueue and
+// returns at once; player-state changes, saves and notifications happen on the engine thread at
+// the next frame, in the order the callbacks arrived.
+//
+// The javaCallbacks operations are that hand-over for arguments already converted: safe from any
+// thread, and what the JNI functions call.
+
+#include <jni.h>
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class Object;
+}
+
+class javaCallbacks {
+public:
+    static void launchMenuScreen(std::string text);                  // "gotoMenuScreen"
+    static void profilePicResponse(std::string text);                // "profilepic"
+    // status: 0 cancelled, 1 logged in, 2 error. "fblogin"
+    static void fbLoginResponse(std::string subscriber, std::string name, std::string picture,
+                                int status);
+    static void message(int id, std::string text);                   // "datarecvd"
+    // kind 3 wheel spins, 2 scratch cards, anything else the menu's reward.
+    static void inAppAdResponse(std::string amount, int kind);
+    static void networkConnect(bool connected);                      // "networkconnection"
+    static void rankUpdate(std::string text);                        // "rankupdate"
+    static void startChallenge();                                    // "challengestart"
+    // The password that comes along is never handed here. "userloggedin"
+    static void loginResult(std::string uid, std::string pid, bool ok);
+    static void httpResponse(std::string command, std::string body);  // "httpresponse"
+    // Chat server: a text, and the connection status "1" or "0".
+    static void chatResponse(std::string text);                      // "datarecvd"
+    static void chatConnectionStatus(std::string status);            // "connstatus"
+
+    // The "httpresponse" payload: {"data":body,"command":command}, compact.
+    static std::string httpResponsePayload(const std::string& command, const std::string& body);
+
+    // Engine thread only. The chat popup and the chat-server adapter plug in here: whether the
+    // chat is in private mode (texts from the chat server are then dropped; none when unset),
+    // and the join sent when the chat server reports a connection (nothing when unset).
+    static std::function<bool()> chatIsPrivate;
+    static std::function<void()> chatJoinTable;
+};
+
+// A web-service reply as every "httpresponse" observer reads it.
+struct httpReply {
+    std::string command;  // empty when missing
+    std::string data;     // the reply body; empty when missing
+
+    // Reads the payload of an "httpresponse" notification; members that are missing or not
+    // strings (or a payload that is not JSON) read as empty.
+    static httpReply from(const engine::Object* payload);
+    static httpReply parse(const std::string& payloadText);
+    // The body parses as a JSON object whose "status" is the text "success".
+    bool succeeded() const;
+};
+
+// The exported entry points; the JVM finds them by these names.
+extern "C" {
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiLaunchMenuScreen(JNIEnv* env, jclass cls,
+                                                                 jstring text);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiProfilePicResponse(JNIEnv* env, jclass cls,
+                                                                   jstring text);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiFBLogindResponse(JNIEnv* env, jclass cls,
+                                                                 jstring subscriber, jstring name,
+                                                                 jstring picture, jint status);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiMessage(JNIEnv* env, jclass cls, jint id,
+                                                        jstring text);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiInAppAdResponse(JNIEnv* env, jclass cls,
+                                                                jstring amount, jint kind);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiNetworkConnect(JNIEnv* env, jclass cls,
+                                                               jboolean connected);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiRankUpdate(JNIEnv* env, jclass cls, jstring text);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiStartChallenge(JNIEnv* env, jclass cls,
+                                                               jstring text);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiLoginResult(JNIEnv* env, jclass cls, jstring uid,
+                                                            jstring password, jstring pid,
+                                                            jboolean ok);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiHTTPResponse(JNIEnv* env, jclass cls,
+                                                             jstring command, jstring body);
+JNIEXPORT jstring JNICALL Java_com_qv_zk_Plovix_ApiOnBackup(JNIEnv* env, jclass cls);
+// Called by the Java side and ignored. Declared without the Java arguments: they are passed in
+// registers or on the caller's stack, so a function that does not read them is safe to call.
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreRestore(JNIEnv* env, jclass cls);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreUpdate(JNIEnv* env, jclass cls);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiCoinUpdate(JNIEnv* env, jclass cls);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiMiniGameDisabled(JNIEnv* env, jclass cls);
+// Chat server.
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiResponse(JNIEnv* env, jclass cls, jstring text);
+JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiConnectionStatus(JNIEnv* env, jclass cls,
+                                                                 jstring status);
+}

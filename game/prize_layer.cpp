@@ -1,0 +1,128 @@
+#include "game/prize_layer.h"
+
+#include <cstdio>
+
+#include "engine/label.h"
+#include "engine/sprite.h"
+
+using engine::Ref;
+using engine::Vec2;
+
+namespace {
+constexpr engine::Size kTableSize{192, 449};
+constexpr Vec2 kTablePosition{1, 10};
+// Rows from this one on open at a level of their own.
+constexpr size_t kFirstLevelledRow = 4;
+constexpr float kBubbleRise = 100;
+
+const std::array<PrizeLayer::DefaultPrize, 10> kDefaults{{
+    {callItem::LINE1, 25, 75, 1},
+    {callItem::LINE2, 20, 75, 1},
+    {callItem::LINE3, 25, 75, 1},
+    {callItem::FULLHOUSE, 15, 100, 1},
+    {callItem::EARLY5, 15, 60, 2},
+    {callItem::CORNER, 15, 40, 3},
+    {callItem::EARLY7, 15, 60, 4},
+    {callItem::CENTER_COLUMN, 8, 40, 5},
+    {callItem::EARLY10, 10, 60, 6},
+    {callItem::SAFETY_TRIANGLE, 10, 40, 7},
+}};
+}  // namespace
+
+const std::array<PrizeLayer::DefaultPrize, 10>& PrizeLayer::defaults() { return kDefaults; }
+
+PrizeLayer::~PrizeLayer() {
+    // The table may outlive the panel by a moment (a running touch holds it).
+    if (tableView) {
+        tableView->setDataSource(nullptr);
+        tableView->setDelegate(nullptr);
+    }
+}
+
+PrizeLayer* PrizeLayer::selectTicketScreenLayer(int level) {
+    initBase(kWidth, kHeight);
+    nLevel = level;
+
+    auto background = addGraphics(0, -20, "prizepanelbig.png");
+    background->setScale(0.7f, 0.85f);
+    addBMLabel(96, 39, "Prizes", static_cast<float>(fontUnit(0.4)))
+        ->setColor(engine::Color3B::black());
+
+    prizeList.clear();
+    for (const DefaultPrize& d : kDefaults)
+        prizeList.push_back(callItem::createForKind(d.type, d.count, d.amount, kStateOpen));
+
+    tableView = engine::TableView::create(this, kTableSize);
+    tableView->setDirection(engine::ScrollView::Direction::Vertical);
+    tableView->setVerticalFillOrder(engine::TableView::FillOrder::TopDown);
+    tableView->setPosition(kTablePosition);
+    tableView->setDelegate(this);
+    addNode(tableView, nullptr);
+
+    for (size_t row = 0; row < prizeList.size(); ++row)
+        prizeList[row]->state = level < kDefaults[row].fromLevel ? kStateLocked : kStateOpen;
+    reloadTable();
+    return this;
+}
+
+void PrizeLayer::reloadTable() {
+    if (tableView) tableView->reloadData();
+}
+
+std::optional<engine::Color3B> PrizeLayer::rowColour(const callItem& entry) {
+    switch (entry.state) {
+        case kStateLost: return engine::Color3B::red();
+        case kStateWon: return engine::Color3B::green();
+        case kStateOpen: return entry.count == 0 ? kOrange : engine::Color3B::white();
+        default: return std::nullopt;
+    }
+}
+
+size_t PrizeLayer::cellCount(engine::TableView*) { return prizeList.size(); }
+
+engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return kRowSize; }
+
+Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t index) {
+    Ref<engine::TableViewCell> cell = table->dequeueCell();
+    if (cell)
+        cell->removeAllChildren();
+    else
+        cell = engine::TableViewCell::create();
+    if (index >= prizeList.size()) return cell;
+    const callItem& entry = *prizeList[index];
+
+    auto panel = engine::Sprite::create("prizepanel.png");
+    panel->setScaleX(0.67f);
+    panel->setAnchorPoint({0, 0});
+    panel->setPosition(32, 0);
+    cell->addChild(panel);
+
+    char text[128];
+    std::snprintf(text, sizeof text, "%s  %d", entry.name.c_str(), entry.count);
+    auto label = engine::BitmapLabel::create(text, BMfontName, kRowSize.width,
+                                             engine::TextHAlign::Center);
+    label->setScale(0.6f);
+    label->setAnchorPoint({0, 0});
+    label->setPosition(37, 3);
+    if (auto colour = rowColour(entry)) label->setColor(*colour);
+    cell->addChild(label);
+
+    if (entry.state == kStateLocked) {
+        auto lock = engine::Sprite::create("lock.png");
+        lock->setAnchorPoint({0, 0});
+        lock->setPosition(105, 0);
+        lock->setScale(0.3f);
+        cell->addChild(lock);
+    }
+    return cell;
+}
+
+void PrizeLayer::cellTouched(engine::TableView*, engine::TableViewCell* cell) {
+    const size_t row = cell->getIndex();
+    if (row < kFirstLevelledRow || row >= kDefaults.size() || row >= prizeList.size()) return;
+    const int opensAt = kDefaults[row].fromLevel;
+    if (prizeList[row]->state != kStateLocked || nLevel >= opensAt) return;
+    const float y = static_cast<float>(nHeight / 2) + 50.0f * static_cast<float>(row - kFirstLevelledRow);
+    showMessageBubble(0, y, "Unlocks at Level " + std::to_string(opensAt),
+                      static_cast<float>(fontUnit(0.55)), kBubbleRise);
+}
