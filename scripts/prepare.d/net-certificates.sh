@@ -30,7 +30,7 @@ certificate wronghost "DNS:wronghost.nuvora.invalid"
 certificate untrusted "DNS:localhost,IP:127.0.0.1,IP:::1"
 
 if [ ! -s game-server.conf ]; then
-  key=$(openssl rand -hex 3)
+  key=$(openssl rand -hex 16)
   cat >game-server.conf <<CONF
 # Stand-in game server beside the game; the game's settings carry the same access key.
 port = 9005
