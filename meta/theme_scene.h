@@ -37,9 +37,7 @@ public:
     static gameData* data;  // the player state
     static bool isFirst;    // no chooser has finished entering in this run yet
 
-    // --- Seams: screens and counts that other work provides -------------------------------------
-    // Collected items of a theme, 0 to 22 (CollectionLayer::getCollectionCount).
-    static std::function<int(int theme)> collectionCount;
+    // --- Seams: screens that other work provides ------------------------------------------------
     // The main menu's scene (BingoMenu::scene).
     static std::function<engine::Ref<engine::Scene>()> menuScene;
     // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd := true, then
