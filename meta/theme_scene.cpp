@@ -11,6 +11,8 @@
 #include "engine/log.h"
 #include "engine/progress.h"
 #include "engine/store.h"
+#include "meta/collection_layer.h"
+#include "meta/exit_layer.h"
 
 using engine::Ref;
 using engine::Size;
@@ -56,11 +58,9 @@ const char* const ThemeScene::kThemePictures[kThemes] = {
 gameData* ThemeScene::data = nullptr;
 bool ThemeScene::isFirst = true;
 
-// --- Seams: until the collections, the menu and the more-games screen are merged, no item
-// counts as collected and plain stand-in screens take the menu's and the exit offer's place.
-// Point these at CollectionLayer::getCollectionCount, BingoMenu::scene and the push of
-// GamesLayer::scene() (with GamesLayer::bExitAd set) when they land.
-std::function<int(int)> ThemeScene::collectionCount = [](int) { return 0; };
+// --- Seams: until the menu and the more-games screen are merged, plain stand-in screens take
+// their places. Point these at BingoMenu::scene and the push of GamesLayer::scene() (with
+// GamesLayer::bExitAd set) when they land.
 std::function<Ref<engine::Scene>()> ThemeScene::menuScene = [] {
     return standInScene("BingoMenu");
 };
@@ -70,6 +70,14 @@ std::function<void()> ThemeScene::pushExitOffer = [] {
 // --- end of seams
 
 Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create().get()); }
+
+void ThemeScene::linkDialogs() {
+    ExitLayer::links().themeScene = [] { return ThemeScene::scene(); };
+}
+
+namespace {
+[[maybe_unused]] const bool kDialogsLinked = (ThemeScene::linkDialogs(), true);
+}  // namespace
 
 bool ThemeScene::isLocked(int index, int level) {
     return index >= 1 && index < kThemes && level < nThemeLeve[index];
@@ -214,7 +222,7 @@ Ref<engine::TableViewCell> ThemeScene::cellAt(engine::TableView* table, size_t i
     bar->setPosition(15, 115);
     bar->setScale(0.9f);
     card->addChild(bar, 3);
-    const int count = collectionCount ? collectionCount(i + 1) : 0;
+    const int count = CollectionLayer::getCollectionCount(i + 1);
     const int percent = static_cast<int>(static_cast<double>(count) / kItemsPerTheme * 100);
     bar->runAction(engine::ProgressTo::create(kFillSeconds, static_cast<float>(percent)));
     return card;

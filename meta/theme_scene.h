@@ -37,14 +37,15 @@ public:
     static gameData* data;  // the player state
     static bool isFirst;    // no chooser has finished entering in this run yet
 
-    // --- Seams: screens and counts that other work provides -------------------------------------
-    // Collected items of a theme, 0 to 22 (CollectionLayer::getCollectionCount).
-    static std::function<int(int theme)> collectionCount;
+    // --- Seams: screens that other work provides ------------------------------------------------
     // The main menu's scene (BingoMenu::scene).
     static std::function<engine::Ref<engine::Scene>()> menuScene;
     // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd := true, then
     // GamesLayer::scene() pushed).
     static std::function<void()> pushExitOffer;
+
+    // Points the leave-the-menu and reset dialogs at this screen; done when the program starts.
+    static void linkDialogs();
 
     static engine::Ref<ThemeScene> create() { return engine::create<ThemeScene>(); }
     static engine::Ref<engine::Scene> scene();

@@ -1,6 +1,8 @@
 #include "app/game_data.h"
 
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <rapidjson/document.h>
 
 #include <filesystem>
@@ -22,10 +24,7 @@ using engine::KeyValueStore;
 class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("nuvora_gamedata_" + std::string(::testing::UnitTest::GetInstance()
-                                                     ->current_test_info()->name()));
-        fs::remove_all(dir_);
+        dir_ = testing_support::uniqueTempDir("nuvora_gamedata_");
         ASSERT_TRUE(store().open((dir_ / "store.db").string()));
         engine::NotificationCenter::shared().reset();
         gameData::resetInstance();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,10 +29,7 @@ class JavaCallbacks : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("nuvora_callbacks_" + std::string(::testing::UnitTest::GetInstance()
-                                                      ->current_test_info()->name()));
-        fs::remove_all(dir_);
+        dir_ = testing_support::uniqueTempDir("nuvora_callbacks_");
         ASSERT_TRUE(store().open((dir_ / "store.db").string()));
         state_.emplace();
         heard_ = &state_->heard();

@@ -5,7 +5,6 @@
 #include "app/splash_scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "engine/testing/scene_query.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = fs::temp_directory_path() / ("nuvora-splash-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = testing_support::uniqueTempDir("nuvora-splash-");
+        ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
         gameData::resetInstance();
         ThemeScene::isFirst = true;

@@ -4,7 +4,6 @@
 // The game is the shared library that the JVM loaded, as on the phone.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +26,7 @@
 #include "engine/texture.h"
 #include "meta/theme_scene.h"
 #include "tests/jni/jvm_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ protected:
         gameData::resetInstance();
         gameData::bAdSupported = true;
         ThemeScene::isFirst = true;
-        dir = fs::temp_directory_path() / ("nuvora-road-jni-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = testing_support::uniqueTempDir("nuvora-road-jni-");
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "assets");
     }
     void TearDown() override {

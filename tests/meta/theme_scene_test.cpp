@@ -4,7 +4,6 @@
 #include "meta/theme_scene.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +24,10 @@
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
 #include "engine/testing/script_runner.h"
+#include "meta/collection_layer.h"
+#include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -37,15 +39,14 @@ class ThemeSceneTest : public testing_support::EngineTest {
 protected:
     fs::path dir;
     LogCapture logged;
-    std::function<int(int)> savedCount = ThemeScene::collectionCount;
     std::function<Ref<Scene>()> savedMenu = ThemeScene::menuScene;
     std::function<void()> savedExitOffer = ThemeScene::pushExitOffer;
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = fs::temp_directory_path() / ("nuvora-themes-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = testing_support::uniqueTempDir("nuvora-themes-");
+        ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
         gameData::resetInstance();
         ThemeScene::isFirst = false;  // most tests are about a later chooser: no music
@@ -55,7 +56,6 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
-        ThemeScene::collectionCount = savedCount;
         ThemeScene::menuScene = savedMenu;
         ThemeScene::pushExitOffer = savedExitOffer;
         ThemeScene::isFirst = true;
@@ -211,15 +211,18 @@ TEST_F(ThemeSceneTest, CardsShowTheLockUntilTheirLevelAndCollectionProgressAfter
 }
 
 TEST_F(ThemeSceneTest, ProgressFillsInAFractionOfASecondToTheCollectedShare) {
-    const std::map<int, int> counts{{1, 11}, {2, 22}, {3, 7}, {4, 0}};
-    std::vector<int> asked;
-    ThemeScene::collectionCount = [&](int theme) {
-        asked.push_back(theme);
-        return counts.at(theme);
-    };
+    // Stored collections of themes 1 to 3; theme 4 has never been opened.
+    const std::map<int, int> collected{{1, 11}, {2, 22}, {3, 7}};
+    for (const auto& [theme, count] : collected) {
+        CollectionLayer::States states = CollectionLayer::initialStates();
+        int left = count;
+        for (auto& row : states)
+            for (int& cell : row)
+                if (cell == collectItem::HIDDEN && left > 0) cell = collectItem::COLLECTED, --left;
+        CollectionLayer::setLevelAchievement(CollectionLayer::encodeRecord(states), theme);
+    }
     state().nPlayerLevel = 20;
     ThemeScene* scene = start();
-    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4}));
     auto percent = [&](size_t i) {
         for (const auto& n : scene->tableView.get()->cellAtIndex(i)->getChildren())
             if (auto* b = dynamic_cast<ProgressBar*>(n.get())) return b->getPercentage();
@@ -233,6 +236,7 @@ TEST_F(ThemeSceneTest, ProgressFillsInAFractionOfASecondToTheCollectedShare) {
     EXPECT_FLOAT_EQ(percent(1), 100);
     EXPECT_FLOAT_EQ(percent(2), 31) << "7 of 22 is 31.8 percent, cut to a whole number";
     EXPECT_FLOAT_EQ(percent(3), 0);
+    EXPECT_FALSE(KeyValueStore::shared().has("levelachv4")) << "counting writes no record";
 }
 
 TEST_F(ThemeSceneTest, TouchingALockedCardTellsItsLevelAndChangesNothing) {
@@ -449,6 +453,24 @@ TEST_F(ThemeSceneTest, BackKeyLeavesTheApp) {
             EXPECT_EQ(shown(), "ThemeScene");
         }
     }
+}
+
+TEST_F(ThemeSceneTest, LeavingTheMenuByItsDialogLeadsBackHere) {
+    ThemeScene::linkDialogs();  // again: the dialogs' own tests clear the links of this program
+    struct Menu : GraphicsBase {
+        bool init() override { return initBase(); }
+    };
+    auto menu = engine::create<Menu>();
+    director().runWithScene(GraphicsBase::wrapInScene(menu.get()));
+    auto dialog = ExitLayer::create();
+    dialog->getExitScreenLayer(menu.get(), ExitLayer::kLeaveMenu);
+    menu->openPopup(dialog.get());
+    tapPicture("yesnormal.png");
+    frames(1);
+    run(0.5);
+    EXPECT_EQ(shown(), "ThemeScene");
+    EXPECT_EQ(javaCalls("showPlovix"), (std::vector<std::vector<std::string>>{{"showPlovix", "1"}}))
+        << "not the run's first chooser: an interstitial";
 }
 
 // --- The road from the launch, played by a script ------------------------------------------------

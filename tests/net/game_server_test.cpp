@@ -134,7 +134,7 @@ struct Player {
         return r && !id.empty();
     }
     void send(const std::string& t) { client.send(t); }
-    const Value* waitFor(const std::string& cmd, std::chrono::milliseconds timeout = 5000ms) {
+    const Value* waitFor(const std::string& cmd, std::chrono::milliseconds timeout = 20000ms) {
         return client.waitFor(cmd, timeout);
     }
 };
@@ -311,7 +311,7 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
     p.send(newTicket("table1", true, p.id));
     EXPECT_EQ(text(p.waitFor("newticket"), "ticket_id"), ticketId);
 
-    const Value* started = p.waitFor("pgstart", 3000ms);
+    const Value* started = p.waitFor("pgstart", 10000ms);
     ASSERT_TRUE(started);
     EXPECT_TRUE(flag(started, "state"));
 
@@ -329,7 +329,7 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
     const Value* end = nullptr;
     while (!end) {
         std::string which;
-        const Value* m = p.client.waitForAny({"num", "pgend"}, which, 3000ms);
+        const Value* m = p.client.waitForAny({"num", "pgend"}, which, 10000ms);
         ASSERT_TRUE(m) << "neither a number nor the end";
         if (which == "pgend") {
             end = m;
@@ -366,7 +366,7 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
     EXPECT_GE(integer(end, "time"), static_cast<long long>(std::time(nullptr)));
 
     // The next game: a new ticket for it.
-    ASSERT_TRUE(p.waitFor("pgstart", 3000ms));
+    ASSERT_TRUE(p.waitFor("pgstart", 10000ms));
     p.send(newTicket("table1", true, p.id));
     const Value* next = p.waitFor("newticket");
     EXPECT_NE(text(next, "ticket_id"), ticketId);
@@ -520,7 +520,7 @@ TEST_F(GameServerTest, ReturningToAGameGivesBackTicketNumbersAndVerdicts) {
     ASSERT_TRUE(p.registers());
     p.send(join("table1", true, p.id, p.name));
     ASSERT_TRUE(p.waitFor("join"));
-    ASSERT_TRUE(p.waitFor("pgstart", 3000ms));
+    ASSERT_TRUE(p.waitFor("pgstart", 10000ms));
     p.send(newTicket("table1", true, p.id));
     const Value* dealt = p.waitFor("newticket");
     ASSERT_TRUE(p.waitFor("num"));

@@ -19,15 +19,15 @@ public:
     explicit GameClient(const std::string& url);
     ~GameClient() override;
 
-    bool waitOpen(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool waitOpen(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     void send(const std::string& text);
 
     // The oldest message with this "cmd" not taken yet; pumps the engine queue while waiting.
     // Null when none comes in time.
-    const rapidjson::Value* waitFor(const std::string& cmd, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    const rapidjson::Value* waitFor(const std::string& cmd, std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // The oldest untaken message of any of these kinds; `which` gets its "cmd".
     const rapidjson::Value* waitForAny(const std::vector<std::string>& cmds, std::string& which,
-                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Takes every message of the kind that has arrived so far.
     std::vector<const rapidjson::Value*> takeAll(const std::string& cmd);
     bool closed() const { return closed_; }

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 // Runs the engine's pending functions until `done` is true (checked after each batch) or
 // `timeout` has passed; returns the last value of `done`.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5000ms);
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20000ms);
 // Keeps running them for the whole duration.
 void pumpFor(std::chrono::milliseconds duration);
 

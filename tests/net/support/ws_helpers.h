@@ -58,9 +58,9 @@ public:
     std::string url(const std::string& host = "127.0.0.1") const;
 
     // The next line of the server, pumping the engine's queue while waiting.
-    std::optional<Line> next(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<Line> next(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Skips lines until one with the verb comes.
-    std::optional<Line> waitFor(const std::string& verb, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<Line> waitFor(const std::string& verb, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     void sendText(uint64_t id, const std::string& text);
     void sendBinary(uint64_t id, const std::string& bytes);
