@@ -1,0 +1,402 @@
+#include "game/bingo_main.h"
+
+#include "app/game_data.h"
+#include "app/game_sound.h"
+#include "app/java_invoke.h"
+#include "engine/actions.h"
+#include "engine/log.h"
+#include "engine/notification.h"
+#include "engine/random.h"
+
+using engine::Ref;
+using engine::Vec2;
+
+int BingoMain::onlinePlayers = 50;
+
+namespace {
+
+constexpr int kCoinsPerPrize = 100;
+constexpr int kChargePerDaub = 15;
+constexpr float kDaubRise = 75;
+constexpr float kDaubSeconds = 1.4f;
+constexpr float kWinRise = 100;
+constexpr float kWinSeconds = 1.2f;
+constexpr float kBubbleRise = 100;
+constexpr float kInvalidGrowSeconds = 1;
+constexpr float kInvalidHoldSeconds = 0.4f;
+
+int chosenTickets() {
+    const auto& chosen = gameLinks().chosenTickets;
+    return chosen ? chosen() : 1;
+}
+
+// Ticket layers of the two views, from the layer's origin.
+GameScreenBase::TicketGeometry singleViewGeometry() {
+    GameScreenBase::TicketGeometry g;
+    g.call = {-137, 385};
+    g.callScale = 0.85f;
+    g.firstClaim = {168, 380};
+    g.claimStep = 150;
+    g.claimScale = 1;
+    return g;
+}
+
+GameScreenBase::TicketGeometry pairedViewGeometry() {
+    GameScreenBase::TicketGeometry g;
+    g.call = {-62, -73};
+    g.callScale = 0.85f;
+    g.firstClaim = {203, -55};
+    g.claimStep = 183;
+    g.claimScale = 1.25f;
+    return g;
+}
+
+// The offline tickets are dealt on the device, whatever the last game was.
+Ref<ticketDetails> newLocalTicket() {
+    const int saved = ticketDetails::localTicket;
+    ticketDetails::localTicket = 1;
+    auto ticket = ticketDetails::create();
+    ticketDetails::localTicket = saved;
+    return ticket;
+}
+
+}  // namespace
+
+Ref<engine::Scene> BingoMain::scene() { return wrapInScene(create()); }
+
+BingoMain::~BingoMain() {
+    // The blink and the draw must not outlive the records they read.
+    unscheduleAllCallbacks();
+}
+
+bool BingoMain::init() {
+    if (!initBase()) return false;
+    const float w = layoutWidth;
+    const float h = layoutHeight;
+    gameData* data = gameData::getData();
+
+    gameState = kBuilding;
+    intervalDivisor = 1;
+    nPrizesLeft = 50;
+    if (const auto& reset = gameLinks().resetBonusGamesFound) reset();
+    ticketDetails::hiddenBonusGame = (engine::arc4random() & 1) ? 5 : 3;
+
+    const int n = chosenTickets();
+    bSingleView = data->nTicketScreen == 1 || n == 1;
+    addNode(getBackGroundLayer(data->nTheme, !bSingleView), nullptr);
+    if (bSingleView) addGraphics(0, h - 140, "banner.png");
+
+    addNode(getMainScreenMenuLayer(), nullptr);
+
+    nPlayerTickets = n;
+    data->nTicket -= n;
+    data->save();
+
+    auto& centre = engine::NotificationCenter::shared();
+    centre.addObserver(this, &BingoMain::networkNotification, "networkconnection");
+
+    if (data->bNetworkUp) {
+        playGame(nPlayerTickets);
+        gameState = kRunning;
+    } else {
+        openNetworkError();
+    }
+
+    numbersLeftLabel = addBMLabel(w - 575, 18, "90", static_cast<float>(fontUnit(0.5)));
+    numbersLeftLabel->setColor(engine::Color3B::green());
+
+    calledPanel = calledNumbersScene::create();
+    calledPanel->getBackGroundLayer({});
+    calledPanel->setPosition(w - 325, 155);
+    addNode(calledPanel, nullptr);
+
+    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
+    centre.addObserver(this, &BingoMain::connectionStatus, "connstatus");
+
+    if (!data->bGameOffline) {
+        data->bGameOffline = true;
+        data->save();
+        javaInvoke::logFirebaseEvent("Game_type", "Offline");
+    }
+    return true;
+}
+
+void BingoMain::onEnterTransitionDidFinish() {
+    GameScreenBase::onEnterTransitionDidFinish();
+    if (bSingleView) javaInvoke::showAds(1);
+}
+
+void BingoMain::onKeyReleased(int) { openLeaveQuestion(0); }
+
+Ref<GraphicsBase> BingoMain::getMainScreenMenuLayer() {
+    auto hud = buildHud(15, onlinePlayers);
+    baseInterval = drawInterval = baseIntervalFor(chosenTickets());
+    intervalDivisor = 1;
+    lastBall = -1;
+    lastDrawTime = 0;
+    schedule(&BingoMain::drawBallTimer, 0.5f, engine::kRepeatForever, 1.5f);
+    schedule(&BingoMain::changePattern, 2.0f);
+    schedule(&BingoMain::chargeAutomatically, 2.5f);
+    return hud;
+}
+
+void BingoMain::playGame(int n) {
+    gameData* data = gameData::getData();
+    tickets.clear();
+    prizeLayer = PrizeLayer::create();
+    prizeLayer->selectTicketScreenLayer(data->nPlayerLevel);
+
+    auto dealt = [this](int number, bool player) {
+        auto ticket = newLocalTicket();
+        ticket->ticketNo = number;
+        for (const auto& entry : prizeLayer->prizeList)
+            if (entry->state == PrizeLayer::kStateOpen)
+                ticket->prizes[std::to_string(entry->type)] = prizeDetails::create(entry->type);
+        ticket->fillTicket(player);
+        return ticket;
+    };
+    for (int i = 1; i <= n; ++i) tickets.push_back(dealt(i, true));
+    otherTickets.clear();
+    for (int i = 0; i < onlinePlayers; ++i) otherTickets.push_back(dealt(n + 1 + i, false));
+
+    bSingleView = data->nTicketScreen == 1 || n == 1;
+    refTicketLayer.reset();
+    for (int i = 0; i < n; ++i) {
+        Ref<GraphicsBase> layer;
+        if (bSingleView) {
+            layer = getTicketLayer(i, 135, 150);
+            layer->setScale(0.97f);
+            layer->setVisible(i == 0);
+        } else {
+            const bool second = i % 2 == 1;
+            layer = getTicketLayer(i, 135, second ? 530 : 80);
+            layer->setScale(0.8f, 0.7f);
+            layer->setVisible(i < 2);
+        }
+        addNode(layer, menuLayer);
+        if (!refTicketLayer) refTicketLayer = layer;
+        lastTicketLayer = layer;
+    }
+
+    upButton = addButton<GameScreenBase>(10, 160, "arrowup.png", "arrowup.png", "arrowup.png",
+                                         this, &GameScreenBase::upCallback, menuLayer);
+    downButton = addButton<GameScreenBase>(10, 420, "arrowdown.png", "arrowdown.png",
+                                           "arrowdown.png", this, &GameScreenBase::downCallback,
+                                           menuLayer);
+    upButton->setTag(0);
+    downButton->setTag(0);
+    pageTick = addGraphics(20, 300, "tick1.png", menuLayer);
+    pageTick->setVisible(false);
+    upButton->setVisible(false);
+    downButton->setVisible(bSingleView ? n > 1 : n > 2);
+
+    prizeLayer->setPosition(layoutWidth - 165, 155);
+    addNode(prizeLayer, nullptr);
+
+    nPrizesLeft = 0;
+    for (const auto& entry : prizeLayer->prizeList)
+        if (entry->state != PrizeLayer::kStateLocked) nPrizesLeft += entry->count;
+    setNumberText(prizesLabel, nPrizesLeft);
+    setNumberText(playersLabel, onlinePlayers);
+}
+
+Ref<GraphicsBase> BingoMain::getTicketLayer(int index, float x, float y) {
+    const bool paired = !bSingleView && tickets.size() > 1;
+    return buildTicketLayer(index, x, y, paired ? pairedViewGeometry() : singleViewGeometry());
+}
+
+bool BingoMain::isNumberCalled(int number) const {
+    const ballDetails* ball = ballOf(number);
+    return ball && ball->bDrawn == 1;
+}
+
+// --- Daubing ------------------------------------------------------------------------------------
+
+void BingoMain::cellTapCallback(engine::Object* sender) {
+    auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
+    cell* c = button ? dynamic_cast<cell*>(button->getUserObject()) : nullptr;
+    ticketDetails* ticket = c ? c->ticket.get() : nullptr;
+    if (!ticket) return;
+    if ((ticket->bClosed && !ticket->bCompleted) || gameState == kBuilding || gameState == kOver ||
+        c->bFree || bDialogOpen)
+        return;
+    gameSound::playEffect("click1");
+    if (button->getTag() == 1) {
+        button->unselected();
+        button->setTag(0);
+        c->bMarked = false;
+        return;
+    }
+    daub(c);
+}
+
+void BingoMain::daub(cell* c) {
+    auto* button = c->button.get();
+    button->selected();
+    button->setTag(1);
+    c->bMarked = true;
+
+    std::string flyUp = "xp5.png";
+    for (auto it = drawnBalls.rbegin(); it != drawnBalls.rend(); ++it) {
+        ballDetails* ball = it->get();
+        if (ball->number != c->number) continue;
+        if (!ball->bCharged) {
+            ball->bCharged = true;
+            chargePower(kChargePerDaub);
+        }
+        engine::Node* icon = c->hiddenIcon.get();
+        if (c->hiddenType != -1 && icon && icon->isVisible() && showHiddenUp(c)) flyUp = "xp10.png";
+        break;
+    }
+    showFlyUp(flyUp, button->convertToWorldSpace(button->getAnchorPointInPoints()), kDaubRise,
+              kDaubSeconds);
+}
+
+// --- Claiming -----------------------------------------------------------------------------------
+
+void BingoMain::hideShowButtons(ticketDetails* ticket) {
+    if (!ticket) return;
+    const bool show = ticket->bButtonsHidden;
+    for (size_t i = 1; i < ticket->buttons.size(); ++i) ticket->buttons[i]->setVisible(show);
+    ticket->bButtonsHidden = !show;
+    showCallFace(ticket, show);
+}
+
+callItem* BingoMain::prizeEntry(int kind) const {
+    if (!prizeLayer) return nullptr;
+    for (const auto& entry : prizeLayer->prizeList)
+        if (entry->type == kind) return entry.get();
+    return nullptr;
+}
+
+void BingoMain::bingCallback(engine::Object* sender) {
+    auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
+    if (!button || gameState == kOver || bDialogOpen || !blinkingCells.empty()) return;
+    const int tag = button->getTag();
+    ticketDetails* ticket = ticketOfTag(tag);
+    if (!ticket) return;
+    const int index = tag / kTagsPerTicket;
+    if (!gameData::getData()->bNetworkUp) {
+        openNetworkError();
+        return;
+    }
+    if (ticket->bClosed) {
+        if (!ticket->bCompleted)
+            showMessageBubble(layoutWidth / 2, layoutHeight / 2, "TICKET IS INVALID!",
+                              static_cast<float>(fontUnit(0.6)), kBubbleRise);
+        return;
+    }
+
+    gameSound::playEffect("click1");
+    button->setEnabled(false);
+    const int kind = tag % kTagsPerTicket;
+    auto record = ticket->prizes.find(std::to_string(kind));
+    if (record == ticket->prizes.end() || record->second->status != 0) return;
+    record->second->status = 1;
+    // The claim reads the daubs from the buttons, as the player sees them.
+    for (const auto& row : ticket->rows)
+        for (const auto& c : row) {
+            if (c->bFree) continue;
+            if (auto* cellButton = c->button.get()) c->bMarked = cellButton->getTag() == 1;
+            showCellFace(c);
+        }
+    engine::log("bingo call 1");
+
+    callItem* entry = prizeEntry(kind);
+    const bool prizesLeft = entry && entry->count > 0;
+    if (prizesLeft && isValidBingo(ticket, kind))
+        claimWon(ticket, index, kind, entry);
+    else
+        claimLost(ticket, index, kind, prizesLeft);
+}
+
+void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* entry) {
+    engine::log("bingo call 2");
+    ticket->prizes[std::to_string(kind)]->status = 2;
+    --entry->count;
+    prizeLayer->reloadTable();
+    --nPrizesLeft;
+    setNumberText(prizesLabel, nPrizesLeft);
+    gameSound::playEffect("bingo");
+    gameData* data = gameData::getData();
+    data->nCoin += kCoinsPerPrize;
+    data->save();
+    showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Win Prize : +100 Coins !",
+                      static_cast<float>(fontUnit(1)), kBubbleRise)
+        ->setColor(engine::Color3B::green());
+
+    bool resolved = true;
+    for (const auto& [type, record] : ticket->prizes)
+        if (record->status == 0) resolved = false;
+    if (resolved) {
+        ticket->bClosed = true;
+        ticket->bCompleted = true;
+        ++nClosedTickets;
+    }
+    if (const PrizeKind* k = callItem::kind(kind)) raiseAchievement(k->achievement, 1);
+    showFlyUp("xp20.png", ticketMiddle(ticket), kWinRise, kWinSeconds);
+    animateCells(kind, index);
+}
+
+void BingoMain::claimLost(ticketDetails* ticket, int index, int kind, bool prizesLeft) {
+    ticket->bClosed = true;
+    ++nClosedTickets;
+    engine::log("bingo call 3");
+    ticket->prizes[std::to_string(kind)]->status = 3;
+    if (!ticket->buttons.empty()) ticket->buttons[0]->setEnabled(false);
+    gameSound::playEffect("nobingo");
+    gameState = kInvalidText;
+
+    if (auto* old = bingoMsgLabel.get()) old->removeFromParentAndCleanup(true);
+    auto label = addLabel(layoutWidth / 2, layoutHeight / 2,
+                          prizesLeft ? "INVALID CALL" : "INVALID CALL, NO MORE PRIZES!",
+                          static_cast<float>(fontUnit(prizesLeft ? 2 : 1.5)));
+    label->setColor(PrizeLayer::kOrange);
+    label->setTag(index);
+    label->setScale(0.2f);
+    label->runAction(engine::Sequence::create(engine::ScaleTo::create(kInvalidGrowSeconds, 1),
+                                              engine::CallFunc::create([this] { bingoCallDone(); })));
+    bingoMsgLabel.reset(label.get());
+    animateCells(kind, index);
+}
+
+void BingoMain::bingoCallDone() { scheduleOnce(&BingoMain::hideBingoMsg, kInvalidHoldSeconds); }
+
+void BingoMain::hideBingoMsg(float) {
+    if (engine::Label* label = bingoMsgLabel.get()) {
+        const int index = label->getTag();
+        if (index >= 0 && static_cast<size_t>(index) < tickets.size()) {
+            ticketDetails* ticket = tickets[static_cast<size_t>(index)].get();
+            if (engine::Node* layer = ticket->ticketLayer.get())
+                addBMLabel(ticket->posX + 457, ticket->posY + 190, label->getString(),
+                           static_cast<float>(fontUnit(1)), layer)
+                    ->setColor(label->getColor());
+        }
+        label->removeFromParentAndCleanup(true);
+        bingoMsgLabel.reset();
+    }
+    // Only the text's own pause ends here; a game that ended meanwhile stays over.
+    if (gameState == kInvalidText) gameState = kRunning;
+}
+
+// --- Buttons and observers ----------------------------------------------------------------------
+
+void BingoMain::homeCallback(engine::Object*) { openLeaveQuestion(0); }
+
+void BingoMain::networkNotification(engine::Object* payload) {
+    auto* text = dynamic_cast<engine::String*>(payload);
+    const int state = text ? text->intValue() : 0;
+    engine::log("NETWORK: %d", state);
+    gameData* data = gameData::getData();
+    if (state >= 1) {
+        data->bNetworkUp = true;
+        return;
+    }
+    data->bNetworkUp = false;
+    if (!bDialogOpen) openNetworkError();
+}
+
+void BingoMain::connectionStatus(engine::Object* payload) {
+    auto* text = dynamic_cast<engine::String*>(payload);
+    engine::log("NETWORK: %d", text ? text->intValue() : 0);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The offline game: the player's one to four tickets against simulated players, the 90 balls
+// drawn on a timer whose pace slows while drawn numbers stay undaubed, daubing, claims judged on
+// the device, and the counters the end of the game hands on.
+//
+// Files: bingo_main.cpp (building, tickets, daubing, claiming, buttons and observers),
+// bingo_main_draw.cpp (the draw and the end of the draw), bingo_main_stubs.cpp (boosters, hidden
+// items, simulated players and the game's end, which this screen calls but does not do yet).
+
+#include <string>
+
+#include "game/game_screen_common.h"
+
+class BingoMain : public GameScreenBase {
+public:
+    // Simulated players of the next offline game (set by the countdown).
+    static int onlinePlayers;
+
+    // Base interval of the draw by the number of player tickets.
+    static double baseIntervalFor(int tickets);
+
+    static engine::Ref<engine::Scene> scene();
+    static engine::Ref<BingoMain> create() { return engine::create<BingoMain>(); }
+    bool init() override;
+    ~BingoMain() override;
+    void onEnterTransitionDidFinish() override;
+    void onKeyReleased(int code) override;
+
+    // The head-up display with the balls, the strip and the timers.
+    engine::Ref<GraphicsBase> getMainScreenMenuLayer();
+    // The prize table, the player's and the simulated players' tickets, the ticket layers and
+    // the paging arrows.
+    void playGame(int nTickets);
+    engine::Ref<GraphicsBase> getTicketLayer(int index, float x, float y);
+
+    // A number counts as called once its ball has been drawn.
+    bool isNumberCalled(int number) const override;
+
+    void cellTapCallback(engine::Object* sender) override;
+    void hideShowButtons(ticketDetails* ticket) override;
+    void bingCallback(engine::Object* sender) override;
+    void bingoCallDone();
+    void hideBingoMsg(float dt);
+    void homeCallback(engine::Object* sender) override;
+    void networkNotification(engine::Object* payload);
+    void connectionStatus(engine::Object* payload);
+
+    // --- The draw (bingo_main_draw.cpp) ----------------------------------------------------------
+    void drawBallTimer(float dt);
+    void drawBall();
+    // "gameover.png" spinning up, the effect "over", and flipScene 4.5 s later.
+    void showGameOver();
+    void flipScene(float dt);
+    // Every timer of the screen stops.
+    void stopTimers();
+
+    // --- Boosters, hidden items, simulated players, the end (bingo_main_stubs.cpp) ----------------
+    void chargePower(int points);
+    void chargeAutomatically(float dt);
+    void powerCallback(engine::Object* sender) override;
+    void addpowerCallback(engine::Object* sender) override;
+    bool ApplyPowerOnTicket(ticketDetails* ticket);
+    void PowerPurchased();
+    bool showHiddenUp(cell* c);
+    void checkOtherPlayerTicketNotification(float dt);
+    void PauseForAnouncement(float dt);
+    void collectGameAchievements();
+
+    int nChargeIcon = 0;
+    int nChargePoints = 0;
+    int nPowersEarned = 0;
+    // The last ticket layer added.
+    engine::Ref<GraphicsBase> lastTicketLayer;
+
+    double lastDrawTime = 0;
+    double drawInterval = 0;
+    double baseInterval = 0;
+    int intervalDivisor = 1;
+    int lastBall = -1;
+    std::string lastNumberStr;
+
+    engine::Weak<engine::Label> bingoMsgLabel;
+    int nCoinsFound = 0;
+    int nTrunksFound = 0;
+    int nKeysFound = 0;
+    int nClosedTickets = 0;
+    std::string strAnnouncement;
+
+private:
+    void daub(cell* c);
+    // A valid claim of `kind` on ticket `index`, and an invalid one.
+    void claimWon(ticketDetails* ticket, int index, int kind, callItem* entry);
+    void claimLost(ticketDetails* ticket, int index, int kind, bool prizesLeft);
+    callItem* prizeEntry(int kind) const;
+    // The slow-down of step 6 of a draw: 0.5 s per open ticket leaving the previous ball undaubed.
+    void slowDownForUndaubed();
+};

@@ -1,0 +1,175 @@
+#pragma once
+// What the offline and the live game screens share: their members, the head-up display with the
+// 90 balls and the strip of the last five, the ticket layer, paging, the call button, the cycling
+// pattern image, the chat button and badge, the fly-up images and the claim animation. Each
+// screen derives from GameScreenBase and adds its own draw, daubing and claiming.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/graphics_base.h"
+#include "engine/containers.h"
+#include "engine/label.h"
+#include "engine/progress.h"
+#include "game/called_numbers_scene.h"
+#include "game/claim_rules.h"
+#include "game/prize_layer.h"
+#include "game/ticket_records.h"
+
+// What the game screens reach in modules built apart from them. The app fills each entry when
+// that module is part of it; an empty entry is skipped (logged where the player would miss it).
+struct GameLinks {
+    // Tickets chosen for the next offline game (the ticket chooser's count); empty: 1.
+    std::function<int()> chosenTickets;
+    // A new offline game starts: the reward screen's count of bonus games found goes to 0.
+    std::function<void()> resetBonusGamesFound;
+    // Unread chat lines for the badge; empty: none.
+    std::function<int()> unreadChatLines;
+    // Connects the chat server (when it is not connected).
+    std::function<void()> connectChat;
+    // The chat popup, built for a game screen (no ads while it is open).
+    std::function<engine::Ref<GraphicsBase>()> chatPopup;
+    // The leave question over a game screen, built with the screen as its owner.
+    std::function<engine::Ref<GraphicsBase>(GraphicsBase* opener)> leaveDialog;
+    // Raises an achievement's progress; the screen shows the overlay when it is reached.
+    std::function<void(int id, int amount, GraphicsBase* screen)> raiseAchievement;
+};
+GameLinks& gameLinks();
+
+class GameScreenBase : public GraphicsBase, public ClaimRules {
+public:
+    // gameState values.
+    static constexpr int kBuilding = 0;  // also: the draw pauses for an announcement
+    static constexpr int kRunning = 1;
+    static constexpr int kOver = 2;
+    static constexpr int kInvalidText = 3;
+    // A button's tag: ticket index * kTagsPerTicket + prize type (0 for the call button).
+    static constexpr int kTagsPerTicket = 20;
+    static constexpr int kStripSlots = 5;
+
+    // Where a ticket layer puts its parts, from the layer's origin (x, y) in layout coordinates.
+    struct TicketGeometry {
+        float shift = 0;  // art, cells and labels move right by this much
+        engine::Vec2 call;
+        float callScale = 1;
+        engine::Vec2 firstClaim;  // the first claim button of the first button row
+        float claimStep = 150;    // between claim buttons of a row
+        float claimRowStep = 60;
+        float claimScale = 1;
+    };
+
+    ~GameScreenBase() override;
+
+    // --- Head-up display -------------------------------------------------------------------------
+    // A new full-screen layer with the top bar, the booster widgets, the strip of the last five
+    // balls, home, chat with its badge, the counters and the pattern image; also the 90 balls and
+    // their draw queue. The caption "Numbers left" goes on the screen itself at captionY; the
+    // players counter starts at `players`. The layer is kept in menuLayer; the caller adds it.
+    engine::Ref<GraphicsBase> buildHud(float captionY, int players);
+    // Balls from + 1 to `to` of one colour group, into allBalls and ballMap.
+    void addBallDetails(int colour, int from, int to);
+    // A strip slot on `layer`: the ball picture, a caption and a number label, all hidden.
+    engine::Ref<ballInfo> addBallGraphics(float x, float y, float size, const char* image,
+                                          float fontSize, GraphicsBase* layer);
+    // The strip moves on by one and slot "1" shows `ball`.
+    void showBallInStrip(ballDetails* ball);
+    ballDetails* ballOf(int number) const;
+
+    // --- Tickets ---------------------------------------------------------------------------------
+    // The layer of player ticket `index` with its origin at layout (x, y): background, caption,
+    // 27 cell buttons with their numbers and hidden-item icons, the call button and one hidden
+    // claim button per open kind of the prize list (up to the first locked one).
+    engine::Ref<GraphicsBase> buildTicketLayer(int index, float x, float y,
+                                               const TicketGeometry& geometry);
+    // The ticket a button's tag names, or null (tags below -19 and beyond the tickets).
+    ticketDetails* ticketOfTag(int tag) const;
+    int ticketIndex(const ticketDetails* ticket) const;
+    // The call button's faces: "cancel" while the claim buttons show, "call" otherwise.
+    static void showCallFace(ticketDetails* ticket, bool claimsShown);
+    // A cell's face from its daub: pressed while daubed or wild, normal otherwise.
+    static void showCellFace(cell* c);
+
+    // --- Buttons and timers ------------------------------------------------------------------
+    // Paging arrows; the index comes from the pressed arrow's tag.
+    void upCallback(engine::Object* sender);
+    void downCallback(engine::Object* sender);
+    // Call button: shows or hides the ticket's claim buttons.
+    void prizeCallback(engine::Object* sender);
+    virtual void hideShowButtons(ticketDetails* ticket) = 0;
+    virtual void cellTapCallback(engine::Object* sender) = 0;
+    virtual void bingCallback(engine::Object* sender) = 0;
+    virtual void homeCallback(engine::Object* sender) = 0;
+    // The booster buttons (hidden on the live screen).
+    virtual void powerCallback(engine::Object*) {}
+    virtual void addpowerCallback(engine::Object*) {}
+    void chatCallback(engine::Object* sender);
+    // Every 2 s while the game is not building: c1 to c5 in turn.
+    void changePattern(float dt);
+    // "updatemessage": the unread-chat badge.
+    void messageUpdate(engine::Object* payload);
+
+    // --- Fly-up images and the claim animation ---------------------------------------------------
+    // An image on top of the screen centred at a world point, rising `rise` over `seconds`.
+    engine::Ref<engine::Sprite> showFlyUp(const std::string& image, engine::Vec2 world, float rise,
+                                          float seconds);
+    // Removes a fly-up image at the end of its rise.
+    void cellRewardFinished(engine::Node* sprite);
+    // The centre of a ticket's art, in world coordinates.
+    engine::Vec2 ticketMiddle(const ticketDetails* ticket) const;
+    void animateCells(int type, int ticketIndex);
+    void blinkCells(float dt);
+
+    // --- Popups ----------------------------------------------------------------------------------
+    void openNetworkError();
+    // The leave question, centred and raised by `raise`, unless a dialog is open.
+    void openLeaveQuestion(float raise);
+    void raiseAchievement(int id, int amount);
+
+    // Cell view: one ticket per screen; otherwise two.
+    bool bSingleView = true;
+
+    engine::Ref<GraphicsBase> menuLayer;
+    engine::Ref<engine::MenuItemImage> upButton, downButton;
+    engine::Ref<engine::MenuItemImage> addPowerButton, powerButton;
+    engine::Ref<engine::Label> powerLabel;
+    engine::Ref<engine::ProgressBar> powerBar;
+    engine::Array<engine::Sprite> chargeIcons;
+    engine::Ref<GraphicsBase> refTicketLayer;
+    engine::Ref<PrizeLayer> prizeLayer;
+    engine::Ref<engine::Sprite> pageTick;
+    int nCurrentTicket = 0;
+    engine::Array<ticketDetails> tickets;
+    engine::Array<ticketDetails> otherTickets;
+    int nPrizesLeft = 0;
+    int nPattern = 0;
+    int nPlayerTickets = 0;
+
+    engine::Array<ballDetails> ballQueue, allBalls, drawnBalls;
+    std::map<std::string, engine::Ref<ballDetails>> ballMap;
+    std::map<std::string, engine::Ref<ballInfo>> ballSlots;
+    engine::Ref<engine::BitmapLabel> numbersLeftLabel;
+
+    engine::Ref<engine::Label> prizesLabel, playersLabel;
+    engine::Ref<engine::Sprite> patternSprite;
+    engine::Weak<engine::Sprite> rewardSprite;
+    engine::Ref<engine::MenuItemImage> chatButton;
+    engine::Ref<engine::Sprite> chatBadge;
+    engine::Ref<engine::Label> chatCountLabel;
+    int nCorrectDaubs = 0;
+    int gameState = kBuilding;
+    engine::Ref<calledNumbersScene> calledPanel;
+
+protected:
+    // Shows or hides the ticket layer of index i, when there is one.
+    void showTicket(int index, bool shown);
+    void afterPaging(bool wentUp);
+
+private:
+    void buildBoosterWidgets(GraphicsBase* hud);
+    void buildStrip(GraphicsBase* hud);
+    void buildDrawQueue();
+};
+
+// The number a text or label shows, as "%d".
+void setNumberText(engine::Node* label, int value);
