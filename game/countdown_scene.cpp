@@ -10,6 +10,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/random.h"
+#include "game/bingo_main.h"
 #include "game/prize_layer.h"
 
 using engine::Ref;
@@ -70,12 +71,10 @@ bool WaitScene::init() {
     titleLabel = addBMLabel(w / 2, h / 4 - 150, "Next game will start at",
                             static_cast<float>(fontUnit(0.8)));
 
-    nPlayers = kFewestPlayers + static_cast<int>(engine::arc4random() % kPlayerSpread);
-    if (links().setOnlinePlayers)
-        links().setOnlinePlayers(nPlayers);
-    else
-        engine::log("WaitScene: no offline game to hand %d players to", nPlayers);
-    playersLabel = addLabel(w / 4, h / 4 - 70, "Players: " + std::to_string(nPlayers), fontName,
+    BingoMain::onlinePlayers =
+        kFewestPlayers + static_cast<int>(engine::arc4random() % kPlayerSpread);
+    playersLabel = addLabel(w / 4, h / 4 - 70,
+                            "Players: " + std::to_string(BingoMain::onlinePlayers), fontName,
                             static_cast<float>(fontUnit(0.6)));
 
     prizesLabel = addBMLabel(3 * w / 4, h / 4 - 70,
@@ -109,7 +108,7 @@ void WaitScene::countdownTick(float) {
         unschedule(&WaitScene::countdownTick);
         gameSound::playEffect("go");
         engine::NotificationCenter::shared().removeObserver(this, kNetwork);
-        leaveFor(links().gameScene, "offline game");
+        leaveFor(BingoMain::scene(), "offline game");
         return;
     }
     --nCountdown;
@@ -139,12 +138,11 @@ void WaitScene::networkNotification(engine::Object* payload) {
 
 void WaitScene::returnToMenu(float) {
     engine::NotificationCenter::shared().removeObserver(this, kNetwork);
-    leaveFor(links().menuScene, "main menu");
+    leaveFor(links().menuScene ? links().menuScene() : nullptr, "main menu");
 }
 
-void WaitScene::leaveFor(const std::function<Ref<engine::Scene>()>& factory, const char* what) {
+void WaitScene::leaveFor(Ref<engine::Scene> next, const char* what) {
     bLeaving = true;
-    Ref<engine::Scene> next = factory ? factory() : nullptr;
     if (!next) {
         engine::log("WaitScene: no %s to go to", what);
         return;

@@ -6,14 +6,9 @@
 
 #include "app/graphics_base.h"
 
-// Seam: the offline game and the main menu are not part of the app yet. Until they are, the
-// countdown reaches them through these hooks (an empty one is logged and skipped):
-//   setOnlinePlayers  stores the simulated players of the next game (BingoMain::onlinePlayers)
-//   gameScene         a new offline game (BingoMain::scene())
-//   menuScene         a new main menu (BingoMenu::scene())
+// Seam: the main menu is not part of the app yet; until it is, the countdown returns to it
+// through this hook, BingoMenu::scene() (when empty, it logs and stays).
 struct CountdownLinks {
-    std::function<void(int players)> setOnlinePlayers;
-    std::function<engine::Ref<engine::Scene>()> gameScene;
     std::function<engine::Ref<engine::Scene>()> menuScene;
 };
 
@@ -36,8 +31,6 @@ public:
     void networkNotification(engine::Object* payload);
     void returnToMenu(float dt);
 
-    // The simulated players announced (and handed to the game).
-    int nPlayers = 0;
     int nCountdown = 0;
     engine::Ref<engine::Label> countdownLabel;
     engine::Ref<engine::BitmapLabel> titleLabel;
@@ -46,6 +39,6 @@ public:
 
 private:
     void growCountdown();
-    void leaveFor(const std::function<engine::Ref<engine::Scene>()>& factory, const char* what);
+    void leaveFor(engine::Ref<engine::Scene> next, const char* what);
     bool bLeaving = false;
 };

@@ -10,10 +10,12 @@
 #include "app/game_sound.h"
 #include "app/network_error_layer.h"
 #include "engine/audio.h"
+#include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
+#include "game/bingo_main.h"
 #include "game/countdown_scene.h"
 #include "support/engine_fixture.h"
 
@@ -36,7 +38,7 @@ struct OpenerScreen : GraphicsBase {
     ~OpenerScreen() override { NotificationCenter::shared().removeAllObservers(this); }
 };
 
-// A screen standing in for the offline game or the menu that the countdown leaves for.
+// A screen standing in for the menu that the countdown returns to.
 struct MarkerScreen : GraphicsBase {
     bool init() override { return initBase(); }
 };
@@ -51,10 +53,11 @@ protected:
     fs::path dir;
     Ref<Scene> scene;
     Ref<OpenerScreen> opener;
-    std::vector<int> playersHanded;
 
     void SetUp() override {
         EngineTest::SetUp();
+        setLogToStderr(false);
+        Clock::shared().setVirtual(1'700'000'000);
         dir = fs::temp_directory_path() /
               ("nuvora_chooser_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -65,10 +68,10 @@ protected:
         AudioEngine::shared().clearCalls();
         Random::shared().seed(1);
         TicketSelectionLayer::nTickets = 1;
-        auto& links = WaitScene::links();
-        links.setOnlinePlayers = [this](int n) { playersHanded.push_back(n); };
-        links.gameScene = [] { return markerScene("BingoMain"); };
-        links.menuScene = [] { return markerScene("BingoMenu"); };
+        BingoMain::onlinePlayers = 0;
+        WaitScene::links().menuScene = [] { return markerScene("BingoMenu"); };
+        gameLinks() = GameLinks();
+        gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
         scene = startScene();
         opener = engine::create<OpenerScreen>();
         scene->addChild(opener);
@@ -78,6 +81,9 @@ protected:
         scene.reset();
         WaitScene::links() = {};
         EngineTest::TearDown();
+        gameLinks() = GameLinks();
+        Clock::shared().setReal();
+        setLogToStderr(true);
         gameData::resetInstance();
         Random::shared().unseed();
         KeyValueStore::shared().close();
@@ -87,6 +93,7 @@ protected:
     }
 
     static gameData& data() { return *gameData::getData(); }
+    static int stored(const char* key) { return KeyValueStore::shared().getInt(key); }
 
     // The chooser as the menu's play button opens it.
     Ref<TicketSelectionLayer> openChooser() {
@@ -114,6 +121,11 @@ protected:
         for (const auto& c : AudioEngine::shared().calls())
             if (c.kind == "sound" && c.op == "play") out.push_back(c.file);
         return out;
+    }
+    static BingoMain* game() {
+        Scene* s = director().getRunningScene();
+        if (!s || s->getChildren().empty()) return nullptr;
+        return dynamic_cast<BingoMain*>(s->getChildren().front().get());
     }
     static std::string runningName() {
         Scene* s = director().getRunningScene();
@@ -344,7 +356,7 @@ TEST_F(CountdownTest, AnnouncesPlayersAndPrizes) {
     EXPECT_EQ(wait->countdownLabel->getString(), std::to_string(start));
     EXPECT_EQ(wait->titleLabel->getString(), "Next game will start at");
     EXPECT_EQ(wait->playersLabel->getString(), "Players: " + std::to_string(players));
-    EXPECT_EQ(playersHanded, std::vector<int>{players});
+    EXPECT_EQ(BingoMain::onlinePlayers, players);
     EXPECT_EQ(wait->prizesLabel->getString(), "Prizes: 85") << "the four kinds of level 1";
     EXPECT_EQ(wait->titleLabel->getColor(), Color3B::white());
 
@@ -398,7 +410,7 @@ TEST_F(CountdownTest, CountsDownWithVoicesAndStartsTheGame) {
         EXPECT_EQ(sounds(), c.voices);
         EXPECT_EQ(NotificationCenter::shared().isObserving(wait, "networkconnection"), false);
         run(0.6);
-        EXPECT_EQ(runningName(), "BingoMain");
+        EXPECT_NE(game(), nullptr);
     }
 }
 
@@ -457,19 +469,22 @@ TEST_F(CountdownTest, ObserverGoesWithTheScreen) {
     NotificationCenter::shared().postNotification("networkconnection", "0");
 }
 
-TEST_F(CountdownTest, WithoutTheGameTheCountdownStaysOnGo) {
+TEST_F(CountdownTest, WithoutTheMenuALostNetworkStaysOnThePopup) {
     WaitScene::links() = {};
     WaitScene* wait = showCountdown(seedStartingAt(1));
     LogCapture log;
+    NotificationCenter::shared().postNotification("networkconnection", "0");
     run(2);
-    EXPECT_EQ(wait->countdownLabel->getString(), "GO");
-    EXPECT_TRUE(log.contains("no offline game"));
+    EXPECT_EQ(countdown(), wait);
+    EXPECT_EQ(wait->countdownLabel->getString(), "1");
+    EXPECT_TRUE(log.contains("no main menu"));
 }
 
 // The player's way: the menu's play button, a count, the countdown, the game.
 TEST_F(CountdownTest, FromTheChooserIntoTheGame) {
     data().nTicket = 10;
     data().nPlayerLevel = 3;
+    data().save();
     auto chooser = openChooser();
     tapCard(*chooser, 2);
     chooser.reset();
@@ -477,12 +492,17 @@ TEST_F(CountdownTest, FromTheChooserIntoTheGame) {
     WaitScene* wait = countdown();
     ASSERT_NE(wait, nullptr);
     EXPECT_FALSE(director().isInTransition());
+    const int players = BingoMain::onlinePlayers;
+    EXPECT_GE(players, 50);
+    EXPECT_LE(players, 74);
+    EXPECT_EQ(data().nTicket, 10) << "nothing spent before the game";
     run(5.2 + 0.6);
-    EXPECT_EQ(runningName(), "BingoMain");
-    EXPECT_EQ(TicketSelectionLayer::nTickets, 3);
-    ASSERT_EQ(playersHanded.size(), 1u);
-    EXPECT_GE(playersHanded[0], 50);
-    EXPECT_LE(playersHanded[0], 74);
+    BingoMain* offline = game();
+    ASSERT_NE(offline, nullptr);
+    EXPECT_EQ(offline->nPlayerTickets, 3);
+    EXPECT_EQ(offline->tickets.size(), 3u);
+    EXPECT_EQ(offline->otherTickets.size(), static_cast<size_t>(players));
+    EXPECT_EQ(stored("ticket"), 7) << "the game spends the three tickets";
 }
 
 }  // namespace
