@@ -165,12 +165,12 @@ void BingoMain::playGame(int n) {
         Ref<GraphicsBase> layer;
         if (bSingleView) {
             layer = getTicketLayer(i, 135, 150);
-            layer->setScale(0.97f);
+            scaleAboutContentCentre(layer, 0.97f, 0.97f);
             layer->setVisible(i == 0);
         } else {
             const bool second = i % 2 == 1;
             layer = getTicketLayer(i, 135, second ? 530 : 80);
-            layer->setScale(0.8f, 0.7f);
+            scaleAboutContentCentre(layer, 0.8f, 0.7f);
             layer->setVisible(i < 2);
         }
         addNode(layer, menuLayer);

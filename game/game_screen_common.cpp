@@ -299,6 +299,17 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
     return layer;
 }
 
+void GameScreenBase::scaleAboutContentCentre(engine::Node* layer, float sx, float sy) {
+    if (!layer) return;
+    // A fresh layer: placed by its lower-left corner.
+    const engine::Size size = layer->getContentSize();
+    const Vec2 corner = layer->getPosition();
+    layer->setIgnoreAnchorPointForPosition(false);
+    layer->setAnchorPoint({0.5f, 0.5f});
+    layer->setPosition(corner + Vec2(size.width / 2, size.height / 2));
+    layer->setScale(sx, sy);
+}
+
 ticketDetails* GameScreenBase::ticketOfTag(int tag) const {
     if (tag < -(kTagsPerTicket - 1)) return nullptr;
     const int index = tag / kTagsPerTicket;

@@ -82,6 +82,9 @@ public:
     // claim button per open kind of the prize list (up to the first locked one).
     engine::Ref<GraphicsBase> buildTicketLayer(int index, float x, float y,
                                                const TicketGeometry& geometry);
+    // Scales a ticket layer about the centre of its content (layers otherwise scale about their
+    // lower-left corner).
+    static void scaleAboutContentCentre(engine::Node* layer, float sx, float sy);
     // The ticket a button's tag names, or null (tags below -19 and beyond the tickets).
     ticketDetails* ticketOfTag(int tag) const;
     int ticketIndex(const ticketDetails* ticket) const;

@@ -491,3 +491,90 @@ TEST_F(BingoMainTest, LeavingTheScreenRemovesEveryObserver) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace offline_testing;
+
+// A ticket layer (content 500 x 552) scales about its centre, (250, 276) in engine space. With no
+// pictures every part is the 100 x 100 placeholder, so a part whose top-left corner is at layout
+// (x, y) has its unscaled centre at (x + 50, 800 - y - 50).
+engine::Vec2 scaledCentre(float x, float y, float sx, float sy) {
+    const float ex = x + 50, ey = 800 - y - 50;
+    return {250 + sx * (ex - 250), 276 + sy * (ey - 276)};
+}
+
+void expectAt(const engine::Node* node, engine::Vec2 want, const char* what) {
+    ASSERT_NE(node, nullptr) << what;
+    const engine::Vec2 got = engine::testing::hitPoint(node);
+    EXPECT_NEAR(got.x, want.x, 0.01) << what;
+    EXPECT_NEAR(got.y, want.y, 0.01) << what;
+}
+
+class TicketLayoutTest : public OfflineGameTest {};
+
+TEST_F(TicketLayoutTest, SingleViewPartsSitFromTheLayersOrigin) {
+    start(1, 1, 7);
+    const float s = 0.97f;  // layer at (135, 150)
+    expectAt(ticket(0).cellAt(0, 0)->button.get(), scaledCentre(138, 212, s, s), "cell 0,0");
+    expectAt(ticket(0).cellAt(2, 8)->button.get(), scaledCentre(938, 412, s, s), "cell 2,8");
+    expectAt(callButton(0), scaledCentre(-2, 535, s, s), "call");
+    EXPECT_FLOAT_EQ(callButton(0)->getScale(), 0.85f);
+    // Ten claim buttons at level 7, five a row, 150 apart.
+    ASSERT_EQ(ticket(0).buttons.size(), 11u);
+    expectAt(ticket(0).buttons[1], scaledCentre(303, 530, s, s), "first claim");
+    expectAt(ticket(0).buttons[5], scaledCentre(903, 530, s, s), "fifth claim");
+    expectAt(ticket(0).buttons[6], scaledCentre(303, 590, s, s), "sixth claim");
+    EXPECT_EQ(ticket(0).posX, 138);
+    EXPECT_EQ(ticket(0).posY, 160);
+    EXPECT_EQ(ticket(0).buttons[6]->getTag(), callItem::CORNER) << "table order";
+}
+
+TEST_F(TicketLayoutTest, PairedViewPartsSitFromEachLayersOrigin) {
+    start(2, 2);
+    const float sx = 0.8f, sy = 0.7f;  // layers at (135, 80) and (135, 530)
+    expectAt(ticket(0).cellAt(0, 0)->button.get(), scaledCentre(138, 142, sx, sy), "ticket 0 cell");
+    expectAt(ticket(1).cellAt(1, 2)->button.get(), scaledCentre(338, 692, sx, sy), "ticket 1 cell");
+    expectAt(callButton(1), scaledCentre(73, 457, sx, sy), "ticket 1 call");
+    expectAt(ticket(1).buttons[1], scaledCentre(338, 475, sx, sy), "ticket 1 first claim");
+    expectAt(ticket(1).buttons[2], scaledCentre(521, 475, sx, sy), "ticket 1 second claim");
+    EXPECT_FLOAT_EQ(ticket(1).buttons[1]->getScale(), 1.25f);
+    EXPECT_EQ(callButton(1)->getTag(), 20);
+    EXPECT_EQ(ticket(1).buttons[1]->getTag(), 21);
+}
+
+TEST_F(TicketLayoutTest, HiddenItemsShowTheirIconsOnThePlayersTicketsOnly) {
+    start(2, 2);
+    int icons = 0;
+    for (size_t i = 0; i < 2; ++i)
+        for (const auto& row : ticket(i).rows)
+            for (const auto& c : row) {
+                if (c->hiddenType < 0) {
+                    EXPECT_EQ(c->hiddenIcon.get(), nullptr);
+                    continue;
+                }
+                ++icons;
+                ASSERT_NE(c->hiddenIcon.get(), nullptr);
+                EXPECT_TRUE(engine::testing::isShown(c->hiddenIcon.get()));
+            }
+    EXPECT_GE(icons, 2);
+    for (const auto& other : game->otherTickets)
+        for (const auto& row : other->rows)
+            for (const auto& c : row) EXPECT_EQ(c->hiddenType, -1);
+    EXPECT_TRUE(ticketDetails::hiddenBonusGame == 3 || ticketDetails::hiddenBonusGame == 5);
+}
+
+TEST_F(TicketLayoutTest, TheBannerAdShowsOnceTheSingleViewHasEntered) {
+    for (auto [perScreen, shows] : {std::pair{1, true}, std::pair{2, false}}) {
+        engine::EventLog::shared().clear();
+        start(2, perScreen);
+        bool banner = false;
+        for (const engine::Event& e : engine::EventLog::shared().events())
+            for (const auto& [k, v] : e.fields) banner = banner || (k == "method" && v == "showAds");
+        EXPECT_EQ(banner, shows) << perScreen << " per screen";
+        game.reset();
+        director().reset();
+    }
+}
+
+}  // namespace
