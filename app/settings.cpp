@@ -23,6 +23,7 @@ const Member kMembers[] = {
     {"keyModulus", &AppSettings::keyModulus},
     {"keyExponent", &AppSettings::keyExponent},
     {"uploadServer", &AppSettings::uploadServer},
+    {"tlsCaFile", &AppSettings::tlsCaFile},
     {"chatHost", &AppSettings::chatHost},
     {"referralHost", &AppSettings::referralHost},
 };

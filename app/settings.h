@@ -17,7 +17,8 @@ struct AppSettings {
     std::string packageId = "com.qv.zk";          // store package id, for rating and sharing
     std::string keyModulus;                       // key pair of the Java side's cipher
     std::string keyExponent;
-    std::string uploadServer = "https://127.0.0.1";  // scheme and host, no trailing slash
+    std::string uploadServer = "https://127.0.0.1:9006";  // scheme, host and port, no slash
+    std::string tlsCaFile;                        // extra CA file the TLS clients trust ("": none)
     std::string chatHost = "127.0.0.1";
     std::string referralHost = "localhost";       // host of the shared referral link
 

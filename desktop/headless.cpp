@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-int runHeadless(const Options& options, engine::Application& app) {
+int runHeadless(const Options& options, engine::Application& app, engine::testing::HarnessHooks hooks) {
     using engine::testing::ScriptStatus;
     if (options.dataDir.empty()) {
         std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
@@ -31,7 +31,7 @@ int runHeadless(const Options& options, engine::Application& app) {
     run.epoch = options.epoch.value_or(std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::system_clock::now().time_since_epoch())
                                            .count());
-    engine::testing::Harness harness(engine::testing::engineHooks());
+    engine::testing::Harness harness(std::move(hooks));
     if (!harness.prepare(run)) {
         std::cerr << "nuvora: " << harness.error() << "\n";
         return 2;

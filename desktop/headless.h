@@ -3,10 +3,11 @@
 
 #include "desktop/options.h"
 #include "engine/director.h"
+#include "engine/testing/harness.h"
 
 namespace desktop {
 
 // The program's exit status.
-int runHeadless(const Options& options, engine::Application& app);
+int runHeadless(const Options& options, engine::Application& app, engine::testing::HarnessHooks hooks);
 
 }  // namespace desktop

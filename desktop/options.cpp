@@ -17,8 +17,9 @@ bool parseWhole(std::string_view s, T& v) {
 }  // namespace
 
 const char* usage() {
-    return "usage: nuvora --headless [--data DIR] [--assets DIR] [--seed N] [--time EPOCH]\n"
+    return "usage: nuvora [--headless] [--data DIR] [--assets DIR] [--seed N] [--time EPOCH]\n"
            "              [--script FILE|-]\n"
+           "  (no option)     play in a window on the real clock\n"
            "  --headless      run without a window, on virtual time at full speed\n"
            "  --data DIR      the folder of the store (default $XDG_DATA_HOME/nuvora or\n"
            "                  ~/.local/share/nuvora)\n"

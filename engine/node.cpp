@@ -124,7 +124,8 @@ Scene* Node::getScene() const {
 Affine Node::nodeToParentTransform() const {
     Vec2 ap = getAnchorPointInPoints();
     Vec2 pos = position_;
-    if (ignoreAnchor_) pos = pos + Vec2(ap.x * scaleX_, ap.y * scaleY_);
+    // Placed by the lower-left corner, but still scaled and turned about the anchor.
+    if (ignoreAnchor_) pos = pos + ap;
     double rad = -static_cast<double>(rotation_) * std::numbers::pi / 180.0;
     float c = static_cast<float>(std::cos(rad)), s = static_cast<float>(std::sin(rad));
     if (rotation_ == 0) { c = 1; s = 0; }

@@ -39,7 +39,7 @@ TEST_F(SettingsTest, BuiltInDefaultsPointAtThisMachineAndHoldNoKeys) {
     EXPECT_EQ(s.gameServerHost, "127.0.0.1");
     EXPECT_EQ(s.serverUrl(), "wss://127.0.0.1:9005");
     EXPECT_EQ(s.chatHost, "127.0.0.1");
-    EXPECT_EQ(s.uploadServer, "https://127.0.0.1");
+    EXPECT_EQ(s.uploadServer, "https://127.0.0.1:9006");
     EXPECT_EQ(s.referralHost, "localhost");
     EXPECT_EQ(s.supportId.size(), 6u);
     EXPECT_TRUE(s.gameServerAccessKey.empty());

@@ -96,9 +96,11 @@ TEST_F(Program, PlaysEveryCommandOnThePlaceholderScreen) {
         "echo all done\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "all done\n");
-    EXPECT_NE(r.err.find("line 26: shot picture.png: note: not available headless yet"), std::string::npos)
-        << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "picture.png"));
+    // Drawn in software: a PNG file of the screen.
+    std::ifstream png(dir_ / "picture.png", std::ios::binary);
+    char sig[4] = {};
+    png.read(sig, 4);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
 TEST_F(Program, WritesTheSceneStoreAndLogRelativeToTheWorkingFolder) {
@@ -337,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Program, HelpShowsTheUsage) {
     RunResult r = runProgram({NUVORA_PROGRAM, "--help"}, "", dir_.string());
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: nuvora --headless"), std::string::npos);
+    EXPECT_NE(r.out.find("usage: nuvora [--headless]"), std::string::npos);
 }
 
 TEST_F(Program, TheDataFolderDefaultsToTheUsersDataFolder) {

@@ -282,6 +282,11 @@ TEST_F(DirectorTest, LayersArePlacedByTheirLowerLeftCornerAndScaleAboutTheirAnch
     EXPECT_EQ(child->convertToWorldSpace({0, 0}), Vec2(988, 673));
     popup->setScale(0.1f);
     EXPECT_EQ(popup->convertToWorldSpace({0, 0}), Vec2(247, 150)) << "grows from its lower-left corner";
+    auto overlay = Layer::create();  // a full-screen layer keeps its centred anchor
+    overlay->setScale(0.5f);
+    scene->addChild(overlay);
+    EXPECT_EQ(overlay->convertToWorldSpace({0, 0}), Vec2(320, 200)) << "scales about its centre";
+    EXPECT_EQ(overlay->convertToWorldSpace({640, 400}), Vec2(640, 400));
     auto sprite = Node::create();
     sprite->setContentSize({100, 50});
     sprite->setAnchorPoint({0.5f, 0.5f});

@@ -1,0 +1,100 @@
+#pragma once
+// Secure WebSocket client ("wss://host:port[/path]").
+//
+// The network work runs on a thread of the client's own; every callback is delivered on the
+// engine thread through engine::MainQueue, at the next frame. All member functions are for the
+// engine thread only.
+//
+// Lifetime: the owner deletes the client, also from inside its own callbacks. After the closed
+// or error callback no other callback comes. close() is synchronous: the closed callback runs
+// inside it, before it returns (unless a closed or error callback has already been delivered).
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/net/tls.h"
+
+namespace engine::net {
+
+struct WebSocketSettings {
+    TlsSettings tls;
+    // Resolve, connect, TLS and WebSocket handshakes together.
+    std::chrono::milliseconds connectTimeout{10000};
+    // How long close() may wait for the peer's answer to the close frame.
+    std::chrono::milliseconds closeTimeout{500};
+    // A larger incoming message ends the connection with ErrorCode::ConnectionLost.
+    size_t maxMessageBytes = 1 << 20;
+    // Texts replaced by "***" where a sent frame is recorded in the event log (access keys).
+    std::vector<std::string> redactInLog;
+};
+
+class WebSocket {
+public:
+    enum class State { Connecting, Open, Closing, Closed };
+
+    enum class ErrorCode {
+        BadUrl = 1,          // not "wss://host[:port][/path]"
+        TlsSetup = 2,        // the CA file could not be loaded
+        ConnectFailed = 3,   // name not resolved, connection refused or unreachable
+        TlsHandshake = 4,    // certificate not trusted, wrong host name, protocol failure
+        Refused = 5,         // the server did not upgrade the connection to a WebSocket
+        Timeout = 6,         // connectTimeout passed before the connection opened
+        ConnectionLost = 7,  // the open connection failed without a close handshake
+    };
+
+    struct Message {
+        std::string data;
+        bool isBinary = false;
+    };
+
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void onOpen(WebSocket& ws) = 0;
+        virtual void onMessage(WebSocket& ws, const Message& message) = 0;
+        // The connection has ended: the peer closed it, or close() was called.
+        virtual void onClose(WebSocket& ws) = 0;
+        virtual void onError(WebSocket& ws, ErrorCode code) = 0;
+    };
+
+    WebSocket();
+    ~WebSocket();
+    WebSocket(const WebSocket&) = delete;
+    WebSocket& operator=(const WebSocket&) = delete;
+
+    // Starts connecting; subprotocols are offered in order (none for an empty list). False when
+    // the URL or the settings are unusable; the error callback then follows as well, so a caller
+    // may ignore the result. Call once.
+    bool init(Delegate* delegate, const std::string& url,
+              const std::vector<std::string>& subprotocols = {},
+              const WebSocketSettings& settings = {});
+
+    // Queues one text frame; false (and nothing sent) unless the connection is open.
+    bool send(const std::string& text);
+    void close();
+
+    // What the network side knows; it may run ahead of the callbacks by a frame.
+    State getReadyState() const;
+    const std::string& url() const { return url_; }
+    // Details of the last error callback, for the log.
+    const std::string& errorText() const { return errorText_; }
+
+    static const char* errorName(ErrorCode code);
+
+private:
+    struct Link;
+    class Connection;
+    friend class Connection;
+
+    void shutDown();
+
+    std::string url_;
+    std::string errorText_;
+    std::vector<std::string> redact_;
+    std::shared_ptr<Link> link_;
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace engine::net

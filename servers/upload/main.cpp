@@ -1,0 +1,220 @@
+// nuvora-upload-server: the stand-in upload server, HTTPS on loopback.
+//
+//   POST /api/uploadfile   multipart/form-data with a file part ("ionicfile"); stores the file
+//                          under a name of its own and answers {"filename":"<name>"}
+//   GET  /uploads/<name>   a stored file ("user.png" is the default picture)
+//
+// Settings (--settings FILE | --name value): cert, key, dir (the folder of stored files), all
+// required; port (9006; 0 picks a free one), bind (127.0.0.1), max_bytes (largest body, 5 MiB).
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "servers/game/json.h"
+#include "servers/game/support/listener.h"
+#include "servers/game/support/settings.h"
+#include "servers/upload/multipart.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace fs = std::filesystem;
+using namespace nuvora;
+
+namespace {
+
+struct Config {
+    fs::path dir;
+    size_t maxBytes = 5u << 20;
+};
+
+// The default picture when the folder has none: one transparent pixel.
+const unsigned char kDefaultPicture[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00,
+    0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+    0x0d, 0x0a, 0x2d, 0xb4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+const char* contentTypeFor(const std::string& name) {
+    std::string ext = fs::path(name).extension().string();
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".webp") return "image/webp";
+    return "application/octet-stream";
+}
+
+// Our own extension for a stored file: a picture keeps its kind, anything else is opaque bytes.
+std::string extensionFor(const std::string& clientName) {
+    std::string ext = fs::path(clientName).extension().string();
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {".png", ".jpg", ".jpeg", ".gif", ".webp"})
+        if (ext == known) return ext;
+    return ".bin";
+}
+
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+Response answer(const Request& req, http::status status, std::string body, const char* type = "application/json") {
+    Response res{status, req.version()};
+    res.set(http::field::server, "nuvora-upload");
+    res.set(http::field::content_type, type);
+    res.keep_alive(req.keep_alive());
+    res.body() = std::move(body);
+    res.prepare_payload();
+    return res;
+}
+
+Response failure(const Request& req, http::status status, const std::string& why) {
+    return answer(req, status, game_server::JsonOut().str("error", why).done());
+}
+
+Response upload(const Request& req, const Config& config) {
+    auto boundary = upload_server::boundaryOf(std::string(req[http::field::content_type]));
+    if (!boundary) return failure(req, http::status::bad_request, "expected multipart/form-data");
+    auto parts = upload_server::parseMultipart(req.body(), *boundary);
+    if (!parts) return failure(req, http::status::bad_request, "malformed multipart body");
+    const upload_server::Part* file = nullptr;
+    for (const auto& p : *parts)
+        if (p.name == "ionicfile") file = &p;
+    for (const auto& p : *parts)
+        if (!file && !p.filename.empty()) file = &p;
+    if (!file) return failure(req, http::status::bad_request, "no file part");
+
+    std::string name = server::randomHex(16) + extensionFor(file->filename);
+    fs::path temp = config.dir / (name + ".part");
+    {
+        std::ofstream out(temp, std::ios::binary);
+        out.write(file->data.data(), static_cast<std::streamsize>(file->data.size()));
+        if (!out) return failure(req, http::status::insufficient_storage, "cannot store the file");
+    }
+    std::error_code ec;
+    fs::rename(temp, config.dir / name, ec);
+    if (ec) return failure(req, http::status::insufficient_storage, "cannot store the file");
+    return answer(req, http::status::ok, game_server::JsonOut().str("filename", name).done());
+}
+
+Response fetch(const Request& req, const Config& config, const std::string& name) {
+    // Only names of the kind this server gives out; nothing that could leave the folder.
+    static const std::regex safe("[A-Za-z0-9_-]{1,64}\\.[a-z]{1,5}");
+    if (!std::regex_match(name, safe)) return failure(req, http::status::not_found, "no such file");
+    std::ifstream in(config.dir / name, std::ios::binary);
+    std::string data;
+    if (in) {
+        data.assign(std::istreambuf_iterator<char>(in), {});
+    } else if (name == "user.png") {
+        data.assign(reinterpret_cast<const char*>(kDefaultPicture), sizeof kDefaultPicture);
+    } else {
+        return failure(req, http::status::not_found, "no such file");
+    }
+    Response res = answer(req, http::status::ok, std::move(data), contentTypeFor(name));
+    if (req.method() == http::verb::head) res.body().clear();
+    return res;
+}
+
+Response route(const Request& req, const Config& config) {
+    std::string target(req.target());
+    target = target.substr(0, target.find('?'));
+    const std::string files = "/uploads/";
+    if (target == "/api/uploadfile") {
+        if (req.method() != http::verb::post) return failure(req, http::status::method_not_allowed, "use POST");
+        return upload(req, config);
+    }
+    if (target.rfind(files, 0) == 0) {
+        if (req.method() != http::verb::get && req.method() != http::verb::head)
+            return failure(req, http::status::method_not_allowed, "use GET");
+        return fetch(req, config, target.substr(files.size()));
+    }
+    return failure(req, http::status::not_found, "not here");
+}
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, const Config& config)
+        : stream_(std::move(socket), tls), config_(config) {}
+
+    void start() {
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(10));
+        stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->readRequest();
+        });
+    }
+
+private:
+    void readRequest() {
+        parser_.emplace();
+        parser_->body_limit(config_.maxBytes);
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
+        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec == http::error::body_limit) {
+                Request head = self->parser_->release();
+                head.keep_alive(false);
+                return self->write(failure(head, http::status::payload_too_large, "file too large"));
+            }
+            if (ec) return self->shutDown();
+            Request req = self->parser_->release();
+            self->write(route(req, self->config_));
+        });
+    }
+
+    void write(Response res) {
+        response_ = std::move(res);
+        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec || !self->response_.keep_alive()) return self->shutDown();
+            self->readRequest();
+        });
+    }
+
+    void shutDown() {
+        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
+        stream_.async_shutdown([self = shared_from_this()](beast::error_code) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->stream_).socket().close(ignored);
+        });
+    }
+
+    beast::ssl_stream<beast::tcp_stream> stream_;
+    const Config& config_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    Response response_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* program = "nuvora-upload-server";
+    server::Settings settings({"settings", "cert", "key", "dir", "port", "bind", "max_bytes"});
+    settings.parse(argc, argv);
+    settings.require("cert");
+    settings.require("key");
+    settings.require("dir");
+    Config config;
+    config.dir = settings.text("dir");
+    config.maxBytes = static_cast<size_t>(settings.integer("max_bytes", 5L << 20, 1, 1L << 30));
+    auto port = static_cast<unsigned short>(settings.integer("port", 9006, 0, 65535));
+    if (!settings.report(program)) return 2;
+    std::error_code ec;
+    fs::create_directories(config.dir, ec);
+    if (!fs::is_directory(config.dir)) {
+        std::fprintf(stderr, "%s: cannot use the folder %s\n", program, config.dir.c_str());
+        return 1;
+    }
+
+    asio::io_context io;
+    asio::ssl::context tls(asio::ssl::context::tls_server);
+    return server::serve(program, settings, port, io, tls, [&](asio::ip::tcp::socket socket) {
+        std::make_shared<HttpSession>(std::move(socket), tls, config)->start();
+    });
+}

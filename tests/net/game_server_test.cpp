@@ -1,0 +1,545 @@
+// The stand-in game server, spoken to as the live game does, over TLS on loopback.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "net/support/game_client.h"
+#include "net/support/pump.h"
+#include "net/support/server_process.h"
+#include "servers/game/json.h"
+#include "servers/game/rules.h"
+
+namespace {
+
+using namespace nuvora::testing;
+using nuvora::game_server::JsonOut;
+using nuvora::game_server::Ticket;
+using rapidjson::Value;
+
+const std::string kKey = "k3y123";
+
+// ---- requests, member for member as the game sends them ----
+
+std::string initGame(const std::string& key, const std::string& plId, const std::string& name, bool atTable) {
+    return JsonOut()
+        .str("game", "nuvora").str("pl_name", name).str("mobile", "").str("pl_id", plId).str("game_id", "")
+        .str("ticket_id", "").str("sub_id", "").str("pic", "https://127.0.0.1/uploads/user.png")
+        .str("cmd", "init_game").str("pg", atTable ? "1" : "0")
+        .object("data").str("key", key).endObject().done();
+}
+
+std::string tableList(const std::string& plId) {
+    return JsonOut().str("game", "nuvora").str("pl_id", plId).str("cmd", "pg")
+        .object("data").str("key", kKey).endObject().done();
+}
+
+std::string join(const std::string& code, bool atTable, const std::string& plId, const std::string& name) {
+    return JsonOut()
+        .str("code", code).str("pg", atTable ? "1" : "0").str("game", "nuvora").str("pl_name", name)
+        .str("mobile", "").str("pl_id", plId).str("sub_id", "").str("pl_type", "pl").str("pic", "")
+        .str("cmd", "join").object("data").str("key", kKey).endObject().done();
+}
+
+std::string newTicket(const std::string& gameId, bool atTable, const std::string& plId) {
+    return JsonOut().str("game_id", gameId).str("game", "nuvora").str("pg", atTable ? "1" : "0")
+        .str("pl_id", plId).str("pl_type", "pl").str("cmd", "newticket")
+        .object("data").str("key", kKey).endObject().done();
+}
+
+// The nine prizes the host offers, each kind `count` times (Early5 is never offered).
+std::string start(int flag, int force, const std::string& code, const std::string& plId, const std::string& gameId,
+                  const std::string& count = "1") {
+    const char* kinds[][2] = {{"Line1", "line1"},         {"Line2", "line2"},   {"Line3", "line3"},
+                              {"Fullhouse", "house"},     {"Corners", "corner"}, {"Center Column", "centercol"},
+                              {"Safety Triangle", "safetytri"}, {"Early 7", "early7"}, {"Early 10", "early10"}};
+    JsonOut o;
+    o.integer("flag", flag).integer("force", force).str("code", code).str("game", "nuvora").str("pl_id", plId)
+        .str("game_id", gameId).str("ticket_id", "").str("cmd", "start").array("prize");
+    for (auto& k : kinds)
+        o.itemObject().str("name", k[0]).str("id", k[1]).str("amount", "10").str("count", count).endObject();
+    o.endArray().object("data").str("key", kKey).endObject();
+    return o.done();
+}
+
+std::string claim(const std::string& gameId, const std::string& plId, const std::string& code) {
+    return JsonOut().str("game", "nuvora").str("pg", "1").str("game_id", gameId).str("ticket_id", "")
+        .str("pl_name", "").str("pl_type", "pl").str("cmd", "claim")
+        .object("data").str("pl_id", plId).str("claim_id", code).endObject().done();
+}
+
+std::string chat(const std::string& gameId, const std::string& name, const std::string& line) {
+    return JsonOut().str("game_id", gameId).str("game", "nuvora").str("cmd", "msg").str("pl_name", name)
+        .str("msg", line).done();
+}
+
+std::string leave(const std::string& plId, const std::string& gameId) {
+    return JsonOut().str("pl_id", plId).str("game_id", gameId).str("ticket_id", "").str("cmd", "game_disconnect")
+        .str("pg", "1").done();
+}
+
+std::string newKey(const std::string& plId) {
+    return JsonOut().str("game", "nuvora").str("pl_id", plId).str("cmd", "newkey")
+        .object("data").str("key", kKey).endObject().done();
+}
+
+// ---- reading replies ----
+
+Ticket ticketOf(const Value* msg) {
+    Ticket t{};
+    const Value& rows = member(msg, "ticket");
+    if (!rows.IsArray() || rows.Size() != 3) return t;
+    for (rapidjson::SizeType r = 0; r < 3; ++r) {
+        const Value& row = member(&rows[r], ("r" + std::to_string(r + 1)).c_str());
+        if (!row.IsArray() || row.Size() != 9) return Ticket{};
+        for (rapidjson::SizeType c = 0; c < 9; ++c) t[r][c] = row[c].IsString() ? std::atoi(row[c].GetString()) : -1;
+    }
+    return t;
+}
+
+// Prize code -> count left, from a "bingo" list.
+std::map<std::string, int> prizesOf(const Value* msg) {
+    std::map<std::string, int> out;
+    const Value& list = member(msg, "bingo");
+    if (!list.IsArray()) return out;
+    for (const auto& p : list.GetArray()) out[text(&p, "id")] = std::atoi(text(&p, "count").c_str());
+    return out;
+}
+
+std::vector<std::string> idsOf(const Value* msg, const char* key) {
+    std::vector<std::string> out;
+    const Value& list = member(msg, key);
+    if (!list.IsArray()) return out;
+    for (const auto& p : list.GetArray()) out.push_back(text(&p, "pl_id"));
+    return out;
+}
+
+struct Player {
+    GameClient client;
+    std::string name, id, code;
+
+    Player(const std::string& url, std::string playerName) : client(url), name(std::move(playerName)) {}
+
+    // init_game with the right key; true when registered.
+    bool registers(const std::string& wantedId = "", bool atTable = true) {
+        if (!client.waitOpen()) return false;
+        client.send(initGame(kKey, wantedId, name, atTable));
+        const Value* r = client.waitFor("init_game");
+        id = text(r, "pl_id");
+        code = text(r, "code");
+        return r && !id.empty();
+    }
+    void send(const std::string& t) { client.send(t); }
+    const Value* waitFor(const std::string& cmd, std::chrono::milliseconds timeout = 20000ms) {
+        return client.waitFor(cmd, timeout);
+    }
+};
+
+class GameServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(startServer()); }
+
+    bool startServer(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--port", "0", "--cert", netFile("server.crt"), "--key",
+                                         netFile("server.key"), "--access_key", kKey, "--tables", "2",
+                                         "--pace", "0.02", "--break", "0.3", "--seed", "7"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return server.start(gameServerProgram(), args);
+    }
+    std::string url() const { return "wss://127.0.0.1:" + std::to_string(server.port()); }
+
+    ServerProcess server;
+};
+
+// ---- registration and the access key ----
+
+TEST_F(GameServerTest, RegistersNewAndReturningPlayers) {
+    Player a(url(), "Ann");
+    ASSERT_TRUE(a.registers());
+    EXPECT_TRUE(std::regex_match(a.id, std::regex("[0-9a-f]{32}"))) << a.id;
+    EXPECT_TRUE(std::regex_match(a.code, std::regex("[0-9]{6}"))) << a.code;
+
+    // The same player on a new connection keeps id and pass code; the old connection is closed.
+    Player again(url(), "Ann");
+    ASSERT_TRUE(again.registers(a.id));
+    EXPECT_EQ(again.id, a.id);
+    EXPECT_EQ(again.code, a.code);
+    EXPECT_TRUE(pumpUntil([&] { return a.client.closed(); }));
+
+    // "init" registers as "init_game" does.
+    again.send(JsonOut().str("pl_id", a.id).str("cmd", "init").object("data").str("key", kKey).endObject().done());
+    const Value* init = again.waitFor("init");
+    EXPECT_EQ(text(init, "pl_id"), a.id);
+    EXPECT_EQ(text(init, "code"), a.code);
+    EXPECT_EQ(integer(init, "ping"), 31);
+
+    // An id the server does not know (it may have restarted since) is kept as the client has it.
+    Player back(url(), "Bob");
+    ASSERT_TRUE(back.registers("returning-42"));
+    EXPECT_EQ(back.id, "returning-42");
+    EXPECT_NE(back.code, a.code);
+}
+
+TEST_F(GameServerTest, RegistrationReplyCarriesThePingPeriodAndPingsFollow) {
+    server.stop();
+    ASSERT_TRUE(startServer({"--ping", "1"}));
+    GameClient c(url());
+    ASSERT_TRUE(c.waitOpen());
+    c.send(initGame(kKey, "", "Cy", true));
+    EXPECT_EQ(integer(c.waitFor("init_game"), "ping"), 1);
+    EXPECT_TRUE(c.waitFor("ping", 3000ms));
+}
+
+TEST_F(GameServerTest, RequestsWithoutTheRightKeyAreRefused) {
+    GameClient c(url());
+    ASSERT_TRUE(c.waitOpen());
+    struct Case {
+        const char* name;
+        std::string frame;
+        const char* req;
+    };
+    const Case cases[] = {
+        {"wrong key", initGame("wrong1", "", "Eve", true), "init_game"},
+        {"key of another type", R"({"cmd":"pg","data":{"key":123456}})", "pg"},
+        {"no key", R"({"cmd":"pg","pl_id":""})", "pg"},
+        // Requests that carry no key count only on a connection that has shown one.
+        {"keyless before any key", claim("table1", "", "line1"), "claim"},
+        {"pong before any key", R"({"game_id":"","game":"nuvora","cmd":"pong"})", "pong"},
+    };
+    for (const auto& c2 : cases) {
+        SCOPED_TRACE(c2.name);
+        c.send(c2.frame);
+        const Value* e = c.waitFor("error");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(text(e, "req"), c2.req);
+    }
+    EXPECT_TRUE(c.takeAll("init_game").empty());
+    EXPECT_TRUE(c.takeAll("pg").empty());
+    // Still served once the key is right.
+    c.send(tableList(""));
+    EXPECT_TRUE(c.waitFor("pg"));
+}
+
+TEST_F(GameServerTest, RepeatedWrongKeysCloseTheConnection) {
+    GameClient c(url());
+    ASSERT_TRUE(c.waitOpen());
+    for (int i = 0; i < 5; ++i) c.send(initGame("guess" + std::to_string(i), "", "Eve", true));
+    EXPECT_TRUE(pumpUntil([&] { return c.closed(); }));
+    EXPECT_EQ(c.takeAll("error").size(), 5u);
+}
+
+TEST_F(GameServerTest, BadFramesGetAnErrorAndTheServerGoesOn) {
+    Player bystander(url(), "Bo");
+    ASSERT_TRUE(bystander.registers());
+    GameClient c(url());
+    ASSERT_TRUE(c.waitOpen());
+    const std::string frames[] = {
+        "not json",
+        "[1,2,3]",
+        "{}",
+        R"({"cmd":5})",
+        R"({"cmd":"nonsense","data":{"key":"k3y123"}})",
+        R"({"cmd":"join","data":{"key":"k3y123"}})",            // not registered yet
+        R"({"cmd":"init_game","pl_id":"../../x","data":{"key":"k3y123"}})",  // an id no server gives
+        std::string(20000, '[') + std::string(20000, ']'),      // deep nesting
+        "{\"cmd\":\"pg\"",                                      // cut short
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.substr(0, 40));
+        c.send(f);
+        EXPECT_TRUE(c.waitFor("error"));
+    }
+    ASSERT_TRUE(!c.closed());
+    c.send(tableList(""));
+    EXPECT_TRUE(c.waitFor("pg"));
+    // A frame beyond the server's limit ends that connection only.
+    c.send(std::string(70000, 'x'));
+    EXPECT_TRUE(pumpUntil([&] { return c.closed(); }));
+    bystander.send(tableList(bystander.id));
+    EXPECT_TRUE(bystander.waitFor("pg"));
+}
+
+// ---- public tables ----
+
+TEST_F(GameServerTest, TableListDescribesEveryTable) {
+    Player p(url(), "Pat");
+    ASSERT_TRUE(p.client.waitOpen());
+    // A known player asks for the list before anything else.
+    p.send(tableList("someone"));
+    const Value* list = p.waitFor("pg");
+    ASSERT_TRUE(list);
+    const Value& tables = member(list, "list");
+    ASSERT_TRUE(tables.IsArray());
+    ASSERT_EQ(tables.Size(), 2u);
+    std::set<std::string> ids;
+    for (const auto& t : tables.GetArray()) {
+        ids.insert(text(&t, "gm_id"));
+        EXPECT_FALSE(text(&t, "name").empty());
+        EXPECT_TRUE(member(&t, "s").IsBool());
+        EXPECT_GE(integer(&t, "count"), 0);
+        EXPECT_GE(integer(&t, "time"), static_cast<long long>(std::time(nullptr)) - 5);
+        EXPECT_GE(integer(&t, "balls"), 0);
+    }
+    EXPECT_EQ(ids.size(), 2u);
+}
+
+// One player through a table's whole game: join, ticket, numbers, claims, end, next game.
+TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
+    Player p(url(), "Pat");
+    ASSERT_TRUE(p.registers());
+    p.send(join("table1", true, p.id, p.name));
+    const Value* joined = p.waitFor("join");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(text(joined, "status"), "ok");
+    EXPECT_EQ(text(joined, "game_id"), "table1");
+    EXPECT_EQ(text(joined, "pl_id"), p.id);
+    EXPECT_EQ(idsOf(joined, "pls"), std::vector<std::string>{p.id});
+    EXPECT_EQ(prizesOf(joined).size(), 10u);
+
+    p.send(newTicket("table1", true, p.id));
+    const Value* dealt = p.waitFor("newticket");
+    ASSERT_TRUE(dealt);
+    Ticket ticket = ticketOf(dealt);
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticket));
+    std::string ticketId = text(dealt, "ticket_id");
+    EXPECT_FALSE(ticketId.empty());
+    // One ticket a game: asking again gives the same one.
+    p.send(newTicket("table1", true, p.id));
+    EXPECT_EQ(text(p.waitFor("newticket"), "ticket_id"), ticketId);
+
+    const Value* started = p.waitFor("pgstart", 10000ms);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(flag(started, "state"));
+
+    // A false claim first.
+    p.send(claim("table1", p.id, "house"));
+    const Value* refused = p.waitFor("claimconf");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(flag(&member(refused, "data"), "flag"));
+    EXPECT_EQ(text(&member(refused, "data"), "pl_id"), p.id);
+    EXPECT_EQ(text(&member(refused, "data"), "bingo_name"), "Full House");
+
+    // Then every kind as soon as the numbers seen so far complete it.
+    std::set<int> called;
+    std::set<std::string> claimedInTime, won;
+    const Value* end = nullptr;
+    while (!end) {
+        std::string which;
+        const Value* m = p.client.waitForAny({"num", "pgend"}, which, 10000ms);
+        ASSERT_TRUE(m) << "neither a number nor the end";
+        if (which == "pgend") {
+            end = m;
+            break;
+        }
+        called.insert(std::atoi(text(&member(m, "data"), "num").c_str()));
+        for (const auto& kind : nuvora::game_server::prizeKinds()) {
+            bool done = nuvora::game_server::completes(ticket, kind.code, [&](int x) { return called.count(x) > 0; });
+            if (!done || claimedInTime.count(kind.code) || won.count(kind.code)) continue;
+            // A claim on the ninetieth number may reach a game that has already ended.
+            if (called.size() < 90) claimedInTime.insert(kind.code);
+            p.send(claim("table1", p.id, kind.code));
+            const Value* verdict = p.waitFor("claimconf");
+            ASSERT_TRUE(verdict);
+            ASSERT_EQ(text(&member(verdict, "data"), "claim_id"), kind.code);
+            if (!flag(&member(verdict, "data"), "flag")) continue;
+            won.insert(kind.code);
+            EXPECT_EQ(prizesOf(verdict)[kind.code], 0);
+            EXPECT_TRUE(p.waitFor("prize"));
+            if (won.size() == 1) {  // the same kind again: no prize left
+                p.send(claim("table1", p.id, kind.code));
+                EXPECT_FALSE(flag(&member(p.waitFor("claimconf"), "data"), "flag"));
+            }
+        }
+    }
+    EXPECT_TRUE(won.count("early5")) << "five numbers of a ticket are always called before the last";
+    EXPECT_FALSE(flag(end, "state"));
+    // Every prize won ends the game at once; otherwise all ninety numbers were called.
+    EXPECT_EQ(flag(end, "bingo"), won.size() == 10);
+    if (won.size() < 10) {
+        EXPECT_EQ(called.size(), 90u);
+    }
+    for (const auto& code : claimedInTime) EXPECT_TRUE(won.count(code)) << code << " completed but refused";
+    EXPECT_GE(integer(end, "time"), static_cast<long long>(std::time(nullptr)));
+
+    // The next game: a new ticket for it.
+    ASSERT_TRUE(p.waitFor("pgstart", 10000ms));
+    p.send(newTicket("table1", true, p.id));
+    const Value* next = p.waitFor("newticket");
+    EXPECT_NE(text(next, "ticket_id"), ticketId);
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticketOf(next)));
+}
+
+TEST_F(GameServerTest, PlayersAtATableSeeEachOtherButNotEachOthersIds) {
+    Player a(url(), "Ann"), b(url(), "Bob");
+    ASSERT_TRUE(a.registers());
+    ASSERT_TRUE(b.registers());
+    a.send(join("table2", true, a.id, a.name));
+    ASSERT_TRUE(a.waitFor("join"));
+    b.send(join("table2", true, b.id, b.name));
+    const Value* bJoined = b.waitFor("join");
+    const Value* added = a.waitFor("add_pl");
+    ASSERT_TRUE(bJoined && added);
+    std::string bSeenByA = text(added, "pl_id");
+    EXPECT_EQ(text(added, "pl_name"), "Bob");
+    EXPECT_NE(bSeenByA, b.id);
+    auto pls = idsOf(bJoined, "pls");
+    ASSERT_EQ(pls.size(), 2u);
+    EXPECT_EQ(std::count(pls.begin(), pls.end(), b.id), 1);
+    EXPECT_EQ(std::count(pls.begin(), pls.end(), a.id), 0);
+
+    // Chat goes to the others only.
+    b.send(chat("table2", "someone else", "hello table"));
+    const Value* line = a.waitFor("msg");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(text(line, "pl_name"), "Bob");
+    EXPECT_EQ(text(line, "msg"), "hello table");
+    pumpFor(50ms);
+    EXPECT_TRUE(b.client.takeAll("msg").empty());
+
+    // A claim is announced to everybody, under the claimant's public id.
+    b.send(newTicket("table2", true, b.id));
+    ASSERT_TRUE(b.waitFor("newticket"));
+    b.send(claim("table2", b.id, "line1"));
+    const Value* seen = a.waitFor("claim");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(text(&member(seen, "data"), "name"), "Bob");
+    EXPECT_EQ(text(&member(seen, "data"), "pl_id"), bSeenByA);
+    EXPECT_EQ(text(&member(b.waitFor("claimconf"), "data"), "pl_id"), b.id);
+    EXPECT_EQ(text(&member(a.waitFor("claimconf"), "data"), "pl_id"), bSeenByA);
+
+    // Someone else's id in a claim is refused.
+    b.send(claim("table2", a.id, "line1"));
+    EXPECT_EQ(text(b.waitFor("error"), "req"), "claim");
+
+    b.send(leave(b.id, "table2"));
+    EXPECT_EQ(text(a.waitFor("remove_pl"), "pl_id"), bSeenByA);
+    // A connection that goes away leaves the table too.
+    b.send(join("table2", true, b.id, b.name));
+    ASSERT_TRUE(a.waitFor("add_pl"));
+    b.client.socket().close();
+    EXPECT_EQ(text(a.waitFor("remove_pl"), "pl_id"), bSeenByA);
+}
+
+// ---- games with friends ----
+
+TEST_F(GameServerTest, AGameWithFriendsByPassCode) {
+    Player host(url(), "Hal"), friend_(url(), "Fay");
+    ASSERT_TRUE(host.registers("", false));
+    ASSERT_TRUE(friend_.registers("", false));
+
+    // Another player's pass code does not start anything.
+    host.send(start(0, 1, friend_.code, host.id, ""));
+    EXPECT_EQ(text(host.waitFor("error"), "req"), "start");
+
+    host.send(start(0, 1, host.code, host.id, ""));
+    const Value* started = host.waitFor("start");
+    ASSERT_TRUE(started);
+    std::string gameId = text(started, "game_id");
+    EXPECT_EQ(text(started, "code"), host.code);
+    EXPECT_FALSE(flag(started, "state"));  // waits for the host to resume
+    const Value* fresh = host.waitFor("new_game");
+    EXPECT_EQ(text(fresh, "game_id"), gameId);
+    EXPECT_EQ(text(fresh, "host_pl_id"), host.id);
+    host.send(newTicket(gameId, false, host.id));
+    const Value* hostTicket = host.waitFor("newticket");
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticketOf(hostTicket)));
+    auto offered = prizesOf(hostTicket);
+    EXPECT_EQ(offered.size(), 9u);
+    EXPECT_EQ(offered.count("early5"), 0u);
+
+    friend_.send(join("999999" == host.code ? "999998" : "999999", false, friend_.id, friend_.name));
+    const Value* wrong = friend_.waitFor("join");
+    EXPECT_EQ(text(wrong, "status"), "error");
+    EXPECT_FALSE(text(wrong, "msg").empty());
+
+    friend_.send(join(host.code, false, friend_.id, friend_.name));
+    const Value* joined = friend_.waitFor("join");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(text(joined, "status"), "ok");
+    EXPECT_EQ(text(joined, "game_id"), gameId);
+    std::string hostSeen = text(joined, "host_pl_id");
+    EXPECT_FALSE(hostSeen.empty());
+    EXPECT_NE(hostSeen, host.id);
+    EXPECT_FALSE(flag(joined, "state"));
+    EXPECT_TRUE(host.waitFor("add_pl"));
+    friend_.send(newTicket(gameId, false, friend_.id));
+    ASSERT_TRUE(friend_.waitFor("newticket"));
+
+    // Paused: no numbers. Resumed: numbers, and the friend is told.
+    pumpFor(100ms);
+    EXPECT_TRUE(friend_.client.takeAll("num").empty());
+    host.send(start(1, 0, host.code, host.id, gameId));
+    EXPECT_TRUE(flag(host.waitFor("start"), "state"));
+    EXPECT_TRUE(flag(friend_.waitFor("state"), "flag"));
+    EXPECT_TRUE(friend_.waitFor("num"));
+    EXPECT_TRUE(host.waitFor("num"));
+    EXPECT_TRUE(host.client.takeAll("state").empty());
+
+    // A kind the host did not offer is never won.
+    friend_.send(claim(gameId, friend_.id, "early5"));
+    EXPECT_FALSE(flag(&member(friend_.waitFor("claimconf"), "data"), "flag"));
+
+    host.send(start(2, 0, host.code, host.id, gameId));
+    EXPECT_FALSE(flag(host.waitFor("start"), "state"));
+    EXPECT_FALSE(flag(friend_.waitFor("state"), "flag"));
+    pumpFor(60ms);
+    friend_.client.takeAll("num");
+    pumpFor(150ms);
+    EXPECT_TRUE(friend_.client.takeAll("num").empty());
+
+    // A new pass code: the old one no longer joins.
+    std::string oldCode = host.code;
+    host.send(newKey(host.id));
+    host.code = text(host.waitFor("newkey"), "code");
+    EXPECT_NE(host.code, oldCode);
+    Player late(url(), "Lee");
+    ASSERT_TRUE(late.registers("", false));
+    late.send(join(oldCode, false, late.id, late.name));
+    EXPECT_EQ(text(late.waitFor("join"), "status"), "error");
+    late.send(join(host.code, false, late.id, late.name));
+    EXPECT_EQ(text(late.waitFor("join"), "status"), "ok");
+
+    // Restart: a new game for everybody at the table.
+    host.send(start(2, 1, host.code, host.id, gameId, "2"));
+    std::string nextId = text(host.waitFor("start"), "game_id");
+    EXPECT_NE(nextId, gameId);
+    EXPECT_EQ(text(friend_.waitFor("new_game"), "game_id"), nextId);
+    EXPECT_EQ(text(host.waitFor("new_game"), "game_id"), nextId);
+    friend_.send(newTicket(nextId, false, friend_.id));
+    const Value* again = friend_.waitFor("newticket");
+    EXPECT_TRUE(member(again, "nums").IsArray() && member(again, "nums").Empty());
+    EXPECT_EQ(prizesOf(again)["line1"], 2);
+}
+
+TEST_F(GameServerTest, ReturningToAGameGivesBackTicketNumbersAndVerdicts) {
+    Player p(url(), "Pat");
+    ASSERT_TRUE(p.registers());
+    p.send(join("table1", true, p.id, p.name));
+    ASSERT_TRUE(p.waitFor("join"));
+    ASSERT_TRUE(p.waitFor("pgstart", 10000ms));
+    p.send(newTicket("table1", true, p.id));
+    const Value* dealt = p.waitFor("newticket");
+    ASSERT_TRUE(p.waitFor("num"));
+    p.send(claim("table1", p.id, "house"));
+    ASSERT_TRUE(p.waitFor("claimconf"));
+
+    Player back(url(), "Pat");
+    ASSERT_TRUE(back.registers(p.id));
+    back.send(join("table1", true, back.id, back.name));
+    const Value* joined = back.waitFor("join");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(text(joined, "ticket_id"), text(dealt, "ticket_id"));
+    EXPECT_EQ(ticketOf(joined), ticketOf(dealt));
+    EXPECT_FALSE(member(joined, "nums").Empty());
+    const Value& verdicts = member(joined, "bingogot");
+    ASSERT_TRUE(verdicts.IsArray());
+    ASSERT_EQ(verdicts.Size(), 1u);
+    EXPECT_EQ(text(&verdicts[0], "claim_id"), "house");
+    EXPECT_EQ(integer(&verdicts[0], "flag"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// A stand-in server run as a child process for one test: started on a free loopback port, its
+// standard output read line by line, stopped (and killed if need be) at the end.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nuvora::testing {
+
+// Folder prepared by scripts/prepare.d for this build, and files in its "net" part.
+std::string testEnv();
+std::string netFile(const std::string& name);
+std::string gameServerProgram();
+std::string uploadServerProgram();
+
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Runs the program and waits for its "listening PORT" line. False when it does not come in
+    // time (the child is then stopped).
+    bool start(const std::string& program, const std::vector<std::string>& args,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int port() const { return port_; }
+
+    void writeLine(const std::string& line);
+    // Lines printed after "listening", oldest first; empty when none is waiting.
+    std::optional<std::string> popLine();
+
+    // Closes its input, asks it to end, and kills it if it does not.
+    void stop();
+    // Kills it at once, as a crash would.
+    void kill();
+    bool exited();
+
+private:
+    void readOutput();
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int port_ = 0;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> lines_;
+    bool eof_ = false;
+};
+
+}  // namespace nuvora::testing
