@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/random.h"
+#include "meta/achievement_layer.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -333,7 +334,8 @@ void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* e
         ticket->bCompleted = true;
         ++nClosedTickets;
     }
-    if (const PrizeKind* k = callItem::kind(kind)) raiseAchievement(k->achievement, 1);
+    if (const PrizeKind* k = callItem::kind(kind))
+        AchievementLayer::updateAchievement(k->achievement, 1, this);
     showFlyUp("xp20.png", ticketMiddle(ticket), kWinRise, kWinSeconds);
     animateCells(kind, index);
 }

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/random.h"
+#include "meta/exit_layer.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -498,20 +499,8 @@ void GameScreenBase::openNetworkError() { NetworkErrorLayer::open(this); }
 
 void GameScreenBase::openLeaveQuestion(float raise) {
     if (bDialogOpen) return;
-    const auto& build = gameLinks().leaveDialog;
-    Ref<GraphicsBase> dialog = build ? build(this) : nullptr;
-    if (!dialog) {
-        engine::log("leave: no leave dialog in this build");
-        return;
-    }
+    auto dialog = ExitLayer::create();
+    dialog->getExitScreenLayer(this, ExitLayer::kLeaveGame);
     openPopup(dialog);
     dialog->setPositionY(dialog->getPositionY() + raise);
-}
-
-void GameScreenBase::raiseAchievement(int id, int amount) {
-    const auto& raise = gameLinks().raiseAchievement;
-    if (raise)
-        raise(id, amount, this);
-    else
-        engine::log("achievement %d +%d: no achievements in this build", id, amount);
 }

@@ -30,10 +30,6 @@ struct GameLinks {
     std::function<void()> connectChat;
     // The chat popup, built for a game screen (no ads while it is open).
     std::function<engine::Ref<GraphicsBase>()> chatPopup;
-    // The leave question over a game screen, built with the screen as its owner.
-    std::function<engine::Ref<GraphicsBase>(GraphicsBase* opener)> leaveDialog;
-    // Raises an achievement's progress; the screen shows the overlay when it is reached.
-    std::function<void(int id, int amount, GraphicsBase* screen)> raiseAchievement;
 };
 GameLinks& gameLinks();
 
@@ -127,7 +123,6 @@ public:
     void openNetworkError();
     // The leave question, centred and raised by `raise`, unless a dialog is open.
     void openLeaveQuestion(float raise);
-    void raiseAchievement(int id, int amount);
 
     // Cell view: one ticket per screen; otherwise two.
     bool bSingleView = true;

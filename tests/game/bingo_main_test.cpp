@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "meta/achievement_layer.h"
+#include "meta/exit_layer.h"
 #include "offline_game_fixture.h"
 
 namespace {
@@ -10,6 +12,12 @@ using namespace offline_testing;
 using engine::Ref;
 
 class BingoMainTest : public OfflineGameTest {};
+
+int achievementProgress(int id) {
+    for (const auto& t : AchievementLayer::getTargets())
+        if (t->nId == id) return t->nScore;
+    return -1;
+}
 
 std::vector<std::string> javaCalls() {
     std::vector<std::string> out;
@@ -233,10 +241,6 @@ TEST_F(BingoMainTest, ClaimButtonsStopAtTheFirstLockedKind) {
 }
 
 TEST_F(BingoMainTest, AValidLineClaimPaysAndBlinksTheRowGreen) {
-    std::vector<std::tuple<int, int, GraphicsBase*>> raised;
-    gameLinks().raiseAchievement = [&](int id, int amount, GraphicsBase* screen) {
-        raised.emplace_back(id, amount, screen);
-    };
     start(1);
     const int coins = player().nCoin;
     const std::vector<int> top = rowNumbers(0, 0);
@@ -254,8 +258,7 @@ TEST_F(BingoMainTest, AValidLineClaimPaysAndBlinksTheRowGreen) {
     EXPECT_FALSE(claimButton(0, callItem::LINE1)->isEnabled());
     EXPECT_TRUE(played("sfx/gotit.mp3"));
     EXPECT_EQ(shownPictures("xp20.png"), 1u);
-    ASSERT_EQ(raised.size(), 1u);
-    EXPECT_EQ(raised[0], std::make_tuple(18, 1, static_cast<GraphicsBase*>(game.get())));
+    EXPECT_EQ(achievementProgress(AchievementLayer::PRIZE_LINE1), 1);
 
     // The row blinks in green for 2.25 s; meanwhile no claim is taken.
     ASSERT_EQ(game->blinkingCells.size(), 5u);
@@ -409,25 +412,34 @@ TEST_F(BingoMainTest, LosingTheNetworkStopsTheDrawAndClaimsUntilItReturns) {
     EXPECT_TRUE(game->bDialogOpen);
 }
 
-TEST_F(BingoMainTest, HomeAndKeysAskBeforeLeaving) {
-    int asked = 0;
-    gameLinks().leaveDialog = [&](GraphicsBase*) {
-        ++asked;
-        auto dialog = GraphicsBase::create();
-        dialog->initBase(787, 500);
-        return dialog;
-    };
+TEST_F(BingoMainTest, HomeAndKeysAskBeforeLeavingForTheMenu) {
+    auto menu = engine::Scene::create();
+    ExitLayer::links().menuScene = [&] { return menu; };
     start(1);
-    engine::Node* home = engine::testing::findShown(engine::testing::Match::Picture, "home.png", true).at(0);
-    tap(home);
-    EXPECT_EQ(asked, 1);
+    auto shownButton = [](const char* picture) {
+        auto found = engine::testing::findShown(engine::testing::Match::Picture, picture, true);
+        return found.empty() ? nullptr : found.front();
+    };
+    tap(shownButton("home.png"));
     EXPECT_TRUE(game->bDialogOpen);
-    tap(home);
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 1u);
+    tap(shownButton("nonormal.png"));
+    EXPECT_FALSE(game->bDialogOpen);
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 0u);
+
     director().keyReleased(engine::keys::kBack);
-    EXPECT_EQ(asked, 1) << "not while the question is open";
-    game->bDialogOpen = false;
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 1u);
     director().keyReleased(engine::keys::kBack);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 1u) << "one question at a time";
+
+    auto& centre = engine::NotificationCenter::shared();
+    tap(shownButton("yesnormal.png"));
+    EXPECT_FALSE(centre.isObserving(game.get(), "networkconnection"));
+    EXPECT_FALSE(centre.isObserving(game.get(), "updatemessage"));
+    run(0.6);
+    EXPECT_EQ(director().getRunningScene(), menu.get());
+    EXPECT_EQ(player().nTicket, 9) << "the ticket stays spent";
+    ExitLayer::links() = DialogLinks();
 }
 
 TEST_F(BingoMainTest, ChatBadgeFollowsTheUnreadLines) {
