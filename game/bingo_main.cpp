@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kCoinsPerPrize = 100;
 constexpr int kChargePerDaub = 15;
-constexpr float kDaubRise = 75;
-constexpr float kDaubSeconds = 1.4f;
 constexpr float kWinRise = 100;
 constexpr float kWinSeconds = 1.2f;
 constexpr float kBubbleRise = 100;
@@ -249,8 +247,7 @@ void BingoMain::daub(cell* c) {
         if (c->hiddenType != -1 && icon && icon->isVisible() && showHiddenUp(c)) flyUp = "xp10.png";
         break;
     }
-    showFlyUp(flyUp, button->convertToWorldSpace(button->getAnchorPointInPoints()), kDaubRise,
-              kDaubSeconds);
+    showDaubReward(c, flyUp);
 }
 
 // --- Claiming -----------------------------------------------------------------------------------
@@ -294,13 +291,7 @@ void BingoMain::bingCallback(engine::Object* sender) {
     auto record = ticket->prizes.find(std::to_string(kind));
     if (record == ticket->prizes.end() || record->second->status != 0) return;
     record->second->status = 1;
-    // The claim reads the daubs from the buttons, as the player sees them.
-    for (const auto& row : ticket->rows)
-        for (const auto& c : row) {
-            if (c->bFree) continue;
-            if (auto* cellButton = c->button.get()) c->bMarked = cellButton->getTag() == 1;
-            showCellFace(c);
-        }
+    readDaubsFromButtons(ticket);
     engine::log("bingo call 1");
 
     callItem* entry = prizeEntry(kind);
@@ -377,8 +368,8 @@ void BingoMain::hideBingoMsg(float) {
         label->removeFromParentAndCleanup(true);
         bingoMsgLabel.reset();
     }
-    // Only the text's own pause ends here; a game that ended meanwhile stays over.
-    if (gameState == kInvalidText) gameState = kRunning;
+    // A game that ended meanwhile stays over.
+    if (gameState != kOver) gameState = kRunning;
 }
 
 // --- Buttons and observers ----------------------------------------------------------------------

@@ -70,6 +70,10 @@ public:
                                           float fontSize, GraphicsBase* layer);
     // The strip moves on by one and slot "1" shows `ball`.
     void showBallInStrip(ballDetails* ball);
+    // A called ball leaves the queue for drawnBalls; the count left shows, red from five.
+    void moveToDrawn(ballDetails* ball);
+    // The ball's voice, when sound is on (whatever the effects switch).
+    static void sayNumber(const ballDetails* ball);
     ballDetails* ballOf(int number) const;
 
     // --- Tickets ---------------------------------------------------------------------------------
@@ -88,6 +92,10 @@ public:
     static void showCallFace(ticketDetails* ticket, bool claimsShown);
     // A cell's face from its daub: pressed while daubed or wild, normal otherwise.
     static void showCellFace(cell* c);
+    // Before a claim: every number cell's daub is read again from its button, as shown.
+    static void readDaubsFromButtons(ticketDetails* ticket);
+    // The booster widgets together (the live screen hides them for good).
+    void setBoosterWidgetsVisible(bool visible);
 
     // --- Buttons and timers ------------------------------------------------------------------
     // Paging arrows; the index comes from the pressed arrow's tag.
@@ -112,6 +120,8 @@ public:
     // An image on top of the screen centred at a world point, rising `rise` over `seconds`.
     engine::Ref<engine::Sprite> showFlyUp(const std::string& image, engine::Vec2 world, float rise,
                                           float seconds);
+    // A daub's fly-up over its cell.
+    void showDaubReward(cell* c, const std::string& image);
     // Removes a fly-up image at the end of its rise.
     void cellRewardFinished(engine::Node* sprite);
     // The centre of a ticket's art, in world coordinates.
@@ -130,6 +140,7 @@ public:
     engine::Ref<GraphicsBase> menuLayer;
     engine::Ref<engine::MenuItemImage> upButton, downButton;
     engine::Ref<engine::MenuItemImage> addPowerButton, powerButton;
+    engine::Ref<engine::Sprite> powerBox;
     engine::Ref<engine::Label> powerLabel;
     engine::Ref<engine::ProgressBar> powerBar;
     engine::Array<engine::Sprite> chargeIcons;
