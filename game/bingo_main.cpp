@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/random.h"
+#include "meta/achievement_layer.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kCoinsPerPrize = 100;
 constexpr int kChargePerDaub = 15;
-constexpr float kDaubRise = 75;
-constexpr float kDaubSeconds = 1.4f;
 constexpr float kWinRise = 100;
 constexpr float kWinSeconds = 1.2f;
 constexpr float kBubbleRise = 100;
@@ -165,12 +164,12 @@ void BingoMain::playGame(int n) {
         Ref<GraphicsBase> layer;
         if (bSingleView) {
             layer = getTicketLayer(i, 135, 150);
-            layer->setScale(0.97f);
+            scaleAboutContentCentre(layer, 0.97f, 0.97f);
             layer->setVisible(i == 0);
         } else {
             const bool second = i % 2 == 1;
             layer = getTicketLayer(i, 135, second ? 530 : 80);
-            layer->setScale(0.8f, 0.7f);
+            scaleAboutContentCentre(layer, 0.8f, 0.7f);
             layer->setVisible(i < 2);
         }
         addNode(layer, menuLayer);
@@ -248,8 +247,7 @@ void BingoMain::daub(cell* c) {
         if (c->hiddenType != -1 && icon && icon->isVisible() && showHiddenUp(c)) flyUp = "xp10.png";
         break;
     }
-    showFlyUp(flyUp, button->convertToWorldSpace(button->getAnchorPointInPoints()), kDaubRise,
-              kDaubSeconds);
+    showDaubReward(c, flyUp);
 }
 
 // --- Claiming -----------------------------------------------------------------------------------
@@ -293,13 +291,7 @@ void BingoMain::bingCallback(engine::Object* sender) {
     auto record = ticket->prizes.find(std::to_string(kind));
     if (record == ticket->prizes.end() || record->second->status != 0) return;
     record->second->status = 1;
-    // The claim reads the daubs from the buttons, as the player sees them.
-    for (const auto& row : ticket->rows)
-        for (const auto& c : row) {
-            if (c->bFree) continue;
-            if (auto* cellButton = c->button.get()) c->bMarked = cellButton->getTag() == 1;
-            showCellFace(c);
-        }
+    readDaubsFromButtons(ticket);
     engine::log("bingo call 1");
 
     callItem* entry = prizeEntry(kind);
@@ -333,7 +325,8 @@ void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* e
         ticket->bCompleted = true;
         ++nClosedTickets;
     }
-    if (const PrizeKind* k = callItem::kind(kind)) raiseAchievement(k->achievement, 1);
+    if (const PrizeKind* k = callItem::kind(kind))
+        AchievementLayer::updateAchievement(k->achievement, 1, this);
     showFlyUp("xp20.png", ticketMiddle(ticket), kWinRise, kWinSeconds);
     animateCells(kind, index);
 }
@@ -375,8 +368,8 @@ void BingoMain::hideBingoMsg(float) {
         label->removeFromParentAndCleanup(true);
         bingoMsgLabel.reset();
     }
-    // Only the text's own pause ends here; a game that ended meanwhile stays over.
-    if (gameState == kInvalidText) gameState = kRunning;
+    // A game that ended meanwhile stays over.
+    if (gameState != kOver) gameState = kRunning;
 }
 
 // --- Buttons and observers ----------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "engine/actions.h"
-#include "engine/audio.h"
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -18,7 +17,6 @@ constexpr double kResetFactor = 1.15;
 constexpr double kSlowDownPerTicket = 0.5;
 // A draw comes this much before its interval on the whole-second clock.
 constexpr double kEarly = 0.3;
-constexpr int kRedFromBallsLeft = 5;
 constexpr float kPlayersStepDelay = 1.4f;
 constexpr float kLastPlayersStepDelay = 4.0f;
 constexpr float kGameOverSeconds = 1.2f;
@@ -77,13 +75,7 @@ void BingoMain::drawBall() {
     }
 
     engine::Ref<ballDetails> ball = ballQueue.front();
-    const size_t queued = ballQueue.size();
-    setNumberText(numbersLeftLabel, static_cast<int>(queued) - 1);
-    if (queued == kRedFromBallsLeft && numbersLeftLabel)
-        numbersLeftLabel->setColor(engine::Color3B::red());
-    ball->bDrawn = 1;
-    ballQueue.erase(ballQueue.begin());
-    drawnBalls.push_back(ball);
+    moveToDrawn(ball);
 
     slowDownForUndaubed();
     lastBall = ball->number;
@@ -92,7 +84,7 @@ void BingoMain::drawBall() {
                                                           text);
 
     showBallInStrip(ball);
-    if (gameSound::bSound) engine::AudioEngine::shared().playEffect(ball->strSound, false, 1, 0, 1);
+    sayNumber(ball);
     lastNumberStr = text;
     scheduleOnce(&BingoMain::checkOtherPlayerTicketNotification,
                  ballQueue.empty() ? kLastPlayersStepDelay : kPlayersStepDelay);

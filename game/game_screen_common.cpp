@@ -1,5 +1,6 @@
 #include "game/game_screen_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,9 +8,11 @@
 #include "app/game_sound.h"
 #include "app/network_error_layer.h"
 #include "engine/actions.h"
+#include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/random.h"
+#include "meta/exit_layer.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -22,6 +25,9 @@ constexpr int kShufflePasses = 3;
 constexpr size_t kHalfQueue = 45;
 constexpr int kPatterns = 5;
 constexpr float kFlyUpZ = 20000;
+constexpr size_t kRedFromBallsLeft = 5;
+constexpr float kDaubRise = 75;
+constexpr float kDaubSeconds = 1.4f;
 
 // The strip: slot "1" is the newest ball and larger than the others.
 struct SlotPlace {
@@ -129,7 +135,7 @@ Ref<GraphicsBase> GameScreenBase::buildHud(float captionY, int players) {
 void GameScreenBase::buildBoosterWidgets(GraphicsBase* hud) {
     powerButton = addButton(272, 17, "powerbg.png", "powerbg.png", "powerbg.png", this,
                             &GameScreenBase::powerCallback, hud);
-    addGraphics(280, 27, "powerbox.png", hud);
+    powerBox = addGraphics(280, 27, "powerbox.png", hud);
     const int thunder = gameData::getData()->nThunder;
     powerLabel = addLabel(307, 107, std::to_string(thunder), static_cast<float>(fontUnit(0.55)), hud);
     powerLabel->setColor(thunder > 0 ? engine::Color3B::black() : engine::Color3B::red());
@@ -220,6 +226,23 @@ void GameScreenBase::showBallInStrip(ballDetails* ball) {
         showSlot(*newest->second, ball, true);
 }
 
+void GameScreenBase::moveToDrawn(ballDetails* ball) {
+    auto it = std::find(ballQueue.begin(), ballQueue.end(), Ref<ballDetails>(ball));
+    if (it == ballQueue.end()) return;
+    const size_t queued = ballQueue.size();
+    setNumberText(numbersLeftLabel, static_cast<int>(queued) - 1);
+    if (queued == kRedFromBallsLeft && numbersLeftLabel)
+        numbersLeftLabel->setColor(engine::Color3B::red());
+    ball->bDrawn = 1;
+    drawnBalls.push_back(*it);
+    ballQueue.erase(it);
+}
+
+void GameScreenBase::sayNumber(const ballDetails* ball) {
+    if (ball && gameSound::bSound)
+        engine::AudioEngine::shared().playEffect(ball->strSound, false, 1, 0, 1);
+}
+
 ballDetails* GameScreenBase::ballOf(int number) const {
     auto it = ballMap.find(std::to_string(number));
     return it == ballMap.end() ? nullptr : it->second.get();
@@ -299,6 +322,17 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
     return layer;
 }
 
+void GameScreenBase::scaleAboutContentCentre(engine::Node* layer, float sx, float sy) {
+    if (!layer) return;
+    // A fresh layer: placed by its lower-left corner.
+    const engine::Size size = layer->getContentSize();
+    const Vec2 corner = layer->getPosition();
+    layer->setIgnoreAnchorPointForPosition(false);
+    layer->setAnchorPoint({0.5f, 0.5f});
+    layer->setPosition(corner + Vec2(size.width / 2, size.height / 2));
+    layer->setScale(sx, sy);
+}
+
 ticketDetails* GameScreenBase::ticketOfTag(int tag) const {
     if (tag < -(kTagsPerTicket - 1)) return nullptr;
     const int index = tag / kTagsPerTicket;
@@ -327,6 +361,26 @@ void GameScreenBase::showCellFace(cell* c) {
         button->selected();
     else
         button->unselected();
+}
+
+void GameScreenBase::readDaubsFromButtons(ticketDetails* ticket) {
+    if (!ticket) return;
+    for (const auto& row : ticket->rows)
+        for (const auto& c : row) {
+            if (c->bFree) continue;
+            if (auto* button = c->button.get()) c->bMarked = button->getTag() == 1;
+            showCellFace(c);
+        }
+}
+
+void GameScreenBase::setBoosterWidgetsVisible(bool visible) {
+    for (engine::Node* n : {static_cast<engine::Node*>(powerButton.get()),
+                            static_cast<engine::Node*>(powerBox.get()),
+                            static_cast<engine::Node*>(powerLabel.get()),
+                            static_cast<engine::Node*>(addPowerButton.get()),
+                            static_cast<engine::Node*>(powerBar.get())})
+        if (n) n->setVisible(visible);
+    for (const auto& icon : chargeIcons) icon->setVisible(visible);
 }
 
 // --- Paging, call button, pattern, chat ------------------------------------------------------
@@ -457,6 +511,13 @@ Ref<engine::Sprite> GameScreenBase::showFlyUp(const std::string& image, Vec2 wor
     return sprite;
 }
 
+void GameScreenBase::showDaubReward(cell* c, const std::string& image) {
+    auto* button = c ? c->button.get() : nullptr;
+    if (!button) return;
+    showFlyUp(image, button->convertToWorldSpace(button->getAnchorPointInPoints()), kDaubRise,
+              kDaubSeconds);
+}
+
 void GameScreenBase::cellRewardFinished(engine::Node* sprite) {
     if (!sprite) return;
     if (rewardSprite.get() == sprite) rewardSprite.reset();
@@ -487,20 +548,8 @@ void GameScreenBase::openNetworkError() { NetworkErrorLayer::open(this); }
 
 void GameScreenBase::openLeaveQuestion(float raise) {
     if (bDialogOpen) return;
-    const auto& build = gameLinks().leaveDialog;
-    Ref<GraphicsBase> dialog = build ? build(this) : nullptr;
-    if (!dialog) {
-        engine::log("leave: no leave dialog in this build");
-        return;
-    }
+    auto dialog = ExitLayer::create();
+    dialog->getExitScreenLayer(this, ExitLayer::kLeaveGame);
     openPopup(dialog);
     dialog->setPositionY(dialog->getPositionY() + raise);
-}
-
-void GameScreenBase::raiseAchievement(int id, int amount) {
-    const auto& raise = gameLinks().raiseAchievement;
-    if (raise)
-        raise(id, amount, this);
-    else
-        engine::log("achievement %d +%d: no achievements in this build", id, amount);
 }

@@ -30,10 +30,6 @@ struct GameLinks {
     std::function<void()> connectChat;
     // The chat popup, built for a game screen (no ads while it is open).
     std::function<engine::Ref<GraphicsBase>()> chatPopup;
-    // The leave question over a game screen, built with the screen as its owner.
-    std::function<engine::Ref<GraphicsBase>(GraphicsBase* opener)> leaveDialog;
-    // Raises an achievement's progress; the screen shows the overlay when it is reached.
-    std::function<void(int id, int amount, GraphicsBase* screen)> raiseAchievement;
 };
 GameLinks& gameLinks();
 
@@ -74,6 +70,10 @@ public:
                                           float fontSize, GraphicsBase* layer);
     // The strip moves on by one and slot "1" shows `ball`.
     void showBallInStrip(ballDetails* ball);
+    // A called ball leaves the queue for drawnBalls; the count left shows, red from five.
+    void moveToDrawn(ballDetails* ball);
+    // The ball's voice, when sound is on (whatever the effects switch).
+    static void sayNumber(const ballDetails* ball);
     ballDetails* ballOf(int number) const;
 
     // --- Tickets ---------------------------------------------------------------------------------
@@ -82,6 +82,9 @@ public:
     // claim button per open kind of the prize list (up to the first locked one).
     engine::Ref<GraphicsBase> buildTicketLayer(int index, float x, float y,
                                                const TicketGeometry& geometry);
+    // Scales a ticket layer about the centre of its content (layers otherwise scale about their
+    // lower-left corner).
+    static void scaleAboutContentCentre(engine::Node* layer, float sx, float sy);
     // The ticket a button's tag names, or null (tags below -19 and beyond the tickets).
     ticketDetails* ticketOfTag(int tag) const;
     int ticketIndex(const ticketDetails* ticket) const;
@@ -89,6 +92,10 @@ public:
     static void showCallFace(ticketDetails* ticket, bool claimsShown);
     // A cell's face from its daub: pressed while daubed or wild, normal otherwise.
     static void showCellFace(cell* c);
+    // Before a claim: every number cell's daub is read again from its button, as shown.
+    static void readDaubsFromButtons(ticketDetails* ticket);
+    // The booster widgets together (the live screen hides them for good).
+    void setBoosterWidgetsVisible(bool visible);
 
     // --- Buttons and timers ------------------------------------------------------------------
     // Paging arrows; the index comes from the pressed arrow's tag.
@@ -113,6 +120,8 @@ public:
     // An image on top of the screen centred at a world point, rising `rise` over `seconds`.
     engine::Ref<engine::Sprite> showFlyUp(const std::string& image, engine::Vec2 world, float rise,
                                           float seconds);
+    // A daub's fly-up over its cell.
+    void showDaubReward(cell* c, const std::string& image);
     // Removes a fly-up image at the end of its rise.
     void cellRewardFinished(engine::Node* sprite);
     // The centre of a ticket's art, in world coordinates.
@@ -124,7 +133,6 @@ public:
     void openNetworkError();
     // The leave question, centred and raised by `raise`, unless a dialog is open.
     void openLeaveQuestion(float raise);
-    void raiseAchievement(int id, int amount);
 
     // Cell view: one ticket per screen; otherwise two.
     bool bSingleView = true;
@@ -132,6 +140,7 @@ public:
     engine::Ref<GraphicsBase> menuLayer;
     engine::Ref<engine::MenuItemImage> upButton, downButton;
     engine::Ref<engine::MenuItemImage> addPowerButton, powerButton;
+    engine::Ref<engine::Sprite> powerBox;
     engine::Ref<engine::Label> powerLabel;
     engine::Ref<engine::ProgressBar> powerBar;
     engine::Array<engine::Sprite> chargeIcons;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "meta/achievement_layer.h"
+#include "meta/exit_layer.h"
 #include "offline_game_fixture.h"
 
 namespace {
@@ -10,6 +12,12 @@ using namespace offline_testing;
 using engine::Ref;
 
 class BingoMainTest : public OfflineGameTest {};
+
+int achievementProgress(int id) {
+    for (const auto& t : AchievementLayer::getTargets())
+        if (t->nId == id) return t->nScore;
+    return -1;
+}
 
 std::vector<std::string> javaCalls() {
     std::vector<std::string> out;
@@ -233,10 +241,6 @@ TEST_F(BingoMainTest, ClaimButtonsStopAtTheFirstLockedKind) {
 }
 
 TEST_F(BingoMainTest, AValidLineClaimPaysAndBlinksTheRowGreen) {
-    std::vector<std::tuple<int, int, GraphicsBase*>> raised;
-    gameLinks().raiseAchievement = [&](int id, int amount, GraphicsBase* screen) {
-        raised.emplace_back(id, amount, screen);
-    };
     start(1);
     const int coins = player().nCoin;
     const std::vector<int> top = rowNumbers(0, 0);
@@ -254,8 +258,7 @@ TEST_F(BingoMainTest, AValidLineClaimPaysAndBlinksTheRowGreen) {
     EXPECT_FALSE(claimButton(0, callItem::LINE1)->isEnabled());
     EXPECT_TRUE(played("sfx/gotit.mp3"));
     EXPECT_EQ(shownPictures("xp20.png"), 1u);
-    ASSERT_EQ(raised.size(), 1u);
-    EXPECT_EQ(raised[0], std::make_tuple(18, 1, static_cast<GraphicsBase*>(game.get())));
+    EXPECT_EQ(achievementProgress(AchievementLayer::PRIZE_LINE1), 1);
 
     // The row blinks in green for 2.25 s; meanwhile no claim is taken.
     ASSERT_EQ(game->blinkingCells.size(), 5u);
@@ -409,25 +412,34 @@ TEST_F(BingoMainTest, LosingTheNetworkStopsTheDrawAndClaimsUntilItReturns) {
     EXPECT_TRUE(game->bDialogOpen);
 }
 
-TEST_F(BingoMainTest, HomeAndKeysAskBeforeLeaving) {
-    int asked = 0;
-    gameLinks().leaveDialog = [&](GraphicsBase*) {
-        ++asked;
-        auto dialog = GraphicsBase::create();
-        dialog->initBase(787, 500);
-        return dialog;
-    };
+TEST_F(BingoMainTest, HomeAndKeysAskBeforeLeavingForTheMenu) {
+    auto menu = engine::Scene::create();
+    ExitLayer::links().menuScene = [&] { return menu; };
     start(1);
-    engine::Node* home = engine::testing::findShown(engine::testing::Match::Picture, "home.png", true).at(0);
-    tap(home);
-    EXPECT_EQ(asked, 1);
+    auto shownButton = [](const char* picture) {
+        auto found = engine::testing::findShown(engine::testing::Match::Picture, picture, true);
+        return found.empty() ? nullptr : found.front();
+    };
+    tap(shownButton("home.png"));
     EXPECT_TRUE(game->bDialogOpen);
-    tap(home);
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 1u);
+    tap(shownButton("nonormal.png"));
+    EXPECT_FALSE(game->bDialogOpen);
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 0u);
+
     director().keyReleased(engine::keys::kBack);
-    EXPECT_EQ(asked, 1) << "not while the question is open";
-    game->bDialogOpen = false;
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 1u);
     director().keyReleased(engine::keys::kBack);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shownTexts("Do you Want to Exit"), 1u) << "one question at a time";
+
+    auto& centre = engine::NotificationCenter::shared();
+    tap(shownButton("yesnormal.png"));
+    EXPECT_FALSE(centre.isObserving(game.get(), "networkconnection"));
+    EXPECT_FALSE(centre.isObserving(game.get(), "updatemessage"));
+    run(0.6);
+    EXPECT_EQ(director().getRunningScene(), menu.get());
+    EXPECT_EQ(player().nTicket, 9) << "the ticket stays spent";
+    ExitLayer::links() = DialogLinks();
 }
 
 TEST_F(BingoMainTest, ChatBadgeFollowsTheUnreadLines) {
@@ -488,6 +500,93 @@ TEST_F(BingoMainTest, LeavingTheScreenRemovesEveryObserver) {
     director().stepFrame();
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(centre.observerCount(names[i]), before[i]) << names[i];
+}
+
+}  // namespace
+
+namespace {
+
+using namespace offline_testing;
+
+// A ticket layer (content 500 x 552) scales about its centre, (250, 276) in engine space. With no
+// pictures every part is the 100 x 100 placeholder, so a part whose top-left corner is at layout
+// (x, y) has its unscaled centre at (x + 50, 800 - y - 50).
+engine::Vec2 scaledCentre(float x, float y, float sx, float sy) {
+    const float ex = x + 50, ey = 800 - y - 50;
+    return {250 + sx * (ex - 250), 276 + sy * (ey - 276)};
+}
+
+void expectAt(const engine::Node* node, engine::Vec2 want, const char* what) {
+    ASSERT_NE(node, nullptr) << what;
+    const engine::Vec2 got = engine::testing::hitPoint(node);
+    EXPECT_NEAR(got.x, want.x, 0.01) << what;
+    EXPECT_NEAR(got.y, want.y, 0.01) << what;
+}
+
+class TicketLayoutTest : public OfflineGameTest {};
+
+TEST_F(TicketLayoutTest, SingleViewPartsSitFromTheLayersOrigin) {
+    start(1, 1, 7);
+    const float s = 0.97f;  // layer at (135, 150)
+    expectAt(ticket(0).cellAt(0, 0)->button.get(), scaledCentre(138, 212, s, s), "cell 0,0");
+    expectAt(ticket(0).cellAt(2, 8)->button.get(), scaledCentre(938, 412, s, s), "cell 2,8");
+    expectAt(callButton(0), scaledCentre(-2, 535, s, s), "call");
+    EXPECT_FLOAT_EQ(callButton(0)->getScale(), 0.85f);
+    // Ten claim buttons at level 7, five a row, 150 apart.
+    ASSERT_EQ(ticket(0).buttons.size(), 11u);
+    expectAt(ticket(0).buttons[1], scaledCentre(303, 530, s, s), "first claim");
+    expectAt(ticket(0).buttons[5], scaledCentre(903, 530, s, s), "fifth claim");
+    expectAt(ticket(0).buttons[6], scaledCentre(303, 590, s, s), "sixth claim");
+    EXPECT_EQ(ticket(0).posX, 138);
+    EXPECT_EQ(ticket(0).posY, 160);
+    EXPECT_EQ(ticket(0).buttons[6]->getTag(), callItem::CORNER) << "table order";
+}
+
+TEST_F(TicketLayoutTest, PairedViewPartsSitFromEachLayersOrigin) {
+    start(2, 2);
+    const float sx = 0.8f, sy = 0.7f;  // layers at (135, 80) and (135, 530)
+    expectAt(ticket(0).cellAt(0, 0)->button.get(), scaledCentre(138, 142, sx, sy), "ticket 0 cell");
+    expectAt(ticket(1).cellAt(1, 2)->button.get(), scaledCentre(338, 692, sx, sy), "ticket 1 cell");
+    expectAt(callButton(1), scaledCentre(73, 457, sx, sy), "ticket 1 call");
+    expectAt(ticket(1).buttons[1], scaledCentre(338, 475, sx, sy), "ticket 1 first claim");
+    expectAt(ticket(1).buttons[2], scaledCentre(521, 475, sx, sy), "ticket 1 second claim");
+    EXPECT_FLOAT_EQ(ticket(1).buttons[1]->getScale(), 1.25f);
+    EXPECT_EQ(callButton(1)->getTag(), 20);
+    EXPECT_EQ(ticket(1).buttons[1]->getTag(), 21);
+}
+
+TEST_F(TicketLayoutTest, HiddenItemsShowTheirIconsOnThePlayersTicketsOnly) {
+    start(2, 2);
+    int icons = 0;
+    for (size_t i = 0; i < 2; ++i)
+        for (const auto& row : ticket(i).rows)
+            for (const auto& c : row) {
+                if (c->hiddenType < 0) {
+                    EXPECT_EQ(c->hiddenIcon.get(), nullptr);
+                    continue;
+                }
+                ++icons;
+                ASSERT_NE(c->hiddenIcon.get(), nullptr);
+                EXPECT_TRUE(engine::testing::isShown(c->hiddenIcon.get()));
+            }
+    EXPECT_GE(icons, 2);
+    for (const auto& other : game->otherTickets)
+        for (const auto& row : other->rows)
+            for (const auto& c : row) EXPECT_EQ(c->hiddenType, -1);
+    EXPECT_TRUE(ticketDetails::hiddenBonusGame == 3 || ticketDetails::hiddenBonusGame == 5);
+}
+
+TEST_F(TicketLayoutTest, TheBannerAdShowsOnceTheSingleViewHasEntered) {
+    for (auto [perScreen, shows] : {std::pair{1, true}, std::pair{2, false}}) {
+        engine::EventLog::shared().clear();
+        start(2, perScreen);
+        bool banner = false;
+        for (const engine::Event& e : engine::EventLog::shared().events())
+            for (const auto& [k, v] : e.fields) banner = banner || (k == "method" && v == "showAds");
+        EXPECT_EQ(banner, shows) << perScreen << " per screen";
+        game.reset();
+        director().reset();
+    }
 }
 
 }  // namespace
