@@ -16,6 +16,8 @@
 #include "game/countdown_scene.h"
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
+#include "meta/achievement_layer.h"
+#include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -331,12 +333,16 @@ void BingoMenu::shareCallback(Object*) {
 
 void BingoMenu::collectionCallback(Object*) {
     if (bDialogOpen) return;
-    openLinked(this, links().collectionPopup, "collection popup", data->nTheme);
+    auto popup = CollectionLayer::create();
+    popup->getPopupScreenLayer(data->nTheme);
+    openPopup(popup);
 }
 
 void BingoMenu::achievementCallback(Object*) {
     if (bDialogOpen) return;
-    openLinked(this, links().achievementsPopup, "achievements popup");
+    auto popup = AchievementLayer::create();
+    popup->getPopupScreenLayer(1);
+    openPopup(popup);
 }
 
 // --- Games --------------------------------------------------------------------------------------

@@ -46,10 +46,6 @@ struct MenuLinks {
     SceneFactory liveGameScene;
     SceneFactory moreGamesScene;  // GamesLayer::bExitAd := false, then GamesLayer::scene()
     SceneFactory supportScene;    // SupportScene::ScreenView := 0, then SupportScene::scene()
-    // Achievements (AchievementLayer filled by getPopupScreenLayer(1)) and the collection of a
-    // theme (CollectionLayer filled by getPopupScreenLayer(theme)).
-    PopupFactory achievementsPopup;
-    std::function<engine::Ref<GraphicsBase>(int theme)> collectionPopup;
 };
 
 class BingoMenu : public GraphicsBase {

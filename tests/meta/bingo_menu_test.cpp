@@ -4,7 +4,6 @@
 #include "meta/bingo_menu.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -25,10 +24,13 @@
 #include "game/game_screen_common.h"
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
+#include "meta/achievement_layer.h"
+#include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -60,13 +62,18 @@ protected:
     fs::path dir;
     Lines calls;  // links followed, in order
     int unread = 0;
+    // The links as the other modules left them, given back after each test.
     std::function<Ref<Scene>()> savedThemeMenu = ThemeScene::menuScene;
+    DialogLinks savedDialogs = ExitLayer::links();
+    CountdownLinks savedCountdown = WaitScene::links();
+    RewardLinks savedReward = RewardScene::links();
+    GameLinks savedGame = gameLinks();
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = fs::temp_directory_path() / ("nuvora-menu-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = testing_support::uniqueTempDir("nuvora-menu-");
+        ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
         gameData::resetInstance();
         BingoMenu::Count = 1;
@@ -88,10 +95,10 @@ protected:
     void TearDown() override {
         EngineTest::TearDown();
         BingoMenu::links() = {};
-        ExitLayer::links() = {};
-        WaitScene::links() = {};
-        RewardScene::links() = {};
-        gameLinks() = {};
+        ExitLayer::links() = savedDialogs;
+        WaitScene::links() = savedCountdown;
+        RewardScene::links() = savedReward;
+        gameLinks() = savedGame;
         ThemeScene::menuScene = savedThemeMenu;
         BingoMenu::isFirst = true;
         BingoMenu::Count = 1;
@@ -135,11 +142,6 @@ protected:
         l.settingsPopup = popup("settings");
         l.helpPopup = popup("help");
         l.chatPopup = popup("chat");
-        l.achievementsPopup = popup("achievements");
-        l.collectionPopup = [this](int theme) -> Ref<GraphicsBase> {
-            calls.push_back("collection " + std::to_string(theme));
-            return engine::create<Stand>();
-        };
         l.resetPublicChat = plain("chat reset");
         l.unreadMessages = [this] { return unread; };
         l.connectChat = plain("chat connect");
@@ -468,9 +470,8 @@ TEST_F(MenuTest, PopupButtonsOfBothBars) {
         bool click;
     };
     data().nTheme = 5;
-    for (const Case& c : {Case{"setting_icon.png", {"settings"}, true}, Case{"help.png", {"help"}, false},
-                          Case{"collectionicon.png", {"collection 5"}, false},
-                          Case{"collective.png", {"achievements"}, false}}) {
+    for (const Case& c : {Case{"setting_icon.png", {"settings"}, true},
+                          Case{"help.png", {"help"}, false}}) {
         SCOPED_TRACE(c.picture);
         director().reset();
         BingoMenu* m = openMenu();
@@ -483,6 +484,31 @@ TEST_F(MenuTest, PopupButtonsOfBothBars) {
         EXPECT_EQ(popups<Stand>(m)[0]->ownerLayer.get(), m);
         EXPECT_TRUE(m->bDialogOpen);
     }
+}
+
+TEST_F(MenuTest, AchievementsAndCollectionPopupsOpenOverTheMenuAndClose) {
+    data().nTheme = 4;
+    BingoMenu* m = openMenu();
+    tap("collective.png");
+    const auto achievements = popups<AchievementLayer>(m);
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_EQ(achievements[0]->ownerLayer.get(), m);
+    EXPECT_TRUE(m->bDialogOpen);
+    EXPECT_EQ(achievements[0]->records.size(), static_cast<size_t>(AchievementLayer::kTargetCount));
+    tap("collectionicon.png");
+    EXPECT_TRUE(popups<CollectionLayer>(m).empty()) << "ignored under the achievements";
+    tap("closebutton.png");
+    EXPECT_TRUE(popups<AchievementLayer>(m).empty());
+    EXPECT_FALSE(m->bDialogOpen);
+
+    tap("collectionicon.png");
+    ASSERT_EQ(popups<CollectionLayer>(m).size(), 1u);
+    EXPECT_EQ(CollectionLayer::nLevel, 4) << "the chosen theme's collection";
+    EXPECT_NE(shown(Match::Picture, "tilehavencollection-text4.png"), nullptr);
+    EXPECT_TRUE(m->bDialogOpen);
+    tap("closebutton.png");
+    EXPECT_TRUE(popups<CollectionLayer>(m).empty());
+    EXPECT_FALSE(m->bDialogOpen);
 }
 
 TEST_F(MenuTest, JavaSideButtons) {
@@ -512,8 +538,7 @@ TEST_F(MenuTest, ButtonsOfScreensNotYetLinkedDoNothing) {
     BingoMenu::links() = {};
     BingoMenu* m = openMenu();
     for (const char* picture : {"coin.png", "ticket.png", "key.png", "setting_icon.png", "help.png",
-                                "support.png", "collectionicon.png", "collective.png",
-                                "logomoregame.png", "playlive.png"}) {
+                                "support.png", "logomoregame.png", "playlive.png"}) {
         SCOPED_TRACE(picture);
         tap(picture);
         frames(1);
@@ -599,9 +624,8 @@ TEST_F(MenuTest, NetworkLossShowsOnePopupWhileNoneIsOpen) {
     NotificationCenter::shared().postNotification("networkconnection", "0");
     EXPECT_EQ(popups<NetworkErrorLayer>(m).size(), 1u);
     tap("closebutton.png");
-    calls.clear();
     tap("collective.png");
-    EXPECT_EQ(calls, (Lines{"achievements"}));
+    EXPECT_EQ(popups<AchievementLayer>(m).size(), 1u);
 }
 
 TEST_F(MenuTest, InventoryNotificationRefreshesTheCounters) {
@@ -749,14 +773,7 @@ class MenuRoadTest : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        WaitScene::links().gameScene = [] { return BingoMain::scene(); };
-        WaitScene::links().setOnlinePlayers = [](int n) { BingoMain::onlinePlayers = n; };
         gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
-        gameLinks().leaveDialog = [](GraphicsBase* opener) -> Ref<GraphicsBase> {
-            auto dialog = ExitLayer::create();
-            dialog->getExitScreenLayer(opener, ExitLayer::kLeaveGame);
-            return dialog;
-        };
     }
     static bool running(const char* type) {
         Scene* s = director().getRunningScene();
@@ -789,6 +806,35 @@ TEST_F(MenuRoadTest, OfflineGameFromTheMenuAndBack) {
     ASSERT_TRUE(running("game"));
     director().keyReleased(keys::kBack);
     tap("yesnormal.png");
+    run(0.6);
+    ASSERT_TRUE(running("menu"));
+    EXPECT_EQ(observing(menu()), 5);
+}
+
+TEST_F(MenuRoadTest, ThemeChooserLeadsToTheMenuWhichStoresTheTheme) {
+    ThemeScene::isFirst = false;  // no music
+    data().nPlayerLevel = 5;
+    data().nTheme = 1;
+    data().save();
+    director().runWithScene(ThemeScene::scene());
+    auto* chooser = dynamic_cast<ThemeScene*>(director().getRunningScene()->getChildren().front().get());
+    ASSERT_NE(chooser, nullptr);
+    TableViewCell* card = chooser->tableView.get()->cellAtIndex(1);
+    ASSERT_NE(card, nullptr);
+    const Rect box = card->getWorldBoundingBox();
+    director().tap({box.minX() + 100, box.minY() + 100});
+    run(1.3);
+    ThemeScene::isFirst = true;
+    ASSERT_TRUE(running("menu"));
+    EXPECT_EQ(KeyValueStore::shared().getInt("theme"), 2) << "saved by the menu's set-up";
+    EXPECT_NE(shown(Match::Picture, "tilehaven2.png"), nullptr);
+}
+
+TEST_F(MenuRoadTest, RewardScreenContinuesToTheMenu) {
+    RewardScene::nTrunks = 0;
+    RewardScene::nGames = 0;
+    director().runWithScene(RewardScene::scene());
+    tap("contnunormal.png");
     run(0.6);
     ASSERT_TRUE(running("menu"));
     EXPECT_EQ(observing(menu()), 5);
