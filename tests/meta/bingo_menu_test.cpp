@@ -238,6 +238,7 @@ TEST_F(MenuTest, ShowsBalancesLevelAndBothBars) {
     data().nTheme = 3;
     BingoMenu* m = openMenu();
     ASSERT_NE(m, nullptr);
+    EXPECT_EQ(runningName(), "BingoMenu");
     EXPECT_EQ(BingoMenu::data, gameData::getData());
 
     EXPECT_EQ(m->coinsLabel->getString(), "1234");
