@@ -56,15 +56,11 @@ void pushLinked(const MenuLinks::SceneFactory& factory, const char* what) {
     if (auto next = factory()) engine::Director::shared().pushScene(next);
 }
 
-std::string format(const char* pattern, int a) {
+// The patterns are the menu's own, with "%d" for each number.
+template <class... Numbers>
+std::string format(const char* pattern, Numbers... numbers) {
     char text[64];
-    std::snprintf(text, sizeof text, pattern, a);
-    return text;
-}
-
-std::string format(const char* pattern, int a, int b) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, a, b);
+    std::snprintf(text, sizeof text, pattern, numbers...);
     return text;
 }
 }  // namespace
