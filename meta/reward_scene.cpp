@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "app/game_data.h"
 #include "app/game_sound.h"
@@ -12,6 +13,8 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "game/ticket_records.h"
+#include "meta/achievement_layer.h"
+#include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/theme_scene.h"
 
@@ -37,18 +40,6 @@ constexpr float kPrizeTo = 3.0f;
 constexpr float kPrizeGrowSeconds = 0.5f;
 constexpr float kPrizeRiseSeconds = 1.7f;
 constexpr float kPrizeRise = 665;
-
-// Achievements raised here.
-constexpr int kPlayGames = 1;
-constexpr int kOpenChests = 3;
-constexpr int kObtainBingos = 4;
-constexpr int kDaubs = 5;
-constexpr int kObtainXp = 8;
-constexpr int kReachLevel3 = 9;
-constexpr int kReachLevel6 = 10;
-constexpr int kChestKeys = 13;
-constexpr int kChestCoins = 14;
-constexpr int kChestTickets = 15;
 
 std::string format(const char* pattern, int value) {
     char text[64];
@@ -79,12 +70,7 @@ bool RewardScene::init() {
     return true;
 }
 
-void RewardScene::raise(int id, int amount) {
-    if (links().updateAchievement)
-        links().updateAchievement(id, amount, this);
-    else
-        engine::log("RewardScene: no achievements to raise %d by %d", id, amount);
-}
+void RewardScene::raise(int id, int amount) { AchievementLayer::updateAchievement(id, amount, this); }
 
 void RewardScene::addBox(float x, float y, int count, const std::string& icon, float iconX,
                          float iconY, float iconScale) {
@@ -136,10 +122,10 @@ void RewardScene::getRewardsLayer() {
                      this, &RewardScene::continueCallback);
 
     engine::log("getRewardsLayer");
-    raise(kPlayGames, 1);
-    raise(kDaubs, nDaubs);
-    raise(kObtainBingos, nBingo);
-    raise(kObtainXp, nXp);
+    raise(AchievementLayer::PLAY_GAMES, 1);
+    raise(AchievementLayer::DAUBS, nDaubs);
+    raise(AchievementLayer::OBTAIN_BINGOS, nBingo);
+    raise(AchievementLayer::OBTAIN_XP, nXp);
     engine::log("getRewardsLayer1");
     levelUp();
 }
@@ -156,8 +142,8 @@ void RewardScene::levelUp() {
     data->nPlayerLevel += 1;
     javaInvoke::logFirebaseEvent("Level", format("LEVEL%d", data->nPlayerLevel));
     data->nLevelXp -= gameData::levelTarget;
-    raise(kReachLevel3, 1);
-    raise(kReachLevel6, 1);
+    raise(AchievementLayer::REACH_LEVEL3, 1);
+    raise(AchievementLayer::REACH_LEVEL6, 1);
     data->save();
     // The theme after the selected one opens at the level of its entry.
     const int next = data->nTheme;
@@ -216,19 +202,20 @@ void RewardScene::playBonusGames(engine::Object*) {
 
 void RewardScene::buildTrunkPool() {
     trunkPool.clear();
-    collection = links().collection ? links().collection() : nullptr;
-    if (collection) {
-        for (const RewardCollection::Cell& cell : collection->load(gameData::getData()->nTheme)) {
-            if (cell.state == 2) continue;
+    collection = CollectionLayer::create();
+    bCollectionShown = false;
+    collection->populateItems(gameData::getData()->nTheme);
+    for (size_t r = 0; r < CollectionLayer::listItems.size(); ++r) {
+        const auto& row = CollectionLayer::listItems[r];
+        for (size_t c = 0; c < row.size(); ++c) {
+            if (row[c]->nState == collectItem::BLANK) continue;
             auto piece = trunkItem::create(trunkItem::PIECE, 0);
-            piece->nRow = cell.row;
-            piece->nColumn = cell.column;
-            piece->nPieceState = cell.state;
-            piece->strImage = cell.image;
+            piece->nRow = static_cast<int>(r);
+            piece->nColumn = static_cast<int>(c);
+            piece->nPieceState = row[c]->nState;
+            piece->strImage = row[c]->strImage;
             trunkPool.push_back(piece);
         }
-    } else {
-        engine::log("RewardScene: no collection, the chests hold no pieces");
     }
     // One coin twice as often as two.
     for (int i = 0; i < kCoinEntries; ++i) {
@@ -316,22 +303,22 @@ void RewardScene::openCallback(engine::Object*) {
     switch (entry->nKind) {
         case trunkItem::KEYS:
             data->nKey += entry->nAmount;
-            raise(kChestKeys, entry->nAmount);
+            raise(AchievementLayer::CHEST_KEYS, entry->nAmount);
             image = "key1.png";
             break;
         case trunkItem::COINS:
             data->nCoin += entry->nAmount;
-            raise(kChestCoins, entry->nAmount);
+            raise(AchievementLayer::CHEST_COINS, entry->nAmount);
             image = "coin.png";
             break;
         case trunkItem::TICKETS:
             data->nTicket += entry->nAmount;
-            raise(kChestTickets, entry->nAmount);
+            raise(AchievementLayer::CHEST_TICKETS, entry->nAmount);
             image = "ticketsmall.png";
             break;
         default: {
             trunkItem* piece = pieceFor(drawn);
-            if (collection) collection->collect(piece->nRow, piece->nColumn);
+            collection->updateCollectedItem(piece->nRow, piece->nColumn);
             bPieceWon = true;
             image = piece->strImage;
             break;
@@ -357,7 +344,7 @@ void RewardScene::openCallback(engine::Object*) {
         layer->showMessageBubble(kPrizeX, kPrizeY, bubble, static_cast<float>(fontUnit(2)),
                                  kBubbleRise);
     bChestOpened = true;
-    raise(kOpenChests, 1);
+    raise(AchievementLayer::OPEN_CHESTS, 1);
     engine::NotificationCenter::shared().postNotification(kKeysChanged, std::string());
     data->save();
     setImage(chestSprite.get(), "openchest.png");
@@ -392,14 +379,24 @@ void RewardScene::needkeyCallback(engine::Object*) {
 void RewardScene::skipCallback(engine::Object*) {
     if (bDialogOpen || bLeaving) return;
     gameSound::playEffect("click2");
-    if (bChestOpened && bPieceWon) {
+    if (bChestOpened && bPieceWon && collection) {
         bChestOpened = false;
-        Ref<GraphicsBase> popup =
-            collection ? collection->popup(gameData::getData()->nTheme) : nullptr;
-        if (popup) {
-            openPopup(popup);
-            return;
-        }
+        offerCollection();
+        return;
     }
     goToMenu();
+}
+
+void RewardScene::offerCollection() {
+    if (bCollectionShown) {
+        // Offered again after more chests: the popup is built afresh, and only the overlays of
+        // achievements that the new pieces completed stay on it.
+        std::vector<Ref<engine::Node>> content;
+        for (const auto& child : collection->getChildren())
+            if (!dynamic_cast<ExitLayer*>(child.get())) content.push_back(child);
+        for (const auto& node : content) node->removeFromParentAndCleanup(true);
+    }
+    bCollectionShown = true;
+    collection->getPopupScreenLayer(gameData::getData()->nTheme);
+    openPopup(collection);
 }

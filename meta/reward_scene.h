@@ -5,12 +5,12 @@
 // ticket. It ends in the main menu, through the collection popup once when a piece was won.
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/graphics_base.h"
 #include "engine/containers.h"
+
+class CollectionLayer;
 
 // One prize of the chests' pool.
 class trunkItem : public engine::Object {
@@ -34,36 +34,12 @@ public:
     std::string strImage;  // pieces only
 };
 
-// The selected theme's collection as the chests use it.
-class RewardCollection {
-public:
-    struct Cell {
-        int row = 0;
-        int column = 0;
-        int state = 0;  // 0 hidden, 1 collected, 2 blank
-        std::string image;
-    };
-    virtual ~RewardCollection() = default;
-    // Loads a theme; its cells in grid order.
-    virtual std::vector<Cell> load(int theme) = 0;
-    // Marks a loaded cell collected and stores the theme's record.
-    virtual void collect(int row, int column) = 0;
-    // The loaded theme's popup, built on the collection itself; the screen opens it.
-    virtual engine::Ref<GraphicsBase> popup(int theme) = 0;
-};
-
-// Seam: the achievements, the collections, the main menu, the key shop and the bonus games are
-// not part of the app yet. Until they are, the reward screen reaches them through these hooks
-// (an empty one is logged and skipped; without a collection the chests hold no pieces):
-//   updateAchievement  AchievementLayer::updateAchievement(id, amount, screen)
-//   collection         a new CollectionLayer (create, populateItems and listItems,
-//                      updateCollectedItem, getPopupScreenLayer)
-//   menuScene          BingoMenu::scene()
-//   keyShop            KeyBuyLayer::create() filled by KeyBuyScreenLayer(1)
-//   bonusGame          5: ScratchCardScene, 3: FortuneWheelScene, each filled by getPopupLayer()
+// Seam: the main menu, the key shop and the bonus games are not part of the app yet. Until they
+// are, the reward screen reaches them through these hooks (an empty one is logged and skipped):
+//   menuScene  BingoMenu::scene()
+//   keyShop    KeyBuyLayer::create() filled by KeyBuyScreenLayer(1)
+//   bonusGame  5: ScratchCardScene, 3: FortuneWheelScene, each filled by getPopupLayer()
 struct RewardLinks {
-    std::function<void(int id, int amount, GraphicsBase* screen)> updateAchievement;
-    std::function<std::unique_ptr<RewardCollection>()> collection;
     std::function<engine::Ref<engine::Scene>()> menuScene;
     std::function<engine::Ref<GraphicsBase>()> keyShop;
     std::function<engine::Ref<GraphicsBase>(int game)> bonusGame;
@@ -113,7 +89,8 @@ public:
 
     engine::Ref<GraphicsBase> currentLayer;
     engine::Array<trunkItem> trunkPool;
-    std::unique_ptr<RewardCollection> collection;
+    // The selected theme's collection: the chests' pieces are collected through it.
+    engine::Ref<CollectionLayer> collection;
     bool bChestOpened = false;
     bool bPieceWon = false;
     engine::Ref<engine::Sprite> chestSprite;
@@ -132,6 +109,8 @@ private:
     void levelUp();
     void openOverlay(int type);
     void raise(int id, int amount);
+    void offerCollection();
     void goToMenu();
     bool bLeaving = false;
+    bool bCollectionShown = false;
 };

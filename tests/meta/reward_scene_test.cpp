@@ -18,6 +18,8 @@
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
 #include "game/ticket_records.h"
+#include "meta/achievement_layer.h"
+#include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
 
@@ -50,43 +52,16 @@ void closePopup(GraphicsBase* popup) {
     popup->removeFromParentAndCleanup(true);
 }
 
-// A theme's collection in memory: the cells it was given, the cells collected, its popups.
-struct FakeCollection : RewardCollection {
-    std::vector<Cell> cells;
-    std::vector<std::pair<int, int>>* collected;
-    std::vector<int>* loaded;
-    std::vector<Ref<GraphicsBase>>* popups;
-    std::vector<Cell> load(int theme) override {
-        loaded->push_back(theme);
-        return cells;
-    }
-    void collect(int row, int column) override { collected->emplace_back(row, column); }
-    Ref<GraphicsBase> popup(int) override {
-        popups->push_back(standInPopup("CollectionLayer", 1133, 720));
-        return popups->back();
-    }
-};
-
-struct Raised {
-    int id, amount;
-    GraphicsBase* screen;
-    bool operator==(const Raised&) const = default;
-};
-
 class RewardSceneTest : public testing_support::EngineTest {
 protected:
     fs::path dir;
-    std::vector<Raised> raised;
-    std::vector<RewardCollection::Cell> cells;
-    std::vector<std::pair<int, int>> collected;
-    std::vector<int> loaded;
-    std::vector<Ref<GraphicsBase>> collectionPopups;
     std::vector<Ref<GraphicsBase>> shops;
     std::vector<int> bonusAsked;
     int menus = 0;
 
     void SetUp() override {
         EngineTest::SetUp();
+        setLogToStderr(false);
         dir = fs::temp_directory_path() /
               ("nuvora_reward_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -101,23 +76,7 @@ protected:
         RewardScene::nBingo = RewardScene::nDaubs = RewardScene::nTrunks = 0;
         RewardScene::nKeys = RewardScene::nCoins = RewardScene::nXp = RewardScene::nGames = 0;
         ticketDetails::hiddenBonusGame = 3;
-        // Three rows of nine, the middle column blank, the first two items collected.
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 9; ++c)
-                cells.push_back({r, c, c == 4 ? 2 : (r == 0 && c < 2 ? 1 : 0),
-                                 "item" + std::to_string(r) + std::to_string(c) + ".png"});
         auto& links = RewardScene::links();
-        links.updateAchievement = [this](int id, int amount, GraphicsBase* screen) {
-            raised.push_back({id, amount, screen});
-        };
-        links.collection = [this] {
-            auto c = std::make_unique<FakeCollection>();
-            c->cells = cells;
-            c->collected = &collected;
-            c->loaded = &loaded;
-            c->popups = &collectionPopups;
-            return c;
-        };
         links.menuScene = [this] {
             ++menus;
             return markerScene("BingoMenu");
@@ -133,10 +92,11 @@ protected:
         startScene();
     }
     void TearDown() override {
-        collectionPopups.clear();
         shops.clear();
         RewardScene::links() = {};
         EngineTest::TearDown();
+        CollectionLayer::listItems.clear();
+        setLogToStderr(true);
         gameData::resetInstance();
         Random::shared().unseed();
         KeyValueStore::shared().close();
@@ -147,6 +107,24 @@ protected:
 
     static gameData& data() { return *gameData::getData(); }
     static int stored(const char* key) { return KeyValueStore::shared().getInt(key); }
+    static int progress(int id) {
+        return AchievementLayer::decodeTarget(AchievementLayer::getTargetString(id, "{}"))->nScore;
+    }
+    // A theme's record with the given items collected.
+    static void collectedBefore(int theme, std::vector<std::pair<int, int>> items) {
+        CollectionLayer::States states = CollectionLayer::initialStates();
+        for (auto [r, c] : items) states[r][c] = 1;
+        CollectionLayer::setLevelAchievement(CollectionLayer::encodeRecord(states), theme);
+    }
+    // The state of a cell of the theme the screen's collection holds.
+    static int loadedState(int row, int column) {
+        return CollectionLayer::listItems.at(row).at(column)->nState;
+    }
+    static CollectionLayer* collectionPopup(RewardScene* s) {
+        for (Node* n : s->sortedChildren())
+            if (auto* c = dynamic_cast<CollectionLayer*>(n)) return c;
+        return nullptr;
+    }
 
     // The reward screen as the game's end switches to it.
     RewardScene* showRewards() {
@@ -202,7 +180,7 @@ protected:
         p->nRow = row;
         p->nColumn = column;
         p->nPieceState = state;
-        p->strImage = "item" + std::to_string(row) + std::to_string(column) + ".png";
+        p->strImage = CollectionLayer::itemImage(data().nTheme, row, column);
         return p;
     }
     static std::vector<std::string> sounds() {
@@ -259,7 +237,11 @@ TEST_F(RewardSceneTest, ResultsShowTheGameAndRaiseItsAchievements) {
     for (Node* n : findShown(Match::Text, "237", false)) xp = xp || worldPosition(n) == Vec2(640, 477);
     EXPECT_TRUE(xp);
 
-    EXPECT_EQ(raised, (std::vector<Raised>{{1, 1, s}, {5, 30, s}, {4, 3, s}, {8, 237, s}}));
+    EXPECT_EQ(progress(AchievementLayer::PLAY_GAMES), 1);
+    EXPECT_EQ(progress(AchievementLayer::DAUBS), 30);
+    EXPECT_EQ(progress(AchievementLayer::OBTAIN_BINGOS), 3);
+    EXPECT_EQ(progress(AchievementLayer::OBTAIN_XP), 237);
+    EXPECT_EQ(s->getChildrenCount(), 2u) << "background and results, no overlay";
     EXPECT_FALSE(shownText("Tap Icon to Spin")) << "no bonus game found";
     auto cont = findShown(Match::Picture, "contnunormal.png", true);
     ASSERT_EQ(cont.size(), 1u);
@@ -287,7 +269,7 @@ TEST_F(RewardSceneTest, AtMostOneLevelUpWithTheNextThemesOverlayBeneathIt) {
         data().nLevelXp = c.levelXp;
         data().nPlayerLevel = c.level;
         data().nTheme = c.theme;
-        raised.clear();
+        AchievementLayer::reset();  // no level achievement completes on the way
         EventLog::shared().clear();
         RewardScene* s = showRewards();
         EXPECT_EQ(data().nPlayerLevel, c.levelAfter);
@@ -295,10 +277,9 @@ TEST_F(RewardSceneTest, AtMostOneLevelUpWithTheNextThemesOverlayBeneathIt) {
         EXPECT_EQ(overlays(s), c.overlays);
         EXPECT_EQ(s->bDialogOpen, !c.overlays.empty());
         const bool up = c.levelAfter > c.level;
-        EXPECT_EQ(raised.size(), up ? 6u : 4u);
+        EXPECT_EQ(progress(AchievementLayer::REACH_LEVEL3), up ? 1 : 0);
+        EXPECT_EQ(progress(AchievementLayer::REACH_LEVEL6), up ? 1 : 0);
         if (up) {
-            EXPECT_EQ(raised[4], (Raised{9, 1, s}));
-            EXPECT_EQ(raised[5], (Raised{10, 1, s}));
             EXPECT_EQ(stored("level"), c.levelAfter) << "saved";
             EXPECT_EQ(stored("levelxp"), c.levelXpAfter);
             const auto calls = javaCalls();
@@ -311,10 +292,14 @@ TEST_F(RewardSceneTest, AtMostOneLevelUpWithTheNextThemesOverlayBeneathIt) {
     data().nLevelXp = 3100;
     data().nPlayerLevel = 1;
     data().nTheme = 1;
+    AchievementLayer::reset();
     showRewards();
-    showRewards();
+    RewardScene* second = showRewards();
     EXPECT_EQ(data().nPlayerLevel, 3);
     EXPECT_EQ(data().nLevelXp, 100);
+    EXPECT_EQ(overlays(second), (std::vector<int>{ExitLayer::kAchievementUnlocked,
+                                                  ExitLayer::kLevelUp}))
+        << "the second level-up reaches level 3's achievement";
 }
 
 TEST_F(RewardSceneTest, AnOverlayHoldsTheButtonsUntilItCloses) {
@@ -400,21 +385,19 @@ TEST_F(RewardSceneTest, BonusGameIconOpensTheFoundGameOnce) {
 TEST_F(RewardSceneTest, PoolHoldsTheThemesItemsAndFivePrizes) {
     RewardScene::nTrunks = 1;
     data().nTheme = 4;
+    collectedBefore(4, {{0, 0}, {0, 1}});
     for (uint64_t seed : {3u, 4u, 5u}) {
         Random::shared().seed(seed);
         RewardScene* s = toChests();
-        EXPECT_EQ(loaded.back(), 4);
-        ASSERT_EQ(s->trunkPool.size(), 24u + 5u) << "the 24 cells that are not blank";
+        ASSERT_EQ(s->trunkPool.size(), 22u + 5u);
         int pieces = 0, coins = 0, keys = 0, tickets = 0;
-        std::vector<std::tuple<int, int, int, std::string>> seen;
         for (const auto& e : s->trunkPool) {
             switch (e->nKind) {
                 case trunkItem::PIECE:
                     ++pieces;
-                    EXPECT_NE(e->nColumn, 4);
+                    EXPECT_TRUE(CollectionLayer::isItemCell(e->nRow, e->nColumn));
                     EXPECT_EQ(e->nPieceState, e->nRow == 0 && e->nColumn < 2 ? 1 : 0);
-                    EXPECT_EQ(e->strImage, "item" + std::to_string(e->nRow) +
-                                               std::to_string(e->nColumn) + ".png");
+                    EXPECT_EQ(e->strImage, CollectionLayer::itemImage(4, e->nRow, e->nColumn));
                     break;
                 case trunkItem::COINS:
                     ++coins;
@@ -425,13 +408,12 @@ TEST_F(RewardSceneTest, PoolHoldsTheThemesItemsAndFivePrizes) {
                 default: ADD_FAILURE() << "kind " << e->nKind;
             }
         }
-        EXPECT_EQ(pieces, 24);
+        EXPECT_EQ(pieces, 22);
         EXPECT_EQ(coins, 3);
         EXPECT_EQ(keys, 1);
         EXPECT_EQ(tickets, 1);
-        EXPECT_NE(s->trunkPool.front()->nKind == trunkItem::PIECE &&
-                      s->trunkPool.front()->nRow == 0 && s->trunkPool.front()->nColumn == 0,
-                  true)
+        EXPECT_FALSE(s->trunkPool.front()->nKind == trunkItem::PIECE &&
+                     s->trunkPool.front()->nRow == 0 && s->trunkPool.front()->nColumn == 0)
             << "shuffled (seed " << seed << ")";
     }
 }
@@ -452,7 +434,7 @@ TEST_F(RewardSceneTest, WithoutKeysTheChestStaysShutUntilKeysAreBought) {
     EXPECT_EQ(s->messageBubble.get()->getString(), "Keys are not sufficient!");
     EXPECT_EQ(RewardScene::nTrunks, 2);
     EXPECT_EQ(stored("coin"), 350);
-    EXPECT_TRUE(raised.size() == 4u) << "nothing raised by the refusal";
+    EXPECT_EQ(progress(AchievementLayer::OPEN_CHESTS), 0) << "nothing raised by the refusal";
 
     // The key shop over the screen; the player buys two keys there and closes it.
     tapImage("nedmorekeybg.png");
@@ -503,13 +485,14 @@ TEST_F(RewardSceneTest, EachPrizeIsCreditedBeforeTheKeyIsTaken) {
         data().nKey = 1;
         data().nCoin = 350;
         data().nTicket = 100;
+        AchievementLayer::reset();
         RewardScene* s = toChests(Array<trunkItem>{trunkItem::create(c.kind, c.amount)});
-        raised.clear();
         tapImage("openchestsbutton.png");
         EXPECT_EQ(stored("key"), c.keys);
         EXPECT_EQ(stored("coin"), c.coins);
         EXPECT_EQ(stored("ticket"), c.tickets);
-        EXPECT_EQ(raised, (std::vector<Raised>{{c.achievement, c.amount, s}, {3, 1, s}}));
+        EXPECT_EQ(progress(c.achievement), c.amount);
+        EXPECT_EQ(progress(AchievementLayer::OPEN_CHESTS), 1);
         EXPECT_EQ(s->keyLabel->getString(), c.keyLine);
         ASSERT_NE(s->currentLayer->messageBubble.get(), nullptr);
         EXPECT_EQ(s->currentLayer->messageBubble.get()->getString(), "+" + std::to_string(c.amount));
@@ -519,27 +502,31 @@ TEST_F(RewardSceneTest, EachPrizeIsCreditedBeforeTheKeyIsTaken) {
         EXPECT_FLOAT_EQ(flying->getScale(), 0.2f);
         run(0.55);
         EXPECT_FLOAT_EQ(flying->getScale(), 3.0f);
-        EXPECT_TRUE(collected.empty());
+        EXPECT_EQ(CollectionLayer::getCollectionCount(1), 0);
     }
 }
 
 TEST_F(RewardSceneTest, ACollectedPieceYieldsToTheNextHiddenOneAfterIt) {
     RewardScene::nTrunks = 5;
     data().nKey = 5;
+    data().nTheme = 3;
+    collectedBefore(3, {{0, 0}, {2, 2}});
     // Every draw ends on the hidden piece: 0 and 2 (the last, searching from the start) yield.
     RewardScene* s = toChests(Array<trunkItem>{piece(0, 0, 1), piece(1, 1, 0), piece(2, 2, 1)});
     for (int i = 0; i < 3; ++i) {
         tapImage("openchestsbutton.png");
+        EXPECT_TRUE(shownImage(CollectionLayer::itemImage(3, 1, 1))) << "the piece flies up";
         run(2.1);
     }
-    EXPECT_EQ(collected, (std::vector<std::pair<int, int>>(3, {1, 1})));
+    EXPECT_EQ(loadedState(1, 1), 1);
+    EXPECT_EQ(CollectionLayer::getCollectionCount(3), 3);
+    EXPECT_EQ(progress(AchievementLayer::COLLECT_ITEMS), 1) << "collected once";
     EXPECT_TRUE(s->bPieceWon);
     EXPECT_EQ(s->currentLayer->messageBubble.get(), nullptr) << "no bubble for a piece";
 
     // A draw before the end searches only after itself: a collected piece with none hidden after
     // it is won again.
-    collected.clear();
-    s->trunkPool = {piece(1, 1, 0), piece(2, 2, 1), piece(2, 3, 1)};
+    s->trunkPool = {piece(0, 1, 0), piece(2, 2, 1), piece(2, 3, 1)};
     uint64_t seed = 1;
     for (;; ++seed) {
         Random::shared().seed(seed);
@@ -547,8 +534,9 @@ TEST_F(RewardSceneTest, ACollectedPieceYieldsToTheNextHiddenOneAfterIt) {
     }
     Random::shared().seed(seed);
     tapImage("openchestsbutton.png");
-    EXPECT_EQ(collected, (std::vector<std::pair<int, int>>{{2, 2}}));
-    EXPECT_TRUE(shownImage("item22.png"));
+    EXPECT_TRUE(shownImage(CollectionLayer::itemImage(3, 2, 2)));
+    EXPECT_EQ(loadedState(0, 1), 0) << "the hidden piece before it stays hidden";
+    EXPECT_EQ(CollectionLayer::getCollectionCount(3), 3);
 }
 
 TEST_F(RewardSceneTest, AfterTheLastChestTheScreenMovesOnByItself) {
@@ -576,20 +564,75 @@ TEST_F(RewardSceneTest, AWonPieceOffersTheCollectionOnceThenLeaves) {
     RewardScene::nTrunks = 1;
     data().nKey = 1;
     data().nTheme = 2;
+    collectedBefore(2, {{0, 0}});
     RewardScene* s = toChests(Array<trunkItem>{piece(0, 0, 1)});
     tapImage("openchestsbutton.png");
-    EXPECT_EQ(collected, (std::vector<std::pair<int, int>>{{0, 0}})) << "won again";
+    EXPECT_EQ(CollectionLayer::getCollectionCount(2), 1) << "won again, nothing new";
     run(2.25);
-    ASSERT_EQ(collectionPopups.size(), 1u) << "offered though nothing new was collected";
-    EXPECT_EQ(collectionPopups[0]->getParent(), s);
+    CollectionLayer* popup = collectionPopup(s);
+    ASSERT_NE(popup, nullptr) << "offered though nothing new was collected";
+    EXPECT_EQ(popup->ownerLayer.get(), s);
+    EXPECT_TRUE(shownImage("tilehavencollection-text2.png"));
     EXPECT_TRUE(s->bDialogOpen);
     EXPECT_EQ(menus, 0);
     tapImage("contnunormal.png");
     EXPECT_EQ(menus, 0) << "ignored under the collection";
-    closePopup(collectionPopups[0]);
+    popup->menuCloseCallback(nullptr);
+    EXPECT_FALSE(s->bDialogOpen);
     tapImage("contnunormal.png");
-    EXPECT_EQ(collectionPopups.size(), 1u);
+    EXPECT_EQ(collectionPopup(s), nullptr);
     EXPECT_EQ(menus, 1);
+}
+
+TEST_F(RewardSceneTest, APieceThatCompletesTheCollectionCelebratesOverIt) {
+    RewardScene::nTrunks = 1;
+    data().nKey = 1;
+    data().nTheme = 1;
+    std::vector<std::pair<int, int>> items;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 9; ++c)
+            if (CollectionLayer::isItemCell(r, c) && !(r == 2 && c == 8)) items.emplace_back(r, c);
+    collectedBefore(1, items);
+    for (const auto& row : AchievementLayer::getDefaultTargets()) {
+        if (row->nId != AchievementLayer::collectionAchievementId(1)) continue;
+        row->nScore = 21;
+        AchievementLayer::setTargetString(AchievementLayer::encodeTarget(*row), row->nId);
+    }
+    const int gems = data().nGems;
+    RewardScene* s = toChests(Array<trunkItem>{piece(2, 8, 0)});
+    tapImage("openchestsbutton.png");
+    EXPECT_EQ(CollectionLayer::getCollectionCount(1), 22);
+    EXPECT_EQ(data().nGems, gems + 2) << "theme 1's collection pays 2 gems";
+    EXPECT_FALSE(s->bDialogOpen) << "the overlay waits on the collection";
+    run(2.25);
+    CollectionLayer* popup = collectionPopup(s);
+    ASSERT_NE(popup, nullptr);
+    const auto kids = popup->sortedChildren();
+    auto* overlay = dynamic_cast<ExitLayer*>(kids.back());
+    ASSERT_NE(overlay, nullptr) << "above the collection's content";
+    EXPECT_EQ(overlay->nDialogType, ExitLayer::kAchievementUnlocked);
+}
+
+TEST_F(RewardSceneTest, ASecondOfferShowsTheCollectionAfresh) {
+    RewardScene::nTrunks = 2;
+    data().nKey = 2;
+    data().nTheme = 5;
+    RewardScene* s = toChests(Array<trunkItem>{piece(1, 0, 0)});
+    tapImage("openchestsbutton.png");
+    run(2.1);
+    tapImage("skip.png");
+    CollectionLayer* popup = collectionPopup(s);
+    ASSERT_NE(popup, nullptr);
+    const size_t parts = popup->getChildrenCount();
+    popup->menuCloseCallback(nullptr);
+
+    // The last chest, then the second offer by itself.
+    tapImage("openchestsbutton.png");
+    run(2.25);
+    ASSERT_EQ(collectionPopup(s), popup);
+    EXPECT_EQ(popup->getChildrenCount(), parts);
+    EXPECT_EQ(findShown(Match::Picture, "tilehavencollection-text5.png", false).size(), 1u);
+    EXPECT_EQ(menus, 0);
 }
 
 TEST_F(RewardSceneTest, SkippingDuringTheLastChestLeavesOnce) {
@@ -609,6 +652,7 @@ TEST_F(RewardSceneTest, KeyLineFollowsTheKeysPosted) {
     RewardScene::nTrunks = 1;
     data().nKey = 3;
     RewardScene* s = toChests();
+    EXPECT_TRUE(NotificationCenter::shared().isObserving(s, "updateinventory1"));
     EXPECT_EQ(s->keyLabel->getString(), "You have: 3 Keys");
     EXPECT_EQ(s->keyLabel->getColor(), Color3B::white());
     EXPECT_EQ(s->costLabel->getString(), "1 Key");
@@ -640,7 +684,7 @@ TEST_F(RewardSceneTest, WithoutTheOtherScreensNothingBreaks) {
     EXPECT_TRUE(log.contains("no bonus game 5"));
     EXPECT_FALSE(s->bDialogOpen);
     tapImage("contnunormal.png");
-    EXPECT_EQ(s->trunkPool.size(), 5u) << "no pieces without a collection";
+    s->trunkPool = {trunkItem::create(trunkItem::COINS, 1)};
     tapImage("nedmorekeybg.png");
     EXPECT_TRUE(log.contains("no key shop"));
     tapImage("openchestsbutton.png");
