@@ -1,5 +1,7 @@
 #include "app/game_app.h"
 
+#include "meta/screen_links.h"
+
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/settings.h"
@@ -30,6 +32,7 @@ bool GameApp::applicationDidFinishLaunching() {
     AppSettings::loadAtLaunch();
     gameData::getData()->bAppOpenAds = appOpenAds != 0;
 
+    registerScreenLinks();
     director.runWithScene(createFirstScene(firstScreen()));
     return true;
 }
