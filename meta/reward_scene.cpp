@@ -48,7 +48,9 @@ std::string format(const char* pattern, int value) {
 }
 
 // The key line as the chest layer is built.
-std::string keyLine(int keys) { return format(keys > 1 ? "You have: %d Keys" : "You have: %d Key", keys); }
+std::string keyLine(int keys) {
+    return format(keys > 1 ? "You have: %d Keys" : "You have: %d Key", keys);
+}
 }  // namespace
 
 RewardLinks& RewardScene::links() {
@@ -70,7 +72,9 @@ bool RewardScene::init() {
     return true;
 }
 
-void RewardScene::raise(int id, int amount) { AchievementLayer::updateAchievement(id, amount, this); }
+void RewardScene::raise(int id, int amount) {
+    AchievementLayer::updateAchievement(id, amount, this);
+}
 
 void RewardScene::addBox(float x, float y, int count, const std::string& icon, float iconX,
                          float iconY, float iconScale) {
@@ -84,7 +88,8 @@ void RewardScene::getRewardsLayer() {
     // Added first, so that the overlays raised below lie above it.
     currentLayer = GraphicsBase::create();
     currentLayer->initBase(kLayerWidth, kLayerHeight);
-    currentLayer->setPosition(0, static_cast<float>((nHeight - static_cast<int>(kLayerHeight)) / 2));
+    const int lift = nHeight / 2 - static_cast<int>(kLayerHeight) / 2;
+    currentLayer->setPosition(0, static_cast<float>(lift));
     addNode(currentLayer, nullptr);
     GraphicsBase* layer = currentLayer.get();
     const float w2 = layoutWidth / 2;
@@ -198,7 +203,7 @@ void RewardScene::playBonusGames(engine::Object*) {
         engine::log("RewardScene: no bonus game %d to open", game);
 }
 
-// --- Chests ----------------------------------------------------------------------------------------
+// --- Chests -------------------------------------------------------------------------------------
 
 void RewardScene::buildTrunkPool() {
     trunkPool.clear();

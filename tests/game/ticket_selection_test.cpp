@@ -364,7 +364,8 @@ TEST_F(CountdownTest, AnnouncesPlayersAndPrizes) {
     data().nTheme = 6;
     wait = showCountdown(7);
     EXPECT_EQ(wait->prizesLabel->getString(), "Prizes: 158") << "every kind at level 7";
-    for (Node* label : std::initializer_list<Node*>{wait->titleLabel.get(), wait->playersLabel.get(),
+    for (Node* label : std::initializer_list<Node*>{wait->titleLabel.get(),
+                                                    wait->playersLabel.get(),
                                                     wait->prizesLabel.get(),
                                                     wait->countdownLabel.get()})
         EXPECT_EQ(label->getColor(), Color3B::black()) << "theme 6 is light";

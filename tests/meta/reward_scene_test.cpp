@@ -234,7 +234,8 @@ TEST_F(RewardSceneTest, ResultsShowTheGameAndRaiseItsAchievements) {
         EXPECT_TRUE(shownImage(b.icon));
     }
     bool xp = false;
-    for (Node* n : findShown(Match::Text, "237", false)) xp = xp || worldPosition(n) == Vec2(640, 477);
+    for (Node* n : findShown(Match::Text, "237", false))
+        xp = xp || worldPosition(n) == Vec2(640, 477);
     EXPECT_TRUE(xp);
 
     EXPECT_EQ(progress(AchievementLayer::PLAY_GAMES), 1);
@@ -495,7 +496,8 @@ TEST_F(RewardSceneTest, EachPrizeIsCreditedBeforeTheKeyIsTaken) {
         EXPECT_EQ(progress(AchievementLayer::OPEN_CHESTS), 1);
         EXPECT_EQ(s->keyLabel->getString(), c.keyLine);
         ASSERT_NE(s->currentLayer->messageBubble.get(), nullptr);
-        EXPECT_EQ(s->currentLayer->messageBubble.get()->getString(), "+" + std::to_string(c.amount));
+        EXPECT_EQ(s->currentLayer->messageBubble.get()->getString(),
+                  "+" + std::to_string(c.amount));
         auto prize = findShown(Match::Picture, c.image, false);
         ASSERT_FALSE(prize.empty());
         Node* flying = prize.back();
