@@ -136,10 +136,11 @@ private:
 // A bitmap-font label. Anchored at its centre. Its size is measured with the font's advances and
 // line height; with a width above 0 the lines wrap to it and the content is that wide. When the
 // font file cannot be read it falls back to the text metrics at a nominal size of
-// kFallbackFontSize, so that layout still works.
+// kFallbackFontSize, so that layout still works. The game scales a bitmap label of size s by
+// s * 1.9 / 64, so a font drawn s points high has glyphs of about 64 / 1.9 = 34 points.
 class BitmapLabel : public Node {
 public:
-    static constexpr float kFallbackFontSize = 64;
+    static constexpr float kFallbackFontSize = 34;
     static Ref<BitmapLabel> create(const std::string& text, const std::string& fntFile, float width = 0,
                                    TextHAlign h = TextHAlign::Left) {
         return engine::create<BitmapLabel>(text, fntFile, width, h);

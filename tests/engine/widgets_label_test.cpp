@@ -167,10 +167,10 @@ TEST_F(BitmapLabelTest, MissingOrBrokenFontsFallBackToNominalMetrics) {
     for (const char* file : {"fonts/font.fnt", "fonts/broken.fnt"}) {
         auto label = BitmapLabel::create("AB", file);
         EXPECT_EQ(label->font(), nullptr) << file;
-        // Headless metrics at 64: 2 x 0.55 x 64 wide, 1.2 x 64 high.
-        expectSize(label->getContentSize(), {70.4f, 76.8f}, file);
+        // Headless metrics at 34: 2 x 0.55 x 34 wide, 1.2 x 34 high.
+        expectSize(label->getContentSize(), {37.4f, 40.8f}, file);
         label->setWidth(100);
-        expectSize(label->getContentSize(), {100, 76.8f}, file);
+        expectSize(label->getContentSize(), {100, 40.8f}, file);
     }
 }
 
