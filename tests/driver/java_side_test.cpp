@@ -29,6 +29,17 @@ const unsigned char kPng[] = {
     0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49,
     0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
+// A JVM under the sanitizers: it handles its own SIGSEGV, and its allocations are not the
+// program's. LeakSanitizer cannot scan the thread-local storage once a JVM opened with dlopen
+// runs (see the suppression file); a run that makes none is checked in full.
+void withJvmSanitizers(std::map<std::string, std::string>& env, bool makesJvm = true) {
+    env.emplace("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1");
+    if (makesJvm)
+        env.emplace("LSAN_OPTIONS", "use_tls=0:suppressions=" NUVORA_SOURCE_DIR
+                                    "/tests/driver/java_side_lsan.supp");
+    env.emplace("TSAN_OPTIONS", "suppressions=" NUVORA_SOURCE_DIR "/tests/jni/tsan.supp");
+}
+
 class JavaSideProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,10 +69,7 @@ protected:
                                      "-Xcheck:jni"});
             for (const auto& o : javaOptions) args.insert(args.end(), {"--java-option", o});
         }
-        // The JVM handles its own SIGSEGV, and its allocations are not the program's.
-        env.emplace("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1");
-        env.emplace("LSAN_OPTIONS", "suppressions=" NUVORA_SOURCE_DIR "/tests/jni/lsan.supp");
-        env.emplace("TSAN_OPTIONS", "suppressions=" NUVORA_SOURCE_DIR "/tests/jni/tsan.supp");
+        if (java) withJvmSanitizers(env);
         env.emplace("NUVORA_LIBJVM", "");  // the build's JDK
         RunResult r = runProgram(args, "", dir_.string(), env);
         // -Xcheck:jni reports a misuse of JNI by the game and goes on.
@@ -203,18 +211,20 @@ TEST_F(JavaSideProgram, AJavaSideThatCannotBeMadeStopsTheProgramBeforeTheLaunch)
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
         const char* message;
+        bool makesJvm;
     };
     const Case cases[] = {
         {"no stand-in on the class path", {"--java", (dir_ / "empty").string()}, {},
-         "no class com.qv.zk.Plovix"},
+         "no class com.qv.zk.Plovix", true},
         {"no JVM there", {"--java", NUVORA_STANDIN_CLASSES},
-         {{"NUVORA_LIBJVM", (dir_ / "libjvm.so").string()}}, "cannot open the JVM"},
+         {{"NUVORA_LIBJVM", (dir_ / "libjvm.so").string()}}, "cannot open the JVM", false},
         {"a library without the JVM's entry", {"--java", NUVORA_STANDIN_CLASSES},
-         {{"NUVORA_LIBJVM", "libc.so.6"}}, "has no JNI_CreateJavaVM"},
-        {"an option the JVM refuses", {"--java", NUVORA_STANDIN_CLASSES, "--java-option",
-                                        "-Xno-such-option"}, {}, "cannot make the Java VM"},
+         {{"NUVORA_LIBJVM", "libc.so.6"}}, "has no JNI_CreateJavaVM", false},
+        {"an option the JVM refuses",
+         {"--java", NUVORA_STANDIN_CLASSES, "--java-option", "-Xno-such-option"}, {},
+         "cannot make the Java VM", true},
         {"a JVM option without --java", {"--java-option", "-Xcheck:jni"}, {},
-         "--java-option needs --java"},
+         "--java-option needs --java", false},
     };
     fs::create_directories(dir_ / "empty");
     for (const auto& c : cases) {
@@ -223,8 +233,7 @@ TEST_F(JavaSideProgram, AJavaSideThatCannotBeMadeStopsTheProgramBeforeTheLaunch)
                                       data().string(), "--script", "test.script"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         auto env = c.env;
-        env.emplace("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1");
-        env.emplace("LSAN_OPTIONS", "suppressions=" NUVORA_SOURCE_DIR "/tests/jni/lsan.supp");
+        withJvmSanitizers(env, c.makesJvm);
         env.emplace("NUVORA_LIBJVM", "");
         RunResult r = runProgram(args, "", dir_.string(), env);
         EXPECT_EQ(r.status, 2);
