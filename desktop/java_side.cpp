@@ -65,6 +65,11 @@ struct Signature<Fn> {
         Joined<kOpen, kJniType<A>..., kClose, kJniType<R>>::chars.data();
 };
 
+static_assert(std::string_view(Signature<&Java_com_qv_zk_Plovix_ApiLoginResult>::value) ==
+              "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Z)V");
+static_assert(std::string_view(Signature<&Java_com_qv_zk_Plovix_ApiOnBackup>::value) ==
+              "()Ljava/lang/String;");
+
 template <auto Fn>
 JNINativeMethod derived(const char* name) {
     return {const_cast<char*>(name), const_cast<char*>(Signature<Fn>::value),

@@ -234,6 +234,8 @@ TEST_F(LocalSide, AnswersAndCallbacksAreNotedInTheEventLog) {
     EXPECT_EQ(notes(), (Lines{"method=getFileDir answer=" + (dir_ / "java").string(),
                               "method=isAppOpenAd answer=1",
                               "callback=ApiLaunchMenuScreen args=closed"}));
+    frame();
+    EXPECT_EQ(heard_->lines(), Lines{"gotoMenuScreen=closed"});
 }
 
 TEST_F(LocalSide, AnAnswerSetByTheHostWins) {
