@@ -18,7 +18,7 @@ bool parseWhole(std::string_view s, T& v) {
 
 const char* usage() {
     return "usage: nuvora [--headless] [--data DIR] [--assets DIR] [--seed N] [--time EPOCH]\n"
-           "              [--script FILE|-]\n"
+           "              [--script FILE|-] [--java CLASSPATH [--java-option OPT]...]\n"
            "  (no option)     play in a window on the real clock\n"
            "  --headless      run without a window, on virtual time at full speed\n"
            "  --data DIR      the folder of the store (default $XDG_DATA_HOME/nuvora or\n"
@@ -28,6 +28,13 @@ const char* usage() {
            "  --time EPOCH    virtual time at the start, seconds since 1970 (default: now)\n"
            "  --script FILE   commands to run, '-' for standard input as it arrives; without\n"
            "                  a script the game runs 60 s of virtual time or until it ends\n"
+           "  --java CLASSPATH\n"
+           "                  give the game a Java side: a JVM in this process with this class\n"
+           "                  path, which holds com.qv.zk.Plovix; libjvm.so from $NUVORA_LIBJVM,\n"
+           "                  else the JDK of the build\n"
+           "  --java-option OPT\n"
+           "                  one more option of that JVM (repeatable), e.g. -Xcheck:jni or a\n"
+           "                  setting of the stand-in: -Dplovix.isAppOpenAdEnabled=1\n"
            "exit status: 0 done, 1 a failed expectation or command, 2 bad options or script line\n";
 }
 
@@ -74,7 +81,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--headless") {
             if (!flag()) return false;
             o.headless = true;
-        } else if (arg == "--data" || arg == "--assets" || arg == "--script") {
+        } else if (arg == "--data" || arg == "--assets" || arg == "--script" || arg == "--java" ||
+                   arg == "--java-option") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = std::string(arg) + " needs a value";
@@ -85,6 +93,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 dataGiven = true;
             } else if (arg == "--assets") {
                 o.assetsDir = value;
+            } else if (arg == "--java") {
+                o.javaClassPath = std::string(value);
+            } else if (arg == "--java-option") {
+                o.javaOptions.emplace_back(value);
             } else {
                 o.script = std::string(value);
             }
@@ -108,6 +120,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "unknown option " + std::string(argv[i]);
             return false;
         }
+    }
+    if (!o.javaOptions.empty() && !o.javaClassPath) {
+        error = "--java-option needs --java";
+        return false;
     }
     if (!dataGiven) o.dataDir = defaultDataDir();
     return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace desktop {
 
@@ -19,6 +20,8 @@ struct Options {
     std::optional<uint64_t> seed;
     std::optional<int64_t> epoch;
     std::optional<std::string> script;  // a file or "-" for standard input
+    std::optional<std::string> javaClassPath;  // --java: run with a Java side of this class path
+    std::vector<std::string> javaOptions;      // --java-option, each passed to its JVM
 };
 
 // False with a message when the options are bad.

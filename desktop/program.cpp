@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/headless.h"
+#include "desktop/java_side.h"
 #include "desktop/options.h"
 #include "engine/testing/harness.h"
 
@@ -75,12 +76,28 @@ int runProgram(int argc, char** argv, engine::Application& app) {
     }
     if (options.help) {
         std::cout << usage();
+        if (builtStandinClassPath()[0])
+            std::cout << "the Java stand-in of this build: --java " << builtStandinClassPath() << "\n";
         return 0;
     }
+    // The Java side is there before the game launches, as on the phone, and outlives the run.
+    JavaSide java;
+    auto startJava = [&] {
+        if (!options.javaClassPath) return true;
+        if (options.dataDir.empty()) {
+            std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
+            return false;
+        }
+        JavaSideSettings settings{*options.javaClassPath, options.dataDir, options.javaOptions, {}};
+        if (java.start(settings, error)) return true;
+        std::cerr << "nuvora: " << error << "\n";
+        return false;
+    };
 #ifdef NUVORA_HAVE_WINDOW
     if (options.hasWindowQuery) return engine::sdl::Window::displayAvailable() ? 0 : 1;
     if (!options.headless) {
-        if (engine::sdl::Window::displayAvailable()) return runWindow(options, app);
+        if (engine::sdl::Window::displayAvailable())
+            return startJava() ? runWindow(options, app) : 2;
         std::cerr << "nuvora: no display here; run it with --headless\n" << usage();
         return 2;
     }
@@ -91,6 +108,7 @@ int runProgram(int argc, char** argv, engine::Application& app) {
         return 2;
     }
 #endif
+    if (!startJava()) return 2;
     return runHeadless(options, app, headlessHooks());
 }
 

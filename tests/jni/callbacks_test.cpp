@@ -1,6 +1,7 @@
 // The callbacks as the Java side makes them: Java threads calling the natives of Plovix, which
-// the JVM finds in the game's shared library by their exported names. The test's thread is the
-// engine thread and runs the frames.
+// the JVM finds in the game's shared library by their exported names, or, built with
+// NUVORA_REGISTERED_NATIVES, in the desktop program's table registered on the class. The test's
+// thread is the engine thread and runs the frames.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -21,6 +22,9 @@
 #include "engine/notification.h"
 #include "tests/jni/jvm_host.h"
 #include "tests/support/callback_state.h"
+#ifdef NUVORA_REGISTERED_NATIVES
+#include "desktop/java_side.h"
+#endif
 
 namespace {
 
@@ -95,6 +99,12 @@ bool joinJavaThreads() {
 class Callbacks : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+#ifdef NUVORA_REGISTERED_NATIVES
+        // Linked into this program, where the JVM cannot find them by name.
+        LocalRef<jclass> plovix(env(), env()->FindClass("com/qv/zk/Plovix"));
+        std::string error;
+        ASSERT_TRUE(desktop::registerCallbackNatives(env(), plovix.get(), error)) << error;
+#else
         // Through a class of the app's class loader, as the app does: the natives of Plovix
         // are looked up in the libraries of that loader.
         auto cls = driver();
@@ -102,6 +112,7 @@ protected:
         env()->CallStaticVoidMethod(cls.get(), method(cls.get(), "load", "(Ljava/lang/String;)V"),
                                     path.get());
         failOnException("System.load");
+#endif
     }
 
     void SetUp() override {
@@ -302,4 +313,8 @@ TEST_F(CallbackThreads, RacingRepliesWhileFramesRunArriveOnceEachInOrderPerThrea
 
 }  // namespace
 
+#ifdef NUVORA_REGISTERED_NATIVES
+int main(int argc, char** argv) { return jvmtest::runWithJavaVM(argc, argv, false); }
+#else
 int main(int argc, char** argv) { return jvmtest::runWithJavaVM(argc, argv, true); }
+#endif

@@ -8,7 +8,8 @@ import java.util.Map;
 /**
  * Stand-in for the app's Java side: every static method the game calls, with the same names and
  * signatures. Each call is recorded with its arguments; what a method returns, or that it throws,
- * is set beforehand by the host through answer() and throwFrom().
+ * is set beforehand by the host through answer() and throwFrom(). Beside the desktop program a
+ * method that no host answered gets the answer of LocalSide.
  */
 public final class Plovix {
     private Plovix() {}
@@ -60,15 +61,19 @@ public final class Plovix {
         return lastCaller != null && lastCaller.isAlive();
     }
 
-    private static synchronized String called(String method, Object... args) {
-        String[] entry = new String[args.length + 1];
-        entry[0] = method;
-        for (int i = 0; i < args.length; i++) entry[i + 1] = String.valueOf(args[i]);
-        calls.add(entry);
-        lastCaller = Thread.currentThread();
-        String message = throwing.get(method);
-        if (message != null) throw new IllegalStateException(message);
-        return answers.get(method);
+    private static String called(String method, Object... args) {
+        synchronized (Plovix.class) {
+            String[] entry = new String[args.length + 1];
+            entry[0] = method;
+            for (int i = 0; i < args.length; i++) entry[i + 1] = String.valueOf(args[i]);
+            calls.add(entry);
+            lastCaller = Thread.currentThread();
+            String message = throwing.get(method);
+            if (message != null) throw new IllegalStateException(message);
+            if (answers.containsKey(method) || !LocalSide.active()) return answers.get(method);
+        }
+        // Outside the lock: a local answer may wait for a callback of its own.
+        return LocalSide.answer(method, args);
     }
 
     private static int asInt(String value) {
@@ -146,7 +151,7 @@ public final class Plovix {
     public static void sendData(String text) { called("sendData", text); }
     public static void disconnectServer() { called("disconnectServer"); }
 
-    // ---- Callbacks into the game: exported by its shared library ------------------------------
+    // ---- Callbacks into the game: exported by its shared library, or registered by the host ---
 
     public static native void ApiLaunchMenuScreen(String text);
     public static native void ApiProfilePicResponse(String text);
