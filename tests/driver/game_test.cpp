@@ -1,4 +1,5 @@
-// The real program: the game launches headless and the demo script runs through.
+// The real program: the game launches headless and the demo walks through every screen, on the
+// programmer art the build makes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +15,7 @@ TEST(GameProgram, LaunchesHeadlessAndRunsTheDemo) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     auto r = driver_test::runProgram({NUVORA_GAME_PROGRAM, "--headless", "--data", (dir / "data").string(),
-                                      "--seed", "1", "--time", "1800000000", "--script",
+                                      "--seed", "1", "--time", "1800000000", "--assets", NUVORA_ART_DIR, "--script",
                                       NUVORA_SOURCE_DIR "/scripts/demo.script"},
                                      "", dir.string());
     EXPECT_EQ(r.status, 0) << r.err;
