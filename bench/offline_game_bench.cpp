@@ -13,7 +13,9 @@
 
 #include "app/game_data.h"
 #include "app/game_sound.h"
+#include "engine/audio.h"
 #include "engine/clock.h"
+#include "engine/event_log.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -92,13 +94,18 @@ public:
         BingoMain::onlinePlayers = kPlayers;
         GameRun run;
         bool playersSet = false;
+        size_t drawnSeen = 0;
         for (; run.frames < 60 * 60 * 30; ++run.frames) {
             if (!playersSet && !runningAs<BingoMain>()) BingoMain::onlinePlayers = kPlayers;
             const auto t0 = std::chrono::steady_clock::now();
             director.stepFrame();
             if (auto* game = runningAs<BingoMain>()) {
                 playersSet = true;
-                if (game->gameState == BingoMain::kRunning) daubDrawn(*game);
+                // The player daubs once after each ball, as a quick player would.
+                if (game->drawnBalls.size() != drawnSeen && game->gameState == BingoMain::kRunning) {
+                    drawnSeen = game->drawnBalls.size();
+                    daubDrawn(*game);
+                }
             }
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -111,6 +118,9 @@ public:
         director.reset();
         engine::NotificationCenter::shared().reset();
         engine::TextureCache::shared().removeAllTextures();
+        // The headless engine records Java calls and sounds for tests; a real run has no such log.
+        engine::EventLog::shared().clear();
+        engine::AudioEngine::shared().clearCalls();
         return run;
     }
 
