@@ -4,8 +4,9 @@
 // the device, and the counters the end of the game hands on.
 //
 // Files: bingo_main.cpp (building, tickets, daubing, claiming, buttons and observers),
-// bingo_main_draw.cpp (the draw and the end of the draw), bingo_main_stubs.cpp (boosters, hidden
-// items, simulated players and the game's end, which this screen calls but does not do yet).
+// bingo_main_draw.cpp (the draw and the end of the draw), bingo_main_boosters.cpp (the booster
+// meter and hidden items), bingo_main_players.cpp (the simulated players), bingo_main_end.cpp
+// (the counters handed to the reward screen and the credits).
 
 #include <string>
 
@@ -54,7 +55,9 @@ public:
     // Every timer of the screen stops.
     void stopTimers();
 
-    // --- Boosters, hidden items, simulated players, the end (bingo_main_stubs.cpp) ----------------
+    // --- Boosters and hidden items (bingo_main_boosters.cpp) -------------------------------------
+    static constexpr int kPointsPerIcon = 100;
+    static constexpr int kMaxPowersEarned = 2;
     void chargePower(int points);
     void chargeAutomatically(float dt);
     void powerCallback(engine::Object* sender) override;
@@ -62,9 +65,22 @@ public:
     bool ApplyPowerOnTicket(ticketDetails* ticket);
     void PowerPurchased();
     bool showHiddenUp(cell* c);
+    // Boosters the player can use now: earned in this game plus the "thunder" stock.
+    int boostersAvailable() const;
+
+    // --- Simulated players (bingo_main_players.cpp) ----------------------------------------------
+    static constexpr float kAnnouncementDelay = 1.5f;
     void checkOtherPlayerTicketNotification(float dt);
     void PauseForAnouncement(float dt);
+
+    // --- The end (bingo_main_end.cpp) ------------------------------------------------------------
+    struct GameResult {
+        int nBingo = 0, nDaubs = 0, nTrunks = 0, nKeys = 0, nCoins = 0, nXp = 0;
+    };
+    // What the player's tickets and finds come to now.
+    GameResult countResult() const;
     void collectGameAchievements();
+    bool bGameEnded = false;
 
     int nChargeIcon = 0;
     int nChargePoints = 0;
@@ -94,4 +110,10 @@ private:
     callItem* prizeEntry(int kind) const;
     // The slow-down of step 6 of a draw: 0.5 s per open ticket leaving the previous ball undaubed.
     void slowDownForUndaubed();
+    // The booster counter, its colour and the buy button from what is available.
+    void showBoosterCount(int available);
+    void moveMeterTo(int percent);
+    void openBoosterPurchase();
+    // A prize of the list that a simulated ticket takes now, or null.
+    callItem* prizeTakenBy(ticketDetails* ticket);
 };

@@ -1,5 +1,6 @@
 #include "meta/screen_links.h"
 
+#include "game/bingo_main.h"
 #include "game/game_screen_common.h"
 #include "game/ticket_selection_layer.h"
 #include "meta/achievement_layer.h"
@@ -13,6 +14,9 @@ void registerScreenLinks() {
     DialogLinks& dialogs = ExitLayer::links();
     dialogs.resetAchievements = &AchievementLayer::reset;
     dialogs.resetCollections = &CollectionLayer::reset;
+    dialogs.boostersPurchased = [](GraphicsBase* opener) {
+        if (auto* game = dynamic_cast<BingoMain*>(opener)) game->PowerPurchased();
+    };
     GameLinks& game = gameLinks();
     game.chosenTickets = [] { return TicketSelectionLayer::nTickets; };
     game.resetBonusGamesFound = [] { RewardScene::nGames = 0; };

@@ -208,6 +208,7 @@ TEST_F(DrawTest, EachDrawSpeaksItsNumberAndMarksThePanel) {
 // --- The end of the game -------------------------------------------------------------------------
 
 TEST_F(DrawTest, BallsRunningOutWithPrizesLeftEndTheGameAtOnce) {
+    BingoMain::onlinePlayers = 0;  // nobody else takes the prizes
     start(1);
     engine::LogCapture logs;
     playToTheEnd();

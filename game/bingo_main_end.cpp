@@ -1,0 +1,78 @@
+// The end of an offline game: what the player achieved goes to the reward screen's counters and
+// into the player state, and the reward screen takes over.
+
+#include "app/game_data.h"
+#include "app/java_invoke.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/notification.h"
+#include "game/bingo_main.h"
+#include "meta/exit_layer.h"
+#include "meta/collection_layer.h"  // the reward screen holds one
+#include "meta/reward_scene.h"
+
+namespace {
+constexpr int kXpPerDaub = 5;
+constexpr int kXpPerPrize = 20;
+constexpr int kXpPerChestOrKey = 5;
+constexpr float kSlideSeconds = 0.5f;
+}  // namespace
+
+BingoMain::GameResult BingoMain::countResult() const {
+    GameResult r;
+    for (const auto& ticket : tickets) {
+        for (const auto& [type, record] : ticket->prizes)
+            if (record->status == 2) ++r.nBingo;
+        for (const auto& row : ticket->rows)
+            for (const auto& c : row) {
+                if (c->bFree || c->number == 0) continue;
+                const auto* button = c->button.get();
+                const bool daubed = c->bMarked || (button && button->getTag() == 1);
+                if (daubed && isNumberCalled(c->number)) ++r.nDaubs;
+            }
+    }
+    r.nTrunks = nTrunksFound;
+    r.nKeys = nKeysFound;
+    r.nCoins = nCoinsFound;
+    r.nXp = kXpPerDaub * r.nDaubs + kXpPerPrize * r.nBingo + r.nCoins +
+            kXpPerChestOrKey * (r.nTrunks + r.nKeys);
+    return r;
+}
+
+void BingoMain::collectGameAchievements() {
+    // The draw and the game-over display can both get here; the player is credited once.
+    if (bGameEnded) return;
+    bGameEnded = true;
+
+    const GameResult r = countResult();
+    nCorrectDaubs = r.nDaubs;
+    RewardScene::nBingo = r.nBingo;
+    RewardScene::nDaubs = r.nDaubs;
+    RewardScene::nTrunks = r.nTrunks;
+    RewardScene::nKeys = r.nKeys;
+    RewardScene::nCoins = r.nCoins;
+    RewardScene::nXp = r.nXp;
+
+    gameData* data = gameData::getData();
+    data->nKey += r.nKeys;
+    data->nBingoTotal += r.nBingo;
+    data->nLevelXp += r.nXp;
+    data->nDaubTotal += r.nDaubs;
+    data->nXpTotal += kXpPerDaub * r.nDaubs;
+    data->nCoin += r.nCoins;
+    data->save();
+
+    auto& centre = engine::NotificationCenter::shared();
+    for (const char* name : {"networkconnection", "updatemessage", "connstatus"})
+        centre.removeObserver(this, name);
+    if (const auto& drop = ExitLayer::links().dropChatObserver) drop();
+    javaInvoke::showAds(0);
+    engine::log("offline game over: %d prizes, %d daubs, %d xp", r.nBingo, r.nDaubs, r.nXp);
+
+    auto next = RewardScene::scene();
+    if (!next) {
+        engine::log("offline game over: no reward screen");
+        return;
+    }
+    engine::Director::shared().replaceScene(next, engine::Transition::slideInRight(kSlideSeconds));
+}

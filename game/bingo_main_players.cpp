@@ -1,0 +1,55 @@
+// The simulated players: after each draw every simulated ticket daubs the ball and takes at most
+// one prize from the same prize list as the player; the last prize of a kind pauses the draw for
+// its announcement.
+
+#include "app/game_sound.h"
+#include "engine/label.h"
+#include "game/bingo_main.h"
+
+namespace {
+constexpr int kFewPrizesLeft = 9;
+}
+
+callItem* BingoMain::prizeTakenBy(ticketDetails* ticket) {
+    if (!prizeLayer) return nullptr;
+    for (const auto& entry : prizeLayer->prizeList) {
+        if (entry->count <= 0 || entry->state == PrizeLayer::kStateLocked) continue;
+        auto record = ticket->prizes.find(std::to_string(entry->type));
+        if (record == ticket->prizes.end() || record->second->status != 0) continue;
+        if (!isValidBingo(ticket, entry->type)) continue;
+        record->second->status = 2;
+        return entry.get();
+    }
+    return nullptr;
+}
+
+void BingoMain::checkOtherPlayerTicketNotification(float) {
+    bool listChanged = false;
+    for (const auto& ticket : otherTickets) {
+        if (!lastNumberStr.empty() && lastNumberStr != "0") {
+            auto it = ticket->numbers.find(lastNumberStr);
+            if (it != ticket->numbers.end()) it->second->bMarked = true;
+        }
+        callItem* entry = prizeTakenBy(ticket.get());
+        if (!entry) continue;
+        --entry->count;
+        listChanged = true;
+        --nPrizesLeft;
+        setNumberText(prizesLabel, nPrizesLeft);
+        if (prizesLabel && nPrizesLeft <= kFewPrizesLeft) prizesLabel->setColor(engine::Color3B::red());
+        // An over game stays over; a pause already under way keeps its own announcement.
+        if (entry->count == 0 && gameState != kBuilding && gameState != kOver) {
+            gameState = kBuilding;
+            strAnnouncement = entry->sound;
+            scheduleOnce(&BingoMain::PauseForAnouncement, kAnnouncementDelay);
+        }
+    }
+    // One reload for the whole step: the panel shows the same counts either way.
+    if (listChanged && prizeLayer) prizeLayer->reloadTable();
+    lastNumberStr.clear();
+}
+
+void BingoMain::PauseForAnouncement(float) {
+    if (!strAnnouncement.empty()) gameSound::playEffectFile(strAnnouncement);
+    if (gameState == kBuilding) gameState = kRunning;
+}
