@@ -50,6 +50,14 @@ protected:
         ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
         gameData::resetInstance();
         ThemeScene::isFirst = false;  // most tests are about a later chooser: no music
+        // The chooser alone: whatever menu an earlier test linked, a plain screen stands in.
+        ThemeScene::menuScene = [] {
+            auto scene = Scene::create();
+            auto layer = Layer::create();
+            layer->setName("BingoMenu");
+            scene->addChild(layer);
+            return scene;
+        };
         gameData::getData();          // its load sets the volumes
         AudioEngine::shared().clearCalls();
         EventLog::shared().clear();
