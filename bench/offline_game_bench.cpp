@@ -37,6 +37,8 @@ constexpr int kPlayers = 74;
 struct GameRun {
     int64_t frames = 0;
     double slowestFrameSeconds = 0;
+    // The same without the frames that build a new screen (a scene change is applied in them).
+    double slowestPlayFrameSeconds = 0;
     bool reachedReward = false;
 };
 
@@ -97,6 +99,7 @@ public:
         size_t drawnSeen = 0;
         for (; run.frames < 60 * 60 * 30; ++run.frames) {
             if (!playersSet && !runningAs<BingoMain>()) BingoMain::onlinePlayers = kPlayers;
+            const bool buildsAScreen = director.hasPendingSceneChange();
             const auto t0 = std::chrono::steady_clock::now();
             director.stepFrame();
             if (auto* game = runningAs<BingoMain>()) {
@@ -110,6 +113,7 @@ public:
             const double spent =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             run.slowestFrameSeconds = std::max(run.slowestFrameSeconds, spent);
+            if (!buildsAScreen) run.slowestPlayFrameSeconds = std::max(run.slowestPlayFrameSeconds, spent);
             if (runningAs<RewardScene>() && !director.isInTransition()) {
                 run.reachedReward = true;
                 break;
@@ -139,7 +143,7 @@ long residentKiB() {
 
 void BM_OfflineGame(benchmark::State& state) {
     OfflineGameBench bench;
-    double virtualSeconds = 0, slowest = 0;
+    double virtualSeconds = 0, slowest = 0, slowestPlay = 0;
     int64_t games = 0;
     for (auto _ : state) {
         const GameRun run = bench.play(7);
@@ -149,6 +153,7 @@ void BM_OfflineGame(benchmark::State& state) {
         }
         virtualSeconds += static_cast<double>(run.frames) * kFrame;
         slowest = std::max(slowest, run.slowestFrameSeconds);
+        slowestPlay = std::max(slowestPlay, run.slowestPlayFrameSeconds);
         ++games;
     }
     if (games == 0) return;
@@ -156,6 +161,7 @@ void BM_OfflineGame(benchmark::State& state) {
     // Virtual seconds played per CPU second: the rate counter divides by the CPU time.
     state.counters["times_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
     state.counters["slowest_frame_ms"] = slowest * 1000;
+    state.counters["slowest_play_frame_ms"] = slowestPlay * 1000;
 }
 BENCHMARK(BM_OfflineGame)->Unit(benchmark::kMillisecond);
 
