@@ -4,25 +4,17 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "engine/texture.h"
 #include "support/engine_fixture.h"
+#include "support/png_header.h"
 
 namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
 
-// A PNG signature and header chunk: all that the engine reads of a picture.
-void writePicture(const fs::path& file, unsigned w, unsigned h) {
-    fs::create_directories(file.parent_path());
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (unsigned v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing_support::writePngHeader;
 
 struct Screen : GraphicsBase {
     bool init() override { return initBase(); }
@@ -46,7 +38,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         root = fs::temp_directory_path() / ("nuvora-graphics-" + std::to_string(::getpid()));
-        writePicture(root / "gfx" / "box.png", 100, 50);
+        writePngHeader(root / "gfx" / "box.png", 100, 50);
         FileUtils::shared().setAssetRoot(root.string());
         FileUtils::shared().setSearchPaths({"gfx"});
         scene = startScene();

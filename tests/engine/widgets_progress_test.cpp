@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,20 +11,13 @@
 #include "engine/files.h"
 #include "engine/progress.h"
 #include "engine/texture.h"
+#include "support/png_header.h"
 
 namespace {
 using namespace engine;
 namespace fs = std::filesystem;
 
-// The start of a PNG file: enough for the engine to read the picture's size.
-void writePngHeader(const fs::path& path, uint32_t w, uint32_t h) {
-    unsigned char b[24] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (int i = 0; i < 4; ++i) {
-        b[16 + i] = static_cast<unsigned char>(w >> (24 - 8 * i));
-        b[20 + i] = static_cast<unsigned char>(h >> (24 - 8 * i));
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b), sizeof b);
-}
+using testing_support::writePngHeader;
 
 class ProgressTest : public ::testing::Test {
 protected:

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "engine/testing/scene_query.h"
 #include "game/ticket_records.h"
 #include "support/engine_fixture.h"
+#include "support/png_header.h"
 #include "support/notification_recorder.h"
 
 namespace {
@@ -48,15 +48,7 @@ struct Sheet : GraphicsBase {
     bool init() override { return initBase(600, 400); }
 };
 
-// A PNG signature and header chunk: all that the engine reads of a picture.
-void writePicture(const fs::path& file, unsigned w, unsigned h) {
-    fs::create_directories(file.parent_path());
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (unsigned v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing_support::writePngHeader;
 
 class ExitLayerTest : public testing_support::EngineTest {
 protected:
@@ -535,8 +527,8 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
 // --- Celebration overlay ------------------------------------------------------------------------
 
 TEST_F(ExitLayerTest, OverlayShowsItsTitleTurnsItsRaysAndIgnoresTapsForASecond) {
-    writePicture(dir / "gfx" / "unlockrays.png", 1024, 1024);
-    writePicture(dir / "gfx" / "unlockbase.png", 396, 426);
+    writePngHeader(dir / "gfx" / "unlockrays.png", 1024, 1024);
+    writePngHeader(dir / "gfx" / "unlockbase.png", 396, 426);
     const struct {
         int type;
         const char* title;
