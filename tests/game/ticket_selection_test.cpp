@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,10 @@
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
 #include "support/engine_fixture.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
@@ -50,7 +49,7 @@ Ref<Scene> markerScene(const std::string& name) {
 
 class ChooserTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     Ref<Scene> scene;
     Ref<OpenerScreen> opener;
 
@@ -58,11 +57,7 @@ protected:
         EngineTest::SetUp();
         setLogToStderr(false);
         Clock::shared().setVirtual(1'700'000'000);
-        dir = fs::temp_directory_path() /
-              ("nuvora_chooser_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_chooser_"));
         gameData::resetInstance();
         gameSound::bSound = gameSound::bEffect = true;
         AudioEngine::shared().clearCalls();
@@ -86,10 +81,7 @@ protected:
         setLogToStderr(true);
         gameData::resetInstance();
         Random::shared().unseed();
-        KeyValueStore::shared().close();
-        KeyValueStore::shared().open((dir / "other.db").string());  // leave no values in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
     }
 
     static gameData& data() { return *gameData::getData(); }

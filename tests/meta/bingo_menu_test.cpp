@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,11 +29,10 @@
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
-#include "support/temp_dir.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
@@ -59,7 +57,7 @@ Ref<Scene> standScene(const std::string& name) {
 
 class MenuTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     Lines calls;  // links followed, in order
     int unread = 0;
     // The links as the other modules left them, given back after each test.
@@ -72,9 +70,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = testing_support::uniqueTempDir("nuvora-menu-");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora-menu-"));
         gameData::resetInstance();
         BingoMenu::Count = 1;
         gameData::bAdSupported = true;
@@ -108,9 +104,7 @@ protected:
         ticketDetails::localTicket = 1;
         TicketSelectionLayer::nTickets = 1;
         Random::shared().unseed();
-        KeyValueStore::shared().open((dir / "empty.db").string());  // no values left in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
         setLogToStderr(true);
     }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "app/game_data.h"
 #include "engine/log.h"
@@ -11,10 +9,10 @@
 #include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
 #include "support/notification_recorder.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using States = CollectionLayer::States;
 
@@ -26,11 +24,7 @@ class CollectionTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("nuvora_coll_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        ASSERT_TRUE(store().open((dir_ / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_coll_"));
         gameData::resetInstance();
         ExitLayer::bUnlockHidden = false;
         CollectionLayer::listItems.clear();
@@ -46,10 +40,7 @@ protected:
         ExitLayer::bUnlockHidden = false;
         EngineTest::TearDown();
         gameData::resetInstance();
-        store().close();
-        store().open((dir_ / "other.db").string());  // leave no values behind in memory
-        store().close();
-        fs::remove_all(dir_);
+        tempStore.close();
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     static gameData& data() { return *gameData::getData(); }
@@ -83,7 +74,7 @@ protected:
         return n;
     }
 
-    fs::path dir_;
+    testing_support::TempStore tempStore;
     Ref<Scene> scene;
     Ref<GraphicsBase> screen;
 };

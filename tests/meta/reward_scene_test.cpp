@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -22,10 +21,10 @@
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
@@ -54,7 +53,7 @@ void closePopup(GraphicsBase* popup) {
 
 class RewardSceneTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     std::vector<Ref<GraphicsBase>> shops;
     std::vector<int> bonusAsked;
     int menus = 0;
@@ -62,11 +61,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = fs::temp_directory_path() /
-              ("nuvora_reward_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_reward_"));
         gameData::resetInstance();
         data();
         gameSound::bSound = gameSound::bEffect = true;
@@ -99,10 +94,7 @@ protected:
         setLogToStderr(true);
         gameData::resetInstance();
         Random::shared().unseed();
-        KeyValueStore::shared().close();
-        KeyValueStore::shared().open((dir / "other.db").string());  // leave no values in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
     }
 
     static gameData& data() { return *gameData::getData(); }
