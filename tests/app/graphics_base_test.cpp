@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "engine/texture.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/png_header.h"
 
 namespace {
@@ -15,10 +15,6 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 using testing_support::writePngHeader;
-
-struct Screen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
 
 struct Popup : GraphicsBase {
     float w = 0, h = 0;
@@ -29,26 +25,19 @@ struct Popup : GraphicsBase {
     }
 };
 
-class GraphicsBaseTest : public testing_support::EngineTest {
+class GraphicsBaseTest : public testing_support::ScreenTest {
 protected:
     fs::path root;
-    Ref<Scene> scene;
-    Ref<Screen> screen;
 
     void SetUp() override {
-        EngineTest::SetUp();
+        ScreenTest::SetUp();
         root = fs::temp_directory_path() / ("nuvora-graphics-" + std::to_string(::getpid()));
         writePngHeader(root / "gfx" / "box.png", 100, 50);
         FileUtils::shared().setAssetRoot(root.string());
         FileUtils::shared().setSearchPaths({"gfx"});
-        scene = startScene();
-        screen = engine::create<Screen>();
-        scene->addChild(screen);
     }
     void TearDown() override {
-        screen.reset();
-        scene.reset();
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
         fs::remove_all(root);
     }
     // A button whose handler ignores taps while a popup is open, as the screens' handlers do.
@@ -275,7 +264,7 @@ TEST_F(GraphicsBaseTest, ANewBubbleReplacesTheShownOneAtOnce) {
 TEST_F(GraphicsBaseTest, DestroyingALayerPurgesTexturesNoNodeUses) {
     auto kept = Sprite::create("kept.png");
     {
-        auto layer = engine::create<Screen>();
+        auto layer = engine::create<testing_support::PlainScreen>();
         layer->addGraphics(0, 0, "gone.png");
         layer->addButton(0, 0, "gonebtn.png", "", "", [](Object*) {});
         layer->addGraphics(0, 0, "kept.png");

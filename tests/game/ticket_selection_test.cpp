@@ -16,7 +16,7 @@
 #include "engine/testing/scene_query.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/temp_store.h"
 
 namespace {
@@ -37,15 +37,7 @@ struct OpenerScreen : GraphicsBase {
     ~OpenerScreen() override { NotificationCenter::shared().removeAllObservers(this); }
 };
 
-// A screen standing in for the menu that the countdown returns to.
-struct MarkerScreen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-Ref<Scene> markerScene(const std::string& name) {
-    auto layer = engine::create<MarkerScreen>();
-    layer->setName(name);
-    return GraphicsBase::wrapInScene(layer);
-}
+using testing_support::namedScreenScene;  // stands in for the menu the countdown returns to
 
 class ChooserTest : public testing_support::EngineTest {
 protected:
@@ -64,7 +56,7 @@ protected:
         Random::shared().seed(1);
         TicketSelectionLayer::nTickets = 1;
         BingoMain::onlinePlayers = 0;
-        WaitScene::links().menuScene = [] { return markerScene("BingoMenu"); };
+        WaitScene::links().menuScene = [] { return namedScreenScene("BingoMenu"); };
         gameLinks() = GameLinks();
         gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
         scene = startScene();
@@ -454,7 +446,7 @@ TEST_F(CountdownTest, ObserverGoesWithTheScreen) {
     WaitScene* wait = showCountdown(seedStartingAt(3));
     Weak<WaitScene> alive(wait);
     EXPECT_TRUE(NotificationCenter::shared().isObserving(wait, "networkconnection"));
-    director().replaceScene(markerScene("Elsewhere"));
+    director().replaceScene(namedScreenScene("Elsewhere"));
     frames(2);
     ASSERT_EQ(alive.get(), nullptr);
     EXPECT_EQ(NotificationCenter::shared().observerCount("networkconnection"), 1u)

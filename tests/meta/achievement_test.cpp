@@ -9,7 +9,7 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/notification_recorder.h"
 #include "support/temp_store.h"
 
@@ -19,24 +19,18 @@ using namespace engine;
 
 // A plain screen in a running scene, the player state on a store in a fresh file, and a count
 // of "updateinventory" posts.
-class AchievementTest : public testing_support::EngineTest {
+class AchievementTest : public testing_support::ScreenTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        ScreenTest::SetUp();
         ASSERT_TRUE(tempStore.open("nuvora_achv_"));
         gameData::resetInstance();
-        scene = startScene();
-        screen = GraphicsBase::create();
-        screen->initBase();
-        scene->addChild(screen);
         inventory = engine::create<testing_support::NotificationRecorder>(
             std::vector<std::string>{"updateinventory"});
     }
     void TearDown() override {
         inventory.reset();
-        screen.reset();
-        scene.reset();
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
         gameData::resetInstance();
         tempStore.close();
     }
@@ -77,8 +71,6 @@ protected:
     }
 
     testing_support::TempStore tempStore;
-    Ref<Scene> scene;
-    Ref<GraphicsBase> screen;
     Ref<testing_support::NotificationRecorder> inventory;
     size_t inventoryPosts() const { return inventory->heard().size(); }
 };

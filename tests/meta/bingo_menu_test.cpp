@@ -28,7 +28,7 @@
 #include "meta/exit_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/temp_store.h"
 
 namespace {
@@ -46,14 +46,7 @@ constexpr const char* kMenuObservers[] = {"networkconnection", "updateinventory"
 struct Stand : GraphicsBase {
     bool init() override { return initBase(600, 400); }
 };
-struct StandScreen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-Ref<Scene> standScene(const std::string& name) {
-    auto layer = engine::create<StandScreen>();
-    layer->setName(name);
-    return GraphicsBase::wrapInScene(layer);
-}
+using testing_support::namedScreenScene;
 
 class MenuTest : public testing_support::EngineTest {
 protected:
@@ -84,7 +77,7 @@ protected:
         BingoMenu::registerLinks();
         ExitLayer::links().themeScene = [this] {
             calls.push_back("themes");
-            return standScene("ThemeScene");
+            return namedScreenScene("ThemeScene");
         };
         ExitLayer::links().disconnectChat = [this] { calls.push_back("dialog chat disconnect"); };
     }
@@ -119,7 +112,7 @@ protected:
         auto scene = [this](std::string name) {
             return [this, name] {
                 calls.push_back(name);
-                return standScene(name);
+                return namedScreenScene(name);
             };
         };
         auto plain = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
@@ -755,7 +748,7 @@ TEST_F(MenuTest, NoObserverOutlivesTheMenu) {
     BingoMenu* m = openMenu();
     EXPECT_EQ(observing(m), 5);
     EXPECT_EQ(observersOfMenuNames(), before + 5);
-    director().replaceScene(standScene("other"));
+    director().replaceScene(namedScreenScene("other"));
     frames(2);
     EXPECT_EQ(menu(), nullptr);
     EXPECT_EQ(observersOfMenuNames(), before);

@@ -7,7 +7,7 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/notification_recorder.h"
 #include "support/temp_store.h"
 
@@ -20,25 +20,19 @@ constexpr const char* kInitial =
     R"({"0":[0,0,0,0,2,0,0,0,0],"1":[0,0,0,2,2,2,0,0,0],"2":[0,0,0,0,2,0,0,0,0]})";
 
 // The player state on a store in a fresh file, and a plain screen in a running scene.
-class CollectionTest : public testing_support::EngineTest {
+class CollectionTest : public testing_support::ScreenTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        ScreenTest::SetUp();
         ASSERT_TRUE(tempStore.open("nuvora_coll_"));
         gameData::resetInstance();
         ExitLayer::bUnlockHidden = false;
         CollectionLayer::listItems.clear();
-        scene = startScene();
-        screen = GraphicsBase::create();
-        screen->initBase();
-        scene->addChild(screen);
     }
     void TearDown() override {
-        screen.reset();
-        scene.reset();
         CollectionLayer::listItems.clear();
         ExitLayer::bUnlockHidden = false;
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
         gameData::resetInstance();
         tempStore.close();
     }
@@ -75,8 +69,6 @@ protected:
     }
 
     testing_support::TempStore tempStore;
-    Ref<Scene> scene;
-    Ref<GraphicsBase> screen;
 };
 
 TEST_F(CollectionTest, ThemeNeverOpenedHasNoRecordUntilItsFirstLoad) {

@@ -20,7 +20,7 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/temp_store.h"
 
 namespace {
@@ -30,17 +30,10 @@ using engine::testing::findShown;
 using engine::testing::hitPoint;
 using engine::testing::Match;
 
-struct PlainLayer : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-Ref<Scene> markerScene(const std::string& name) {
-    auto layer = engine::create<PlainLayer>();
-    layer->setName(name);
-    return GraphicsBase::wrapInScene(layer);
-}
+using testing_support::namedScreenScene;
 // A popup of the given size, standing in for the key shop, a bonus game or the collection.
 Ref<GraphicsBase> standInPopup(const std::string& name, float w, float h) {
-    auto popup = engine::create<PlainLayer>();
+    auto popup = engine::create<testing_support::PlainScreen>();
     popup->initBase(w, h);
     popup->setName(name);
     return popup;
@@ -74,7 +67,7 @@ protected:
         auto& links = RewardScene::links();
         links.menuScene = [this] {
             ++menus;
-            return markerScene("BingoMenu");
+            return namedScreenScene("BingoMenu");
         };
         links.keyShop = [this] {
             shops.push_back(standInPopup("KeyBuyLayer", 1280, 800));
@@ -659,7 +652,7 @@ TEST_F(RewardSceneTest, KeyLineFollowsTheKeysPosted) {
 
     // The observer goes with the screen.
     Weak<RewardScene> alive(s);
-    director().replaceScene(markerScene("Elsewhere"));
+    director().replaceScene(namedScreenScene("Elsewhere"));
     frames(2);
     ASSERT_EQ(alive.get(), nullptr);
     EXPECT_EQ(NotificationCenter::shared().observerCount("updateinventory1"), 0u);
