@@ -1,12 +1,12 @@
 #include "app/graphics_base.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "engine/texture.h"
 #include "support/screen_fixture.h"
+#include "support/temp_dir.h"
 #include "support/png_header.h"
 
 namespace {
@@ -31,7 +31,8 @@ protected:
 
     void SetUp() override {
         ScreenTest::SetUp();
-        root = fs::temp_directory_path() / ("nuvora-graphics-" + std::to_string(::getpid()));
+        root = testing_support::uniqueTempDir("nuvora-graphics-");
+        ASSERT_FALSE(root.empty());
         writePngHeader(root / "gfx" / "box.png", 100, 50);
         FileUtils::shared().setAssetRoot(root.string());
         FileUtils::shared().setSearchPaths({"gfx"});

@@ -7,6 +7,7 @@
 #include "engine/texture.h"
 #include "support/engine_fixture.h"
 #include "support/png_header.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ protected:
     fs::path root;
     void SetUp() override {
         EngineTest::SetUp();
-        root = fs::temp_directory_path() / ("nuvora-files-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = testing_support::uniqueTempDir("nuvora-files-");
+        ASSERT_FALSE(root.empty());
         writePngHeader(root / "gfx" / "cell.png", 100, 100);
         writePngHeader(root / "ads1" / "cell.png", 7, 7);
         writePngHeader(root / "gfx" / "dialog.png", 787, 500);

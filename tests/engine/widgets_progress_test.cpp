@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/progress.h"
 #include "engine/texture.h"
+#include "support/engine_fixture.h"
 #include "support/png_header.h"
+#include "support/temp_dir.h"
 
 namespace {
 using namespace engine;
@@ -19,27 +19,21 @@ namespace fs = std::filesystem;
 
 using testing_support::writePngHeader;
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
-        Director::shared().reset();
-        dir = fs::temp_directory_path() /
-              ("nuvora_widgets_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        EngineTest::SetUp();
+        dir = testing_support::uniqueTempDir("nuvora_widgets_");
+        ASSERT_FALSE(dir.empty());
         writePngHeader(dir / "bar.png", 200, 50);
         writePngHeader(dir / "track.png", 300, 20);
         writePngHeader(dir / "fill.png", 300, 20);
         writePngHeader(dir / "thumb.png", 40, 40);
         FileUtils::shared().setSearchPaths({dir.string()});
-        TextureCache::shared().removeAllTextures();
-        scene = Scene::create();
-        Director::shared().runWithScene(scene);
+        scene = startScene();
     }
     void TearDown() override {
-        Director::shared().reset();
-        FileUtils::shared().reset();
-        TextureCache::shared().removeAllTextures();
+        EngineTest::TearDown();
         fs::remove_all(dir);
     }
 
