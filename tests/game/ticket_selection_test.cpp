@@ -106,21 +106,8 @@ protected:
             if (c.kind == "sound" && c.op == "play") out.push_back(c.file);
         return out;
     }
-    static BingoMain* game() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return nullptr;
-        return dynamic_cast<BingoMain*>(s->getChildren().front().get());
-    }
-    static std::string runningName() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return "";
-        return s->getChildren().front()->getName();
-    }
-    static WaitScene* countdown() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return nullptr;
-        return dynamic_cast<WaitScene*>(s->getChildren().front().get());
-    }
+    static BingoMain* game() { return runningScreen<BingoMain>(); }
+    static WaitScene* countdown() { return runningScreen<WaitScene>(); }
     static std::string bubble(GraphicsBase& layer) {
         BitmapLabel* b = layer.messageBubble.get();
         return b ? b->getString() : "";

@@ -140,22 +140,13 @@ protected:
     }
 
     static gameData& data() { return *gameData::getData(); }
-    static BingoMenu* menu() {
-        Scene* s = director().getRunningScene();
-        return s && !s->getChildren().empty()
-                   ? dynamic_cast<BingoMenu*>(s->getChildren().front().get())
-                   : nullptr;
-    }
+    static BingoMenu* menu() { return runningScreen<BingoMenu>(); }
     // As the run's first entry, unless said otherwise: later entries may offer the referral
     // dialog by chance, in the way of taps.
     static BingoMenu* openMenu(bool first = true) {
         BingoMenu::isFirst = first;
         director().runWithScene(BingoMenu::scene());
         return menu();
-    }
-    static std::string runningName() {
-        Scene* s = director().getRunningScene();
-        return s && !s->getChildren().empty() ? s->getChildren().front()->getName() : "";
     }
     static Node* shown(Match what, const std::string& value) {
         auto found = findShown(what, value, true);

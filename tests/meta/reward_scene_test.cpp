@@ -117,16 +117,7 @@ protected:
         frames(1);
         return screen();
     }
-    static RewardScene* screen() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return nullptr;
-        return dynamic_cast<RewardScene*>(s->getChildren().front().get());
-    }
-    static std::string runningName() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return "";
-        return s->getChildren().front()->getName();
-    }
+    static RewardScene* screen() { return runningScreen<RewardScene>(); }
     static void tapImage(const std::string& image) {
         auto found = findShown(Match::Picture, image, true);
         ASSERT_FALSE(found.empty()) << image << " is not shown";
