@@ -374,6 +374,13 @@ Ref<TableViewCell> TableView::dequeueCell() {
     return cell;
 }
 
+Ref<TableViewCell> TableView::dequeueOrCreateCell() {
+    Ref<TableViewCell> cell = dequeueCell();
+    if (!cell) return TableViewCell::create();
+    cell->removeAllChildren();
+    return cell;
+}
+
 std::vector<TableViewCell*> TableView::visibleCells() const {
     std::vector<TableViewCell*> out;
     for (const auto& [i, cell] : used_) out.push_back(cell.get());

@@ -183,6 +183,8 @@ public:
     TableViewCell* cellAtIndex(size_t index) const;
     // A cell from the reuse queue, or null.
     Ref<TableViewCell> dequeueCell();
+    // A cell to fill for cellAt: one from the reuse queue emptied of what it showed, or a new one.
+    Ref<TableViewCell> dequeueOrCreateCell();
     size_t numberOfCells() const { return sizes_.size(); }
     // Visible cells by index.
     std::vector<TableViewCell*> visibleCells() const;

@@ -72,11 +72,7 @@ size_t calledNumbersScene::cellCount(engine::TableView*) { return numberList.siz
 engine::Size calledNumbersScene::cellSize(engine::TableView*, size_t) { return kRowSize; }
 
 Ref<engine::TableViewCell> calledNumbersScene::cellAt(engine::TableView* table, size_t index) {
-    Ref<engine::TableViewCell> cell = table->dequeueCell();
-    if (cell)
-        cell->removeAllChildren();
-    else
-        cell = engine::TableViewCell::create();
+    Ref<engine::TableViewCell> cell = table->dequeueOrCreateCell();
     if (index >= numberList.size()) return cell;
     const calledNum& row = *numberList[index];
 

@@ -83,11 +83,7 @@ size_t PrizeLayer::cellCount(engine::TableView*) { return prizeList.size(); }
 engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return kRowSize; }
 
 Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t index) {
-    Ref<engine::TableViewCell> cell = table->dequeueCell();
-    if (cell)
-        cell->removeAllChildren();
-    else
-        cell = engine::TableViewCell::create();
+    Ref<engine::TableViewCell> cell = table->dequeueOrCreateCell();
     if (index >= prizeList.size()) return cell;
     const callItem& entry = *prizeList[index];
 

@@ -135,9 +135,7 @@ size_t TicketSelectionLayer::cellCount(engine::TableView*) { return kCards; }
 engine::Size TicketSelectionLayer::cellSize(engine::TableView*, size_t) { return kCardSize; }
 
 Ref<engine::TableViewCell> TicketSelectionLayer::cellAt(engine::TableView* table, size_t index) {
-    Ref<engine::TableViewCell> card = table->dequeueCell();
-    if (!card) card = engine::TableViewCell::create();
-    card->removeAllChildren(true);
+    Ref<engine::TableViewCell> card = table->dequeueOrCreateCell();
     const int i = static_cast<int>(index);
     addCardPart(card, "ticketbase.png", 0, 0);
     addCardPart(card, kCardBack[i], 2, 5);

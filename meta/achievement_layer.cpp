@@ -334,9 +334,7 @@ size_t AchievementLayer::cellCount(engine::TableView*) { return records.size(); 
 Size AchievementLayer::cellSize(engine::TableView*, size_t) { return {kRowWidth, kRowHeight}; }
 
 Ref<engine::TableViewCell> AchievementLayer::cellAt(engine::TableView* table, size_t index) {
-    Ref<engine::TableViewCell> cell = table->dequeueCell();
-    if (!cell) cell = engine::TableViewCell::create();
-    cell->removeAllChildren(true);
+    Ref<engine::TableViewCell> cell = table->dequeueOrCreateCell();
     if (index >= records.size()) return cell;
     const target& t = *records[index];
 

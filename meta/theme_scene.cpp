@@ -201,11 +201,8 @@ size_t ThemeScene::cellCount(engine::TableView*) { return kThemes; }
 Size ThemeScene::cellSize(engine::TableView*, size_t) { return Size(kCardWidth, kCardHeight); }
 
 Ref<engine::TableViewCell> ThemeScene::cellAt(engine::TableView* table, size_t index) {
-    Ref<engine::TableViewCell> card = table ? table->dequeueCell() : nullptr;
-    if (card)
-        card->removeAllChildren();
-    else
-        card = engine::TableViewCell::create();
+    Ref<engine::TableViewCell> card =
+        table ? table->dequeueOrCreateCell() : engine::TableViewCell::create();
     const int i = static_cast<int>(index);
     if (i >= kThemes) return card;
 

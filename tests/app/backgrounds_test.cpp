@@ -6,31 +6,17 @@
 
 #include "app/graphics_base.h"
 #include "engine/random.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
 using namespace engine;
 
-struct Screen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-
-class Backgrounds : public testing_support::EngineTest {
+class Backgrounds : public testing_support::ScreenTest {
 protected:
-    Ref<Scene> scene;
-    Ref<Screen> screen;
-    void SetUp() override {
-        EngineTest::SetUp();
-        scene = startScene();
-        screen = engine::create<Screen>();
-        scene->addChild(screen);
-    }
     void TearDown() override {
-        screen.reset();
-        scene.reset();
         Random::shared().unseed();
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
     }
     // Built and added as the screens do: behind their content, at their next z-order.
     Ref<GraphicsBase> build(int theme, bool animate) {

@@ -1,7 +1,6 @@
 #include "app/game_app.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/testing/harness.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,9 +29,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        root = fs::temp_directory_path() / ("nuvora-gameapp-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = testing_support::uniqueTempDir("nuvora-gameapp-");
+        ASSERT_FALSE(root.empty());
         FileUtils::shared().setAssetRoot(root.string());
         gameData::resetInstance();
         gameData::bAdSupported = true;

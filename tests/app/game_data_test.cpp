@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
 #include <rapidjson/document.h>
 
-#include <filesystem>
 #include <set>
 
 #include "app/game_sound.h"
@@ -14,18 +12,17 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/store.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::KeyValueStore;
 
 // A store on disk in a fresh folder; restart() closes it and reads it back, as a new run would.
 class GameDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testing_support::uniqueTempDir("nuvora_gamedata_");
-        ASSERT_TRUE(store().open((dir_ / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_gamedata_"));
         engine::NotificationCenter::shared().reset();
         gameData::resetInstance();
         gameData::inAppMarket = 1;
@@ -34,16 +31,12 @@ protected:
         gameData::resetInstance();
         gameData::inAppMarket = 1;
         engine::NotificationCenter::shared().reset();
-        store().close();
-        store().open((dir_ / "other.db").string());  // leave no values behind in memory
-        store().close();
-        fs::remove_all(dir_);
+        tempStore.close();
         gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     void restart() {
-        store().close();
-        ASSERT_TRUE(store().open((dir_ / "store.db").string()));
+        ASSERT_TRUE(tempStore.reopen());
     }
     static engine::Ref<gameData> fresh() {
         auto d = engine::create<gameData>();
@@ -58,7 +51,7 @@ protected:
         for (auto& m : doc.GetObject()) out[m.name.GetString()] = m.value["type"].GetString();
         return out;
     }
-    fs::path dir_;
+    testing_support::TempStore tempStore;
 };
 
 TEST_F(GameDataTest, FirstStartDefaults) {

@@ -1,32 +1,20 @@
 #include "app/graphics_base.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "engine/texture.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
+#include "support/temp_dir.h"
+#include "support/png_header.h"
 
 namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
 
-// A PNG signature and header chunk: all that the engine reads of a picture.
-void writePicture(const fs::path& file, unsigned w, unsigned h) {
-    fs::create_directories(file.parent_path());
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (unsigned v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-struct Screen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
+using testing_support::writePngHeader;
 
 struct Popup : GraphicsBase {
     float w = 0, h = 0;
@@ -37,26 +25,20 @@ struct Popup : GraphicsBase {
     }
 };
 
-class GraphicsBaseTest : public testing_support::EngineTest {
+class GraphicsBaseTest : public testing_support::ScreenTest {
 protected:
     fs::path root;
-    Ref<Scene> scene;
-    Ref<Screen> screen;
 
     void SetUp() override {
-        EngineTest::SetUp();
-        root = fs::temp_directory_path() / ("nuvora-graphics-" + std::to_string(::getpid()));
-        writePicture(root / "gfx" / "box.png", 100, 50);
+        ScreenTest::SetUp();
+        root = testing_support::uniqueTempDir("nuvora-graphics-");
+        ASSERT_FALSE(root.empty());
+        writePngHeader(root / "gfx" / "box.png", 100, 50);
         FileUtils::shared().setAssetRoot(root.string());
         FileUtils::shared().setSearchPaths({"gfx"});
-        scene = startScene();
-        screen = engine::create<Screen>();
-        scene->addChild(screen);
     }
     void TearDown() override {
-        screen.reset();
-        scene.reset();
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
         fs::remove_all(root);
     }
     // A button whose handler ignores taps while a popup is open, as the screens' handlers do.
@@ -283,7 +265,7 @@ TEST_F(GraphicsBaseTest, ANewBubbleReplacesTheShownOneAtOnce) {
 TEST_F(GraphicsBaseTest, DestroyingALayerPurgesTexturesNoNodeUses) {
     auto kept = Sprite::create("kept.png");
     {
-        auto layer = engine::create<Screen>();
+        auto layer = engine::create<testing_support::PlainScreen>();
         layer->addGraphics(0, 0, "gone.png");
         layer->addButton(0, 0, "gonebtn.png", "", "", [](Object*) {});
         layer->addGraphics(0, 0, "kept.png");

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +16,10 @@
 #include "engine/store.h"
 #include "support/engine_fixture.h"
 #include "support/callback_state.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using engine::KeyValueStore;
 using Lines = std::vector<std::string>;
 
@@ -29,17 +27,13 @@ class JavaCallbacks : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir_ = testing_support::uniqueTempDir("nuvora_callbacks_");
-        ASSERT_TRUE(store().open((dir_ / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_callbacks_"));
         state_.emplace();
         heard_ = &state_->heard();
     }
     void TearDown() override {
         state_.reset();
-        store().close();
-        store().open((dir_ / "other.db").string());  // leave no values behind in memory
-        store().close();
-        fs::remove_all(dir_);
+        tempStore.close();
         gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
         EngineTest::TearDown();
     }
@@ -55,7 +49,7 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    testing_support::TempStore tempStore;
     std::optional<testing_support::CallbackState> state_;
     testing_support::NotificationRecorder* heard_ = nullptr;
 };

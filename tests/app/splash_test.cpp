@@ -21,7 +21,7 @@
 #include "engine/testing/scene_query.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
-#include "support/temp_dir.h"
+#include "support/temp_store.h"
 
 namespace {
 
@@ -31,15 +31,13 @@ using Calls = std::vector<std::vector<std::string>>;
 
 class FirstScreensTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     LogCapture logged;
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = testing_support::uniqueTempDir("nuvora-splash-");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora-splash-"));
         gameData::resetInstance();
         ThemeScene::isFirst = true;
         EventLog::shared().clear();
@@ -47,9 +45,7 @@ protected:
     void TearDown() override {
         EngineTest::TearDown();  // the screens leave before the state goes
         gameData::resetInstance();
-        KeyValueStore::shared().open((dir / "empty.db").string());  // no values left in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
         Random::shared().unseed();
         ThemeScene::isFirst = true;
         setLogToStderr(true);
@@ -360,7 +356,7 @@ TEST_F(FirstScreensTest, CloseTwiceInOneFrameSwitchesOnce) {
 }
 
 TEST_F(FirstScreensTest, PromotionIsReadyWhenItsFourTilesExist) {
-    const fs::path assets = dir / "assets";
+    const fs::path assets = tempStore.dir() / "assets";
     FileUtils::shared().setAssetRoot(assets.string());
     FileUtils::shared().setSearchPaths({"", "ads1", "gfx", "fonts"});
     EXPECT_FALSE(CrossAds::isAdready());

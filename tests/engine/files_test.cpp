@@ -1,40 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "engine/files.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "support/engine_fixture.h"
+#include "support/png_header.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
 
-// The smallest valid PNG header for a given size (the pixels are never read here).
-void writePngHeader(const fs::path& p, uint32_t w, uint32_t h) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.write(reinterpret_cast<const char*>(sig), 8);
-    const unsigned char ihdr[8] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    out.write(reinterpret_cast<const char*>(ihdr), 8);
-    for (uint32_t v : {w, h}) {
-        unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-                              static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-        out.write(reinterpret_cast<const char*>(b), 4);
-    }
-}
+using testing_support::writePngHeader;
 
 class Files : public testing_support::EngineTest {
 protected:
     fs::path root;
     void SetUp() override {
         EngineTest::SetUp();
-        root = fs::temp_directory_path() / ("nuvora-files-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = testing_support::uniqueTempDir("nuvora-files-");
+        ASSERT_FALSE(root.empty());
         writePngHeader(root / "gfx" / "cell.png", 100, 100);
         writePngHeader(root / "ads1" / "cell.png", 7, 7);
         writePngHeader(root / "gfx" / "dialog.png", 787, 500);

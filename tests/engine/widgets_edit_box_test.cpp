@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/director.h"
 #include "engine/edit_box.h"
 #include "engine/label.h"
 #include "engine/menu.h"
+#include "support/engine_fixture.h"
 
 namespace {
 using namespace engine;
@@ -25,14 +25,12 @@ struct Recorder : EditBoxDelegate {
     void editingReturn(EditBox* b) override { events.push_back(nameOf(b) + ":return:" + b->getText()); }
 };
 
-class EditBoxTest : public ::testing::Test {
+class EditBoxTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
-        Director::shared().reset();
-        scene = Scene::create();
-        Director::shared().runWithScene(scene);
+        EngineTest::SetUp();
+        scene = startScene();
     }
-    void TearDown() override { Director::shared().reset(); }
 
     // A 500 x 90 box centred at `at`.
     Ref<EditBox> addBox(const std::string& name, Vec2 at) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "engine/files.h"
 #include "engine/label.h"
+#include "support/temp_dir.h"
 
 namespace {
 using namespace engine;
@@ -89,9 +89,8 @@ TEST(WidgetsLabel, PluggedMetricsDecideTheSize) {
 class BitmapLabelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("nuvora_widgets_fnt_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testing_support::uniqueTempDir("nuvora_widgets_fnt_");
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "fonts");
         FileUtils::shared().setSearchPaths({dir.string()});
         BitmapFont::purgeCache();

@@ -2,52 +2,38 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/progress.h"
 #include "engine/texture.h"
+#include "support/engine_fixture.h"
+#include "support/png_header.h"
+#include "support/temp_dir.h"
 
 namespace {
 using namespace engine;
 namespace fs = std::filesystem;
 
-// The start of a PNG file: enough for the engine to read the picture's size.
-void writePngHeader(const fs::path& path, uint32_t w, uint32_t h) {
-    unsigned char b[24] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (int i = 0; i < 4; ++i) {
-        b[16 + i] = static_cast<unsigned char>(w >> (24 - 8 * i));
-        b[20 + i] = static_cast<unsigned char>(h >> (24 - 8 * i));
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b), sizeof b);
-}
+using testing_support::writePngHeader;
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
-        Director::shared().reset();
-        dir = fs::temp_directory_path() /
-              ("nuvora_widgets_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        EngineTest::SetUp();
+        dir = testing_support::uniqueTempDir("nuvora_widgets_");
+        ASSERT_FALSE(dir.empty());
         writePngHeader(dir / "bar.png", 200, 50);
         writePngHeader(dir / "track.png", 300, 20);
         writePngHeader(dir / "fill.png", 300, 20);
         writePngHeader(dir / "thumb.png", 40, 40);
         FileUtils::shared().setSearchPaths({dir.string()});
-        TextureCache::shared().removeAllTextures();
-        scene = Scene::create();
-        Director::shared().runWithScene(scene);
+        scene = startScene();
     }
     void TearDown() override {
-        Director::shared().reset();
-        FileUtils::shared().reset();
-        TextureCache::shared().removeAllTextures();
+        EngineTest::TearDown();
         fs::remove_all(dir);
     }
 

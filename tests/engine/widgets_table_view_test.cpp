@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/director.h"
 #include "engine/menu.h"
 #include "engine/table_view.h"
+#include "support/engine_fixture.h"
 
 namespace {
 using namespace engine;
@@ -58,14 +58,12 @@ void drag(Vec2 from, Vec2 to, int steps = 4) {
     d.touchesEnded({Touch{1, to, prev, from}});
 }
 
-class TableViewTest : public ::testing::Test {
+class TableViewTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
-        Director::shared().reset();
-        scene = Scene::create();
-        Director::shared().runWithScene(scene);
+        EngineTest::SetUp();
+        scene = startScene();
     }
-    void TearDown() override { Director::shared().reset(); }
 
     // A table at (x, y) in the scene, its source also its delegate, loaded.
     Ref<TableView> addTable(Rows& rows, Size view, ScrollView::Direction dir, Vec2 at,

@@ -8,15 +8,11 @@
 
 #include "engine/label.h"
 #include "engine/sprite.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
 using namespace engine;
-
-struct Screen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
 
 // What a row shows.
 struct Row {
@@ -25,23 +21,8 @@ struct Row {
     bool locked = false;
 };
 
-class PrizeLayerTest : public testing_support::EngineTest {
+class PrizeLayerTest : public testing_support::ScreenTest {
 protected:
-    Ref<Scene> scene;
-    Ref<Screen> screen;
-
-    void SetUp() override {
-        EngineTest::SetUp();
-        scene = startScene();
-        screen = engine::create<Screen>();
-        scene->addChild(screen);
-    }
-    void TearDown() override {
-        screen.reset();
-        scene.reset();
-        EngineTest::TearDown();
-    }
-
     // A panel built for `level`, added beside the tickets as a game screen does.
     Ref<PrizeLayer> panel(int level) {
         auto p = PrizeLayer::create();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,11 @@
 #include "engine/testing/scene_query.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
@@ -38,19 +37,11 @@ struct OpenerScreen : GraphicsBase {
     ~OpenerScreen() override { NotificationCenter::shared().removeAllObservers(this); }
 };
 
-// A screen standing in for the menu that the countdown returns to.
-struct MarkerScreen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-Ref<Scene> markerScene(const std::string& name) {
-    auto layer = engine::create<MarkerScreen>();
-    layer->setName(name);
-    return GraphicsBase::wrapInScene(layer);
-}
+using testing_support::namedScreenScene;  // stands in for the menu the countdown returns to
 
 class ChooserTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     Ref<Scene> scene;
     Ref<OpenerScreen> opener;
 
@@ -58,18 +49,14 @@ protected:
         EngineTest::SetUp();
         setLogToStderr(false);
         Clock::shared().setVirtual(1'700'000'000);
-        dir = fs::temp_directory_path() /
-              ("nuvora_chooser_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_chooser_"));
         gameData::resetInstance();
         gameSound::bSound = gameSound::bEffect = true;
         AudioEngine::shared().clearCalls();
         Random::shared().seed(1);
         TicketSelectionLayer::nTickets = 1;
         BingoMain::onlinePlayers = 0;
-        WaitScene::links().menuScene = [] { return markerScene("BingoMenu"); };
+        WaitScene::links().menuScene = [] { return namedScreenScene("BingoMenu"); };
         gameLinks() = GameLinks();
         gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
         scene = startScene();
@@ -86,10 +73,7 @@ protected:
         setLogToStderr(true);
         gameData::resetInstance();
         Random::shared().unseed();
-        KeyValueStore::shared().close();
-        KeyValueStore::shared().open((dir / "other.db").string());  // leave no values in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
     }
 
     static gameData& data() { return *gameData::getData(); }
@@ -122,21 +106,8 @@ protected:
             if (c.kind == "sound" && c.op == "play") out.push_back(c.file);
         return out;
     }
-    static BingoMain* game() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return nullptr;
-        return dynamic_cast<BingoMain*>(s->getChildren().front().get());
-    }
-    static std::string runningName() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return "";
-        return s->getChildren().front()->getName();
-    }
-    static WaitScene* countdown() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return nullptr;
-        return dynamic_cast<WaitScene*>(s->getChildren().front().get());
-    }
+    static BingoMain* game() { return runningScreen<BingoMain>(); }
+    static WaitScene* countdown() { return runningScreen<WaitScene>(); }
     static std::string bubble(GraphicsBase& layer) {
         BitmapLabel* b = layer.messageBubble.get();
         return b ? b->getString() : "";
@@ -462,7 +433,7 @@ TEST_F(CountdownTest, ObserverGoesWithTheScreen) {
     WaitScene* wait = showCountdown(seedStartingAt(3));
     Weak<WaitScene> alive(wait);
     EXPECT_TRUE(NotificationCenter::shared().isObserving(wait, "networkconnection"));
-    director().replaceScene(markerScene("Elsewhere"));
+    director().replaceScene(namedScreenScene("Elsewhere"));
     frames(2);
     ASSERT_EQ(alive.get(), nullptr);
     EXPECT_EQ(NotificationCenter::shared().observerCount("networkconnection"), 1u)

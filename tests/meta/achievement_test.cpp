@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "app/game_data.h"
 #include "engine/log.h"
@@ -11,43 +9,30 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/notification_recorder.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 
 // A plain screen in a running scene, the player state on a store in a fresh file, and a count
 // of "updateinventory" posts.
-class AchievementTest : public testing_support::EngineTest {
+class AchievementTest : public testing_support::ScreenTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("nuvora_achv_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        ASSERT_TRUE(store().open((dir_ / "store.db").string()));
+        ScreenTest::SetUp();
+        ASSERT_TRUE(tempStore.open("nuvora_achv_"));
         gameData::resetInstance();
-        scene = startScene();
-        screen = GraphicsBase::create();
-        screen->initBase();
-        scene->addChild(screen);
         inventory = engine::create<testing_support::NotificationRecorder>(
             std::vector<std::string>{"updateinventory"});
     }
     void TearDown() override {
         inventory.reset();
-        screen.reset();
-        scene.reset();
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
         gameData::resetInstance();
-        store().close();
-        store().open((dir_ / "other.db").string());  // leave no values behind in memory
-        store().close();
-        fs::remove_all(dir_);
+        tempStore.close();
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     static gameData& data() { return *gameData::getData(); }
@@ -85,9 +70,7 @@ protected:
         return n;
     }
 
-    fs::path dir_;
-    Ref<Scene> scene;
-    Ref<GraphicsBase> screen;
+    testing_support::TempStore tempStore;
     Ref<testing_support::NotificationRecorder> inventory;
     size_t inventoryPosts() const { return inventory->heard().size(); }
 };

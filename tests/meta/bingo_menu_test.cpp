@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,11 @@
 #include "meta/exit_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
-#include "support/engine_fixture.h"
-#include "support/temp_dir.h"
+#include "support/screen_fixture.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
@@ -48,18 +46,11 @@ constexpr const char* kMenuObservers[] = {"networkconnection", "updateinventory"
 struct Stand : GraphicsBase {
     bool init() override { return initBase(600, 400); }
 };
-struct StandScreen : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-Ref<Scene> standScene(const std::string& name) {
-    auto layer = engine::create<StandScreen>();
-    layer->setName(name);
-    return GraphicsBase::wrapInScene(layer);
-}
+using testing_support::namedScreenScene;
 
 class MenuTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     Lines calls;  // links followed, in order
     int unread = 0;
     // The links as the other modules left them, given back after each test.
@@ -72,9 +63,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = testing_support::uniqueTempDir("nuvora-menu-");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora-menu-"));
         gameData::resetInstance();
         BingoMenu::Count = 1;
         gameData::bAdSupported = true;
@@ -88,7 +77,7 @@ protected:
         BingoMenu::registerLinks();
         ExitLayer::links().themeScene = [this] {
             calls.push_back("themes");
-            return standScene("ThemeScene");
+            return namedScreenScene("ThemeScene");
         };
         ExitLayer::links().disconnectChat = [this] { calls.push_back("dialog chat disconnect"); };
     }
@@ -108,9 +97,7 @@ protected:
         ticketDetails::localTicket = 1;
         TicketSelectionLayer::nTickets = 1;
         Random::shared().unseed();
-        KeyValueStore::shared().open((dir / "empty.db").string());  // no values left in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
         setLogToStderr(true);
     }
 
@@ -125,7 +112,7 @@ protected:
         auto scene = [this](std::string name) {
             return [this, name] {
                 calls.push_back(name);
-                return standScene(name);
+                return namedScreenScene(name);
             };
         };
         auto plain = [this](std::string name) { return [this, name] { calls.push_back(name); }; };
@@ -153,22 +140,13 @@ protected:
     }
 
     static gameData& data() { return *gameData::getData(); }
-    static BingoMenu* menu() {
-        Scene* s = director().getRunningScene();
-        return s && !s->getChildren().empty()
-                   ? dynamic_cast<BingoMenu*>(s->getChildren().front().get())
-                   : nullptr;
-    }
+    static BingoMenu* menu() { return runningScreen<BingoMenu>(); }
     // As the run's first entry, unless said otherwise: later entries may offer the referral
     // dialog by chance, in the way of taps.
     static BingoMenu* openMenu(bool first = true) {
         BingoMenu::isFirst = first;
         director().runWithScene(BingoMenu::scene());
         return menu();
-    }
-    static std::string runningName() {
-        Scene* s = director().getRunningScene();
-        return s && !s->getChildren().empty() ? s->getChildren().front()->getName() : "";
     }
     static Node* shown(Match what, const std::string& value) {
         auto found = findShown(what, value, true);
@@ -761,7 +739,7 @@ TEST_F(MenuTest, NoObserverOutlivesTheMenu) {
     BingoMenu* m = openMenu();
     EXPECT_EQ(observing(m), 5);
     EXPECT_EQ(observersOfMenuNames(), before + 5);
-    director().replaceScene(standScene("other"));
+    director().replaceScene(namedScreenScene("other"));
     frames(2);
     EXPECT_EQ(menu(), nullptr);
     EXPECT_EQ(observersOfMenuNames(), before);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 
 #include "app/game_data.h"
 #include "engine/log.h"
@@ -9,12 +7,12 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
 #include "support/notification_recorder.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using States = CollectionLayer::States;
 
@@ -22,34 +20,21 @@ constexpr const char* kInitial =
     R"({"0":[0,0,0,0,2,0,0,0,0],"1":[0,0,0,2,2,2,0,0,0],"2":[0,0,0,0,2,0,0,0,0]})";
 
 // The player state on a store in a fresh file, and a plain screen in a running scene.
-class CollectionTest : public testing_support::EngineTest {
+class CollectionTest : public testing_support::ScreenTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("nuvora_coll_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        ASSERT_TRUE(store().open((dir_ / "store.db").string()));
+        ScreenTest::SetUp();
+        ASSERT_TRUE(tempStore.open("nuvora_coll_"));
         gameData::resetInstance();
         ExitLayer::bUnlockHidden = false;
         CollectionLayer::listItems.clear();
-        scene = startScene();
-        screen = GraphicsBase::create();
-        screen->initBase();
-        scene->addChild(screen);
     }
     void TearDown() override {
-        screen.reset();
-        scene.reset();
         CollectionLayer::listItems.clear();
         ExitLayer::bUnlockHidden = false;
-        EngineTest::TearDown();
+        ScreenTest::TearDown();
         gameData::resetInstance();
-        store().close();
-        store().open((dir_ / "other.db").string());  // leave no values behind in memory
-        store().close();
-        fs::remove_all(dir_);
+        tempStore.close();
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     static gameData& data() { return *gameData::getData(); }
@@ -83,9 +68,7 @@ protected:
         return n;
     }
 
-    fs::path dir_;
-    Ref<Scene> scene;
-    Ref<GraphicsBase> screen;
+    testing_support::TempStore tempStore;
 };
 
 TEST_F(CollectionTest, ThemeNeverOpenedHasNoRecordUntilItsFirstLoad) {

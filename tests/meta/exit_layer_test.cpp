@@ -1,10 +1,7 @@
 #include "meta/exit_layer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,12 +16,13 @@
 #include "engine/testing/scene_query.h"
 #include "game/ticket_records.h"
 #include "support/engine_fixture.h"
+#include "support/png_header.h"
+#include "support/temp_store.h"
 #include "support/notification_recorder.h"
 
 namespace {
 
 using namespace engine;
-namespace fs = std::filesystem;
 using engine::testing::Match;
 
 // A screen whose button, as the screens' handlers do, ignores taps while a popup is open.
@@ -48,19 +46,11 @@ struct Sheet : GraphicsBase {
     bool init() override { return initBase(600, 400); }
 };
 
-// A PNG signature and header chunk: all that the engine reads of a picture.
-void writePicture(const fs::path& file, unsigned w, unsigned h) {
-    fs::create_directories(file.parent_path());
-    std::string bytes = "\x89PNG\r\n\x1a\n";
-    bytes += std::string("\0\0\0\x0dIHDR", 8);
-    for (unsigned v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing_support::writePngHeader;
 
 class ExitLayerTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     Ref<Scene> scene;
     Ref<Opener> opener;
     Ref<testing_support::NotificationRecorder> recorder;
@@ -70,10 +60,8 @@ protected:
 
     void SetUp() override {
         EngineTest::SetUp();
-        dir = fs::temp_directory_path() / ("nuvora-dialogs-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
-        FileUtils::shared().setAssetRoot(dir.string());
+        ASSERT_TRUE(tempStore.open("nuvora-dialogs-"));
+        FileUtils::shared().setAssetRoot(tempStore.dir().string());
         FileUtils::shared().setSearchPaths({"gfx"});
         gameData::resetInstance();
         ticketDetails::localTicket = 1;
@@ -97,10 +85,7 @@ protected:
         gameData::resetInstance();
         ticketDetails::localTicket = 1;
         EngineTest::TearDown();
-        KeyValueStore::shared().close();
-        KeyValueStore::shared().open((dir / "empty.db").string());  // no values left in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
         gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     }
 
@@ -535,8 +520,8 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
 // --- Celebration overlay ------------------------------------------------------------------------
 
 TEST_F(ExitLayerTest, OverlayShowsItsTitleTurnsItsRaysAndIgnoresTapsForASecond) {
-    writePicture(dir / "gfx" / "unlockrays.png", 1024, 1024);
-    writePicture(dir / "gfx" / "unlockbase.png", 396, 426);
+    writePngHeader(tempStore.dir() / "gfx" / "unlockrays.png", 1024, 1024);
+    writePngHeader(tempStore.dir() / "gfx" / "unlockbase.png", 396, 426);
     const struct {
         int type;
         const char* title;

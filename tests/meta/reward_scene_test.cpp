@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -21,27 +20,20 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "support/engine_fixture.h"
+#include "support/screen_fixture.h"
+#include "support/temp_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
 using engine::testing::Match;
 
-struct PlainLayer : GraphicsBase {
-    bool init() override { return initBase(); }
-};
-Ref<Scene> markerScene(const std::string& name) {
-    auto layer = engine::create<PlainLayer>();
-    layer->setName(name);
-    return GraphicsBase::wrapInScene(layer);
-}
+using testing_support::namedScreenScene;
 // A popup of the given size, standing in for the key shop, a bonus game or the collection.
 Ref<GraphicsBase> standInPopup(const std::string& name, float w, float h) {
-    auto popup = engine::create<PlainLayer>();
+    auto popup = engine::create<testing_support::PlainScreen>();
     popup->initBase(w, h);
     popup->setName(name);
     return popup;
@@ -54,7 +46,7 @@ void closePopup(GraphicsBase* popup) {
 
 class RewardSceneTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     std::vector<Ref<GraphicsBase>> shops;
     std::vector<int> bonusAsked;
     int menus = 0;
@@ -62,11 +54,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = fs::temp_directory_path() /
-              ("nuvora_reward_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora_reward_"));
         gameData::resetInstance();
         data();
         gameSound::bSound = gameSound::bEffect = true;
@@ -79,7 +67,7 @@ protected:
         auto& links = RewardScene::links();
         links.menuScene = [this] {
             ++menus;
-            return markerScene("BingoMenu");
+            return namedScreenScene("BingoMenu");
         };
         links.keyShop = [this] {
             shops.push_back(standInPopup("KeyBuyLayer", 1280, 800));
@@ -99,10 +87,7 @@ protected:
         setLogToStderr(true);
         gameData::resetInstance();
         Random::shared().unseed();
-        KeyValueStore::shared().close();
-        KeyValueStore::shared().open((dir / "other.db").string());  // leave no values in memory
-        KeyValueStore::shared().close();
-        fs::remove_all(dir);
+        tempStore.close();
     }
 
     static gameData& data() { return *gameData::getData(); }
@@ -132,16 +117,7 @@ protected:
         frames(1);
         return screen();
     }
-    static RewardScene* screen() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return nullptr;
-        return dynamic_cast<RewardScene*>(s->getChildren().front().get());
-    }
-    static std::string runningName() {
-        Scene* s = director().getRunningScene();
-        if (!s || s->getChildren().empty()) return "";
-        return s->getChildren().front()->getName();
-    }
+    static RewardScene* screen() { return runningScreen<RewardScene>(); }
     static void tapImage(const std::string& image) {
         auto found = findShown(Match::Picture, image, true);
         ASSERT_FALSE(found.empty()) << image << " is not shown";
@@ -667,7 +643,7 @@ TEST_F(RewardSceneTest, KeyLineFollowsTheKeysPosted) {
 
     // The observer goes with the screen.
     Weak<RewardScene> alive(s);
-    director().replaceScene(markerScene("Elsewhere"));
+    director().replaceScene(namedScreenScene("Elsewhere"));
     frames(2);
     ASSERT_EQ(alive.get(), nullptr);
     EXPECT_EQ(NotificationCenter::shared().observerCount("updateinventory1"), 0u);

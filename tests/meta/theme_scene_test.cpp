@@ -27,7 +27,7 @@
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
-#include "support/temp_dir.h"
+#include "support/temp_store.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ using Lines = std::vector<std::string>;
 
 class ThemeSceneTest : public testing_support::EngineTest {
 protected:
-    fs::path dir;
+    testing_support::TempStore tempStore;
     LogCapture logged;
     std::function<Ref<Scene>()> savedMenu = ThemeScene::menuScene;
     std::function<void()> savedExitOffer = ThemeScene::pushExitOffer;
@@ -45,9 +45,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
-        dir = testing_support::uniqueTempDir("nuvora-themes-");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora-themes-"));
         gameData::resetInstance();
         ThemeScene::isFirst = false;  // most tests are about a later chooser: no music
         // The chooser alone: whatever menu an earlier test linked, a plain screen stands in.
@@ -73,11 +71,9 @@ protected:
         gameSound::bSound = gameSound::bMusic = gameSound::bEffect = true;
         AudioEngine::shared().stopBackgroundMusic();
         AppSettings::shared() = AppSettings();
-        KeyValueStore::shared().open((dir / "empty.db").string());  // no values left in memory
-        KeyValueStore::shared().close();
+        tempStore.close();
         Clock::shared().setReal();
         Random::shared().unseed();
-        fs::remove_all(dir);
         setLogToStderr(true);
     }
 
@@ -490,10 +486,10 @@ protected:
     std::ostringstream out, err;
 
     void launch() {
-        fs::create_directories(dir / "assets");
+        fs::create_directories(tempStore.dir() / "assets");
         engine::testing::HarnessOptions options;
-        options.dataDir = (dir / "data").string();
-        options.assetsDir = (dir / "assets").string();
+        options.dataDir = (tempStore.dir() / "data").string();
+        options.assetsDir = (tempStore.dir() / "assets").string();
         options.seed = 7;
         options.epoch = 1'800'000'000;
         ASSERT_TRUE(harness.start(app, options)) << harness.error();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/notification.h"
@@ -25,6 +27,18 @@ protected:
     static void run(double seconds) { director().advance(seconds); }
     static void frames(int n) {
         for (int i = 0; i < n; ++i) director().stepFrame();
+    }
+    // The screen the running scene shows (its first child) as T, or null.
+    template <class T = engine::Node>
+    static T* runningScreen() {
+        engine::Scene* s = director().getRunningScene();
+        if (!s || s->getChildren().empty()) return nullptr;
+        return dynamic_cast<T*>(s->getChildren().front().get());
+    }
+    // That screen's name, or "" when there is none.
+    static std::string runningName() {
+        engine::Node* n = runningScreen();
+        return n ? n->getName() : "";
     }
     static engine::Ref<engine::Scene> startScene() {
         auto s = engine::Scene::create();
