@@ -37,7 +37,7 @@ constexpr int kPlayers = 74;
 struct GameRun {
     int64_t frames = 0;
     double slowestFrameSeconds = 0;
-    // The same without the frames that build a new screen (a scene change is applied in them).
+    // The same without the frames that build the next screen or switch to it.
     double slowestPlayFrameSeconds = 0;
     bool reachedReward = false;
 };
@@ -99,9 +99,10 @@ public:
         size_t drawnSeen = 0;
         for (; run.frames < 60 * 60 * 30; ++run.frames) {
             if (!playersSet && !runningAs<BingoMain>()) BingoMain::onlinePlayers = kPlayers;
-            const bool buildsAScreen = director.hasPendingSceneChange();
+            bool buildsAScreen = director.hasPendingSceneChange();  // applied in this frame
             const auto t0 = std::chrono::steady_clock::now();
             director.stepFrame();
+            buildsAScreen = buildsAScreen || director.hasPendingSceneChange();  // built in it
             if (auto* game = runningAs<BingoMain>()) {
                 playersSet = true;
                 // The player daubs once after each ball, as a quick player would.

@@ -106,11 +106,14 @@ void ActionRunner::registerNode(Node* n) {
 void ActionRunner::unregisterNode(Node* n) { std::erase(nodes_, n); }
 
 void ActionRunner::step(double dt, uint64_t frame) {
-    // Holding every node for the frame defers any destruction to the end of the step.
-    std::vector<Ref<Node>> nodes(nodes_.begin(), nodes_.end());
+    // Holding every node for the frame defers any destruction to the end of the step. The
+    // scratch vectors keep their capacity from frame to frame.
+    std::vector<Ref<Node>>& nodes = scratchNodes_;
+    nodes.assign(nodes_.begin(), nodes_.end());
     for (auto& node : nodes) {
         if (!node->isRunning() || node->isPaused()) continue;
-        std::vector<Ref<Action>> actions = node->actions_;
+        std::vector<Ref<Action>>& actions = scratchActions_;
+        actions.assign(node->actions_.begin(), node->actions_.end());
         for (auto& a : actions) {
             if (a->isDone() || a->startFrame >= frame) continue;
             // Stopped by an earlier action's callback in this frame?
@@ -119,8 +122,10 @@ void ActionRunner::step(double dt, uint64_t frame) {
             a->step(dt);
             if (a->isDone()) std::erase(node->actions_, a);
         }
+        actions.clear();
     }
     std::erase_if(nodes_, [](Node* n) { return n->actions_.empty(); });
+    nodes.clear();
 }
 
 void ActionRunner::reset() { nodes_.clear(); }

@@ -59,6 +59,8 @@ public:
 
 private:
     std::vector<Node*> nodes_;
+    std::vector<Ref<Node>> scratchNodes_;
+    std::vector<Ref<Action>> scratchActions_;
 };
 
 }  // namespace engine

@@ -2,19 +2,33 @@
 // one prize from the same prize list as the player; the last prize of a kind pauses the draw for
 // its announcement.
 
+#include <array>
+#include <string>
+
 #include "app/game_sound.h"
 #include "engine/label.h"
 #include "game/bingo_main.h"
 
 namespace {
 constexpr int kFewPrizesLeft = 9;
+
+// A ticket's prize records are keyed by the kind's id as text.
+const std::string& kindKey(int type) {
+    static const auto keys = [] {
+        std::array<std::string, 12> k;
+        for (size_t i = 0; i < k.size(); ++i) k[i] = std::to_string(i);
+        return k;
+    }();
+    static const std::string none;
+    return type >= 0 && static_cast<size_t>(type) < keys.size() ? keys[static_cast<size_t>(type)] : none;
 }
+}  // namespace
 
 callItem* BingoMain::prizeTakenBy(ticketDetails* ticket) {
     if (!prizeLayer) return nullptr;
     for (const auto& entry : prizeLayer->prizeList) {
         if (entry->count <= 0 || entry->state == PrizeLayer::kStateLocked) continue;
-        auto record = ticket->prizes.find(std::to_string(entry->type));
+        auto record = ticket->prizes.find(kindKey(entry->type));
         if (record == ticket->prizes.end() || record->second->status != 0) continue;
         if (!isValidBingo(ticket, entry->type)) continue;
         record->second->status = 2;

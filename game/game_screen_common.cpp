@@ -192,6 +192,7 @@ void GameScreenBase::addBallDetails(int colour, int from, int to) {
         ball->bDrawn = 0;
         allBalls.push_back(ball);
         ballMap[std::to_string(n)] = ball;
+        if (n >= 1 && n <= 90) ballByNumber[static_cast<size_t>(n)] = ball.get();
     }
 }
 
@@ -244,6 +245,7 @@ void GameScreenBase::sayNumber(const ballDetails* ball) {
 }
 
 ballDetails* GameScreenBase::ballOf(int number) const {
+    if (number >= 1 && number <= 90) return ballByNumber[static_cast<size_t>(number)];
     auto it = ballMap.find(std::to_string(number));
     return it == ballMap.end() ? nullptr : it->second.get();
 }

@@ -4,6 +4,7 @@
 // pattern image, the chat button and badge, the fly-up images and the claim animation. Each
 // screen derives from GameScreenBase and adds its own draw, daubing and claiming.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -156,6 +157,8 @@ public:
 
     engine::Array<ballDetails> ballQueue, allBalls, drawnBalls;
     std::map<std::string, engine::Ref<ballDetails>> ballMap;
+    // The same balls by number, for the claim checks of every ticket after every draw.
+    std::array<ballDetails*, 91> ballByNumber{};
     std::map<std::string, engine::Ref<ballInfo>> ballSlots;
     engine::Ref<engine::BitmapLabel> numbersLeftLabel;
 
