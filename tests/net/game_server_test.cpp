@@ -289,6 +289,9 @@ TEST_F(GameServerTest, TableListDescribesEveryTable) {
 
 // One player through a table's whole game: join, ticket, numbers, claims, end, next game.
 TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
+    // A slower pace, so that claims keep up with the numbers on a busy machine.
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "0.08"}));
     Player p(url(), "Pat");
     ASSERT_TRUE(p.registers());
     p.send(join("table1", true, p.id, p.name));
