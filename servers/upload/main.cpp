@@ -7,6 +7,7 @@
 // Settings (--settings FILE | --name value): cert, key, dir (the folder of stored files), all
 // required; port (9006; 0 picks a free one), bind (127.0.0.1), max_bytes (largest body, 5 MiB).
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,7 @@ private:
             if (ec == http::error::body_limit) {
                 Request head = self->parser_->release();
                 head.keep_alive(false);
+                self->draining_ = true;
                 return self->write(failure(head, http::status::payload_too_large, "file too large"));
             }
             if (ec) return self->shutDown();
@@ -171,8 +173,22 @@ private:
     void write(Response res) {
         response_ = std::move(res);
         http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (!ec && self->draining_) return self->drain();
             if (ec || !self->response_.keep_alive()) return self->shutDown();
             self->readRequest();
+        });
+    }
+
+    // After refusing a body part-way, read and drop what the client is still sending (for a
+    // bounded time), so that closing does not reset the connection before it reads the answer.
+    void drain() {
+        if (!drainStarted_) {
+            drainStarted_ = true;
+            beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+        }
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->shutDown();
+            self->drain();
         });
     }
 
@@ -189,6 +205,9 @@ private:
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Response response_;
+    bool draining_ = false;
+    bool drainStarted_ = false;
+    std::array<char, 16384> scratch_{};
 };
 
 }  // namespace
