@@ -37,7 +37,6 @@ void Node::insertChild(Node* child, int localZ, int tag, bool setTag) {
     child->localZ_ = localZ;
     if (setTag) child->tag_ = tag;
     child->arrival_ = ++gArrival;
-    child->cleanedUp_ = false;
     if (running_) {
         child->onEnter();
         if (paused_) child->pauseRecursive();
@@ -211,7 +210,6 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
-    cleanedUp_ = true;
     stopAllActions();
     unscheduleAllCallbacks();
     std::vector<Ref<Node>> kids = children_;

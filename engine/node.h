@@ -261,7 +261,6 @@ private:
 
     bool running_ = false;
     bool paused_ = false;
-    bool cleanedUp_ = false;
     bool transitionFinished_ = false;
 
     friend class Scheduler;
