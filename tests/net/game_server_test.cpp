@@ -394,13 +394,17 @@ TEST_F(GameServerTest, PlayersAtATableSeeEachOtherButNotEachOthersIds) {
     EXPECT_EQ(std::count(pls.begin(), pls.end(), b.id), 1);
     EXPECT_EQ(std::count(pls.begin(), pls.end(), a.id), 0);
 
-    // Chat goes to the others only.
+    // Chat goes to everybody at the table, under the sender's registered name; the sender's
+    // own line comes back to it as well.
     b.send(chat("table2", "someone else", "hello table"));
-    const Value* line = a.waitFor("msg");
-    ASSERT_TRUE(line);
-    EXPECT_EQ(text(line, "pl_name"), "Bob");
-    EXPECT_EQ(text(line, "msg"), "hello table");
+    for (Player* p : {&a, &b}) {
+        const Value* line = p->waitFor("msg");
+        ASSERT_TRUE(line) << p->name;
+        EXPECT_EQ(text(line, "pl_name"), "Bob");
+        EXPECT_EQ(text(line, "msg"), "hello table");
+    }
     pumpFor(50ms);
+    EXPECT_TRUE(a.client.takeAll("msg").empty());  // once each
     EXPECT_TRUE(b.client.takeAll("msg").empty());
 
     // A claim is announced to everybody, under the claimant's public id.
