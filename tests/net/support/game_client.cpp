@@ -21,6 +21,7 @@ void GameClient::send(const std::string& text) { ws_.send(text); }
 
 void GameClient::onMessage(engine::net::WebSocket&, const engine::net::WebSocket::Message& m) {
     if (m.isBinary) return;
+    frames_.push_back(m.data);
     auto r = std::make_unique<Received>();
     r->doc.Parse(m.data.c_str());
     r->cmd = game_server::textOf(r->doc, "cmd");

@@ -31,6 +31,8 @@ public:
     // Takes every message of the kind that has arrived so far.
     std::vector<const rapidjson::Value*> takeAll(const std::string& cmd);
     bool closed() const { return closed_; }
+    // Every text frame as it came, in order.
+    const std::vector<std::string>& frames() const { return frames_; }
     engine::net::WebSocket& socket() { return ws_; }
 
     void onOpen(engine::net::WebSocket&) override { open_ = true; }
@@ -48,6 +50,7 @@ private:
 
     engine::net::WebSocket ws_;
     std::deque<std::unique_ptr<Received>> received_;
+    std::vector<std::string> frames_;
     bool open_ = false;
     bool closed_ = false;
 };
