@@ -177,6 +177,15 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
     const Value* started = p.waitFor("pgstart", 10000ms);
     ASSERT_TRUE(started);
     EXPECT_TRUE(flag(started, "state"));
+    // The ticket of the game that has just started, as the game asks on "pgstart": the same one
+    // unless a slow start let the first game begin before the join, whose numbers are then
+    // passed over.
+    p.client.skipTo(started);
+    p.send(newTicket("table1", true, p.id));
+    const Value* current = p.waitFor("newticket");
+    ASSERT_TRUE(current);
+    ticket = ticketOf(current);
+    ticketId = text(current, "ticket_id");
 
     // A false claim first.
     p.send(claim("table1", p.id, "house"));

@@ -57,6 +57,13 @@ std::vector<const rapidjson::Value*> GameClient::takeAll(const std::string& cmd)
     return out;
 }
 
+void GameClient::skipTo(const rapidjson::Value* msg) {
+    for (auto& r : received_) {
+        if (&r->doc == msg) return;
+        r->taken = true;
+    }
+}
+
 std::string text(const rapidjson::Value* msg, const char* key) { return msg ? game_server::textOf(*msg, key) : ""; }
 
 long long integer(const rapidjson::Value* msg, const char* key, long long fallback) {

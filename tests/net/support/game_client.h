@@ -30,6 +30,8 @@ public:
                                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Takes every message of the kind that has arrived so far.
     std::vector<const rapidjson::Value*> takeAll(const std::string& cmd);
+    // Takes every message that arrived before `msg`, one returned by a wait.
+    void skipTo(const rapidjson::Value* msg);
     bool closed() const { return closed_; }
     // Every text frame as it came, in order.
     const std::vector<std::string>& frames() const { return frames_; }
