@@ -141,6 +141,7 @@ private:
     void finishTransition();
     void exitScene(Scene* s);
     void tearDownScenes();
+    static std::vector<Ref<Node>> heldTopmostFirst(Node* root, bool visibleOnly);
     void dispatchTouches(int phase, const std::vector<Touch>& touches);
     void dispatchKey(bool pressed, int code);
 

@@ -51,8 +51,10 @@ void Node::detachChild(size_t index, bool cleanup) {
         child->onExit();
     }
     if (cleanup) child->cleanup();
+    // The hooks may have removed siblings (or the child itself): the index is stale.
+    if (child->parent_ != this) return;
     child->parent_ = nullptr;
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    std::erase(children_, child);
 }
 
 void Node::removeChild(Node* child, bool cleanup) {

@@ -400,7 +400,7 @@ size_t TableView::indexAt(Vec2 world) const {
 
 void TableView::pressBegan(Vec2 world) {
     pressedIndex_ = indexAt(world);
-    TableViewCell* cell = cellAtIndex(pressedIndex_);
+    Ref<TableViewCell> cell = cellAtIndex(pressedIndex_);  // the delegate may reload the table
     if (!cell) return;
     highlighted_ = cell;
     Ref<Node> keep(this);
