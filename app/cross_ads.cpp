@@ -27,7 +27,7 @@ const Tile kTileTable[CrossAds::kTiles] = {
 
 }  // namespace
 
-engine::Ref<engine::Scene> CrossAds::scene() { return wrapInScene(create().get()); }
+engine::Ref<engine::Scene> CrossAds::scene() { return wrapInScene(create()); }
 
 bool CrossAds::isAdready() { return crossAdTilesExist(); }
 
@@ -64,7 +64,7 @@ void CrossAds::startPulse(float) {
     pulseTile.reset(tile);
     auto grow = engine::ScaleBy::create(kPulseSeconds, kPulseScale);
     tile->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse()).get()));
+        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse())));
 }
 
 void CrossAds::onKeyReleased(int code) {

@@ -79,27 +79,27 @@ void Director::advance(double seconds) {
 
 // --- Scenes ------------------------------------------------------------------------------------
 
-void Director::runWithScene(Scene* scene) {
+void Director::runWithScene(Ref<Scene> scene) {
     if (!scene || !stack_.empty()) return;
-    stack_.emplace_back(scene);
+    stack_.push_back(scene);
     scene->onEnter();
     scene->onEnterTransitionDidFinish();
 }
 
-void Director::replaceScene(Scene* scene, Transition t) {
-    if (scene) ops_.push_back({SceneOp::Replace, scene, t});
+void Director::replaceScene(Ref<Scene> scene, Transition t) {
+    if (scene) ops_.push_back({SceneOp::Replace, std::move(scene), t});
 }
 
-void Director::pushScene(Scene* scene) {
-    if (scene) ops_.push_back({SceneOp::Push, scene, {}});
+void Director::pushScene(Ref<Scene> scene) {
+    if (scene) ops_.push_back({SceneOp::Push, std::move(scene), {}});
 }
 
 void Director::popScenes(int count) {
     if (count > 0) ops_.push_back({SceneOp::Pop, nullptr, {}, count});
 }
 
-void Director::replaceSceneAndUnder(Scene* scene, Transition t) {
-    if (scene) ops_.push_back({SceneOp::ReplaceTwo, scene, t});
+void Director::replaceSceneAndUnder(Ref<Scene> scene, Transition t) {
+    if (scene) ops_.push_back({SceneOp::ReplaceTwo, std::move(scene), t});
 }
 
 Scene* Director::getRunningScene() const { return stack_.empty() ? nullptr : stack_.back().get(); }

@@ -11,7 +11,7 @@ const char* const kFocusHook = "editbox-focus";
 
 EditBox* EditBox::focused() { return gFocused.get(); }
 
-bool EditBox::init(Size size, Scale9Sprite* background) {
+bool EditBox::init(Size size, Ref<Scale9Sprite> background) {
     setAnchorPoint({0.5f, 0.5f});
     setContentSize(size);
     if (background) {

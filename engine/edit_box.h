@@ -42,12 +42,12 @@ public:
     static constexpr const char* kMask = "\u2022";
 
     static Ref<EditBox> create(Size size, const std::string& background) {
-        return engine::create<EditBox>(size, Scale9Sprite::create(background).get());
+        return engine::create<EditBox>(size, Scale9Sprite::create(background));
     }
-    static Ref<EditBox> create(Size size, Scale9Sprite* background) {
-        return engine::create<EditBox>(size, background);
+    static Ref<EditBox> create(Size size, Ref<Scale9Sprite> background) {
+        return engine::create<EditBox>(size, std::move(background));
     }
-    bool init(Size size, Scale9Sprite* background);
+    bool init(Size size, Ref<Scale9Sprite> background);
     ~EditBox() override;
 
     // The box being edited, or null.

@@ -8,6 +8,11 @@
 //
 // Two-phase creation: T::create(args...) is usually `return engine::create<T>(args...)`, which
 // allocates a T and calls its `bool init(args...)`; a failed init yields a null Ref.
+//
+// A handle lends its pointer (`Node* n = ref;`) only while the handle itself stays: a temporary
+// one, such as create()'s result, does not convert, since the object would go with it at the end
+// of the statement. APIs that keep what they are given (addChild, runAction, scene changes,
+// arrays) take Ref<T>, so `parent->addChild(Sprite::create(...))` hands the object over.
 
 #include <cassert>
 #include <cstddef>
@@ -63,7 +68,8 @@ public:
     T* operator->() const noexcept { assert(p_); return p_; }
     T& operator*() const noexcept { assert(p_); return *p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
-    operator T*() const noexcept { return p_; }
+    operator T*() const& noexcept { return p_; }
+    operator T*() const&& = delete;
     void reset() noexcept { Ref().swap(*this); }
     void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
     // Gives up ownership without releasing; for moves between handle types.

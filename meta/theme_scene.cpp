@@ -69,7 +69,7 @@ std::function<void()> ThemeScene::pushExitOffer = [] {
 };
 // --- end of seams
 
-Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create().get()); }
+Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create()); }
 
 void ThemeScene::linkDialogs() {
     ExitLayer::links().themeScene = [] { return ThemeScene::scene(); };
