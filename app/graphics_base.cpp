@@ -160,14 +160,12 @@ Ref<engine::BitmapLabel> GraphicsBase::showMessageBubble(float x, float y, const
     messageBubble.reset(bubble.get());
     bubble->setLocalZOrder(kBubbleZ);
     bubble->setGlobalZOrder(kBubbleZ);
-    engine::Weak<GraphicsBase> self(this);
     engine::BitmapLabel* raw = bubble.get();
     bubble->runAction(engine::Sequence::create(
         engine::MoveBy::create(kBubbleSeconds, Vec2(0, rise + 50)),
-        engine::CallFunc::create([self, raw] {
-            if (GraphicsBase* owner = self.get(); owner && owner->messageBubble.get() == raw)
-                owner->messageBubble.reset();
-        }),
+        engine::CallFunc::create(engine::weakCall(this, [raw](GraphicsBase& owner) {
+            if (owner.messageBubble.get() == raw) owner.messageBubble.reset();
+        })),
         engine::RemoveSelf::create()));
     return bubble;
 }

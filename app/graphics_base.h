@@ -56,17 +56,17 @@ public:
                                                  const std::string& selected,
                                                  const std::string& disabled, Callback callback,
                                                  engine::Node* layer = nullptr);
-    // A member handler; the pictures are taken as given (an empty name leaves a face out).
-    template <class T>
+    // A member handler, called only while its target lives (the button may be in another
+    // layer); the pictures are taken as given (an empty name leaves a face out).
+    template <class T, class C>
     engine::Ref<engine::MenuItemImage> addButton(float x, float y, const std::string& normal,
                                                  const std::string& selected,
                                                  const std::string& disabled, T* target,
-                                                 void (T::*selector)(engine::Object*),
+                                                 void (C::*selector)(engine::Object*),
                                                  engine::Node* layer = nullptr) {
         return placeButton(x, y,
-                           engine::MenuItemImage::create(
-                               normal, selected, disabled,
-                               [target, selector](engine::Object* s) { (target->*selector)(s); }),
+                           engine::MenuItemImage::create(normal, selected, disabled,
+                                                         engine::weakCall(target, selector)),
                            layer);
     }
     engine::Ref<engine::BitmapLabel> addBMLabel(float x, float y, const std::string& text,

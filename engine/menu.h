@@ -17,9 +17,10 @@ public:
     using Callback = std::function<void(Object* sender)>;
     bool init(Callback cb) { callback_ = std::move(cb); setAnchorPoint({0.5f, 0.5f}); return true; }
     void setCallback(Callback cb) { callback_ = std::move(cb); }
-    template <class T>
-    void setTarget(T* target, void (T::*fn)(Object*)) {
-        callback_ = [target, fn](Object* s) { (target->*fn)(s); };
+    // A member of a target that may go before the button: once it has, a tap does nothing.
+    template <class T, class C>
+    void setTarget(T* target, void (C::*fn)(Object*)) {
+        callback_ = weakCall(target, fn);
     }
     virtual void activate();
     virtual void selected() { selected_ = true; }
