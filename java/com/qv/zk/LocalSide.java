@@ -11,7 +11,8 @@ import java.util.Properties;
 /**
  * What the stand-in answers when it runs beside the desktop program instead of inside a test:
  * the host sets the system property plovix.dataDir, and every method no test answered gets the
- * answer of a real Java side on a machine without ads, stores or services, taken from settings.
+ * answer of a real Java side on a machine without ads or stores, taken from settings. Web-service
+ * requests (WebRequests) and the chat (ChatConnection) go to real servers.
  *
  * A setting KEY is the system property plovix.KEY, else the line KEY=VALUE of the properties
  * file (plovix.config, else plovix.properties in the files folder), else the default here.
@@ -89,10 +90,12 @@ final class LocalSide {
     }
 
     /** Forgets what was read and counted, so that changed settings count from now on. */
-    static synchronized void reload() {
-        file = null;
-        appOpenPolls = 0;
-        WebRequests.reload();
+    static void reload() {
+        synchronized (LocalSide.class) {
+            file = null;
+            appOpenPolls = 0;
+        }
+        WebRequests.reload();  // outside: that lock is taken before this one
     }
 
     private static String fileDir() {

@@ -55,7 +55,7 @@ final class WebRequests {
                     .POST(HttpRequest.BodyPublishers.ofString(body, StandardCharsets.UTF_8))
                     .build();
             HttpResponse<String> response =
-                    client(timeout).send(request,
+                    client(LocalSide.setting("tlsCaFile", ""), timeout).send(request,
                                          HttpResponse.BodyHandlers.ofString(StandardCharsets.UTF_8));
             status[0] = String.valueOf(response.statusCode());
             int code = response.statusCode();
@@ -87,8 +87,7 @@ final class WebRequests {
     }
 
     /** One client while the CA file and the timeout stay the same. */
-    private static synchronized HttpClient client(long timeout) throws Exception {
-        String caFile = LocalSide.setting("tlsCaFile", "");
+    private static synchronized HttpClient client(String caFile, long timeout) throws Exception {
         String key = caFile + "|" + timeout;
         if (client != null && key.equals(clientFor)) return client;
         javax.net.ssl.SSLContext tls;
