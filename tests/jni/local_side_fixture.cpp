@@ -83,9 +83,11 @@ void LocalSideFixture::SetUp() {
 }
 
 void LocalSideFixture::TearDown() {
-    // Nothing of this test may call into the next one.
+    // Nothing of this test may call into the next one; and what its Java threads handed over is
+    // taken here, so that the engine's queue is not theirs any more when the program ends.
     javaInvoke::disconnectServer();
     localSide("joinPending");
+    frame();
     for (const auto& key : set_) clearProperty(key);
     localSide("reload");
     state_.reset();

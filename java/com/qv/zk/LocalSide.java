@@ -95,7 +95,7 @@ final class LocalSide {
             file = null;
             appOpenPolls = 0;
         }
-        WebRequests.reload();  // outside: that lock is taken before this one
+        WebRequests.reload();  // its own lock, never taken inside this one
     }
 
     private static String fileDir() {
@@ -194,7 +194,7 @@ final class LocalSide {
             case "setBonusNotification":
             case "scheduledNotification1":
             case "logFirebaseEvent":
-                // A page, a share sheet or a notification the player would see: nothing comes
+                // A page, a share sheet, a notification or an analytics event: nothing comes
                 // back, but a run can tell that it was asked for.
                 noted(method, args);
                 return null;
