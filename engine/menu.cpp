@@ -9,16 +9,16 @@ void MenuItem::activate() {
     cb(this);
 }
 
-bool MenuItemSprite::init(Node* normal, Node* selected, Node* disabled, Callback cb) {
+bool MenuItemSprite::init(Ref<Node> normal, Ref<Node> selected, Ref<Node> disabled, Callback cb) {
     if (!MenuItem::init(std::move(cb))) return false;
     setCascadeOpacityEnabled(true);
-    setNormalImage(normal);
-    setSelectedImage(selected);
-    setDisabledImage(disabled);
+    setNormalImage(std::move(normal));
+    setSelectedImage(std::move(selected));
+    setDisabledImage(std::move(disabled));
     return true;
 }
 
-void MenuItemSprite::replaceFace(Ref<Node>& slot, Node* n) {
+void MenuItemSprite::replaceFace(Ref<Node>& slot, Ref<Node> n) {
     if (slot == n) return;
     if (slot) removeChild(slot.get(), true);
     slot = n;
@@ -29,13 +29,13 @@ void MenuItemSprite::replaceFace(Ref<Node>& slot, Node* n) {
     }
 }
 
-void MenuItemSprite::setNormalImage(Node* n) {
+void MenuItemSprite::setNormalImage(Ref<Node> n) {
     replaceFace(normal_, n);
     if (n) setContentSize(n->getContentSize());
     updateFaces();
 }
-void MenuItemSprite::setSelectedImage(Node* n) { replaceFace(selected_, n); updateFaces(); }
-void MenuItemSprite::setDisabledImage(Node* n) { replaceFace(disabled_, n); updateFaces(); }
+void MenuItemSprite::setSelectedImage(Ref<Node> n) { replaceFace(selected_, std::move(n)); updateFaces(); }
+void MenuItemSprite::setDisabledImage(Ref<Node> n) { replaceFace(disabled_, std::move(n)); updateFaces(); }
 
 void MenuItemSprite::selected() { MenuItem::selected(); updateFaces(); }
 void MenuItemSprite::unselected() { MenuItem::unselected(); updateFaces(); }
@@ -65,9 +65,7 @@ std::string MenuItemSprite::displayText() const {
 
 bool MenuItemImage::init(const std::string& normal, const std::string& selected,
                          const std::string& disabled, Callback cb) {
-    auto face = [](const std::string& f) { return f.empty() ? nullptr : Sprite::create(f); };
-    return MenuItemSprite::init(face(normal).get(), face(selected).get(), face(disabled).get(),
-                                std::move(cb));
+    return MenuItemSprite::init(face(normal), face(selected), face(disabled), std::move(cb));
 }
 
 bool Menu::init() {
@@ -80,23 +78,31 @@ MenuItem* Menu::itemAt(Vec2 world) const {
     auto kids = sortedChildren();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
-        if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world) &&
-            !item->isClippedAt(world))
+        if (item && item->isVisible() && item->containsWorldPoint(world) && !item->isClippedAt(world))
             return item;
     }
     return nullptr;
 }
 
+MenuItem* Menu::enabledItemAt(Vec2 world) const {
+    MenuItem* item = itemAt(world);
+    return item && item->isEnabled() ? item : nullptr;
+}
+
 bool Menu::onTouchBegan(const Touch& t) {
-    if (!enabled_ || !isVisibleInTree() || active_) return false;
-    active_ = itemAt(t.location);
-    if (!active_) return false;
-    active_->selected();
+    if (!enabled_ || !isVisibleInTree() || tracking_) return false;
+    MenuItem* item = itemAt(t.location);
+    if (!item) return false;
+    tracking_ = true;
+    if (item->isEnabled()) {
+        active_ = item;
+        active_->selected();
+    }
     return true;
 }
 
 void Menu::onTouchMoved(const Touch& t) {
-    MenuItem* now = itemAt(t.location);
+    MenuItem* now = enabledItemAt(t.location);
     if (now == active_.get()) return;
     if (active_) active_->unselected();
     active_ = now;
@@ -104,6 +110,7 @@ void Menu::onTouchMoved(const Touch& t) {
 }
 
 void Menu::onTouchEnded(const Touch& t) {
+    tracking_ = false;
     Ref<MenuItem> item = std::move(active_);
     active_.reset();
     if (!item) return;
@@ -113,11 +120,13 @@ void Menu::onTouchEnded(const Touch& t) {
 }
 
 void Menu::onTouchCancelled(const Touch&) {
+    tracking_ = false;
     if (active_) active_->unselected();
     active_.reset();
 }
 
 void Menu::onExit() {
+    tracking_ = false;
     active_.reset();
     Layer::onExit();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/notification.h"
 #include "engine/scene.h"
@@ -128,7 +129,7 @@ Ref<engine::Scene> settingsScene() {
     auto menu = engine::Menu::create();
     scene->addChild(menu.get());
     textButton(menu.get(), "Back", {640, 400}, [](engine::Object*) { engine::Director::shared().popScene(); });
-    scene->addChild(KeyListener::create(nullptr, [] { engine::Director::shared().popScene(); }).get());
+    scene->addChild(KeyListener::create(nullptr, [] { engine::Director::shared().popScene(); }));
     return scene;
 }
 
@@ -157,8 +158,8 @@ Ref<engine::Scene> homeScene() {
     textButton(menu.get(), "Locked", {640, 300}, [status](engine::Object*) { status->setText("Unlocked"); })
         ->setEnabled(false);
 
-    scene->addChild(DragArea::create(status).get());
-    scene->addChild(KeyListener::create(status, [] { engine::Director::shared().end(); }).get());
+    scene->addChild(DragArea::create(status));
+    scene->addChild(KeyListener::create(status, [] { engine::Director::shared().end(); }));
     return scene;
 }
 
@@ -170,6 +171,9 @@ bool PlaceholderApp::applicationDidFinishLaunching() {
     d.setDesignResolutionExactFit({1280, 800});
     d.setAnimationInterval(1.0 / 60);
     d.runWithScene(homeScene().get());
+    // A debug line and a warning, for the tests of where the log goes.
+    engine::log("placeholder: launched");
+    engine::logTagged(engine::LogPriority::Warn, "Placeholder", "no game in this program");
     return true;
 }
 

@@ -170,22 +170,43 @@ protected:
     }
 };
 
-TEST_F(Taps, TheTopmostVisibleEnabledItemTakesTheTap) {
+TEST_F(Taps, TheTopmostVisibleItemTakesTheTap) {
     auto low = button("low", {100, 100}, scene);
     auto high = button("high", {120, 100}, scene);  // overlaps, added later: on top
     director().tap({110, 100});
     EXPECT_EQ(log, (std::vector<std::string>{"high:plain"})) << "un-highlighted before the handler";
-    high->setEnabled(false);
-    director().tap({110, 100});
-    high->setEnabled(true);
     high->setVisible(false);
     director().tap({110, 100});
     high->setVisible(true);
     high->getParent()->setVisible(false);
     director().tap({110, 100});
-    EXPECT_EQ(log, (std::vector<std::string>{"high:plain", "low:plain", "low:plain", "low:plain"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"high:plain", "low:plain", "low:plain"}));
     director().tap({400, 400});
-    EXPECT_EQ(log.size(), 4u) << "a tap on nothing calls nothing";
+    EXPECT_EQ(log.size(), 3u) << "a tap on nothing calls nothing";
+}
+
+TEST_F(Taps, AGreyedButtonTakesTheTapsOnItAndDoesNothing) {
+    // Below it in another menu, and in its own menu.
+    auto low = button("low", {100, 100}, scene);
+    auto high = button("high", {120, 100}, scene);
+    auto under = MenuItemImage::create("under.png", "", "", [this](Object*) { log.push_back("under"); });
+    under->setPosition(120, 110);
+    high->getParent()->addChild(under, -1);
+    high->setEnabled(false);
+    for (Vec2 p : {Vec2(110, 100), Vec2(130, 120), Vec2(150, 100)}) director().tap(p);
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_FALSE(low->isSelected());
+
+    // A touch that starts on it and slides onto an enabled button of its menu presses that one.
+    Touch t{1, {150, 100}, {150, 100}, {150, 100}};
+    director().touchesBegan({t});
+    t.location = {120, 155};  // the strip of the one under it that it leaves uncovered
+    director().touchesMoved({t});
+    EXPECT_TRUE(under->isSelected());
+    director().touchesEnded({t});
+    high->setEnabled(true);
+    director().tap({110, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"under", "high:plain"}));
 }
 
 TEST_F(Taps, LocalZOrderDecidesOverArrivalAndDragOffCancels) {
@@ -248,6 +269,55 @@ TEST_F(Taps, MenusAndClaimingLayersGoFirstThenAllAtOnceLayersGetTheRest) {
     scene->addChild(claimer);
     director().tap({600, 600});
     EXPECT_EQ(log, (std::vector<std::string>{"claimed", "claimed-end"}));
+}
+
+TEST_F(Taps, AHandlerThatDeclinesATouchMayTakeAwayTheTargetsUnderIt) {
+    // A slider whose callback rebuilds its screen: it declines the touch after the layers under
+    // it, which the director has yet to ask, are gone.
+    struct Rebuilder : Layer {
+        Scene* scene = nullptr;
+        TouchMode touchMode() const override { return TouchMode::OneByOne; }
+        bool onTouchBegan(const Touch&) override {
+            scene->removeAllChildren();
+            return false;
+        }
+    };
+    for (bool claims : {true, false}) {
+        auto under = engine::create<TouchLayer>();
+        under->log = &log;
+        under->claim = claims;
+        under->setTouchEnabled(true);
+        scene->addChild(under);
+        under.reset();  // the scene holds the only reference
+        auto rebuilder = engine::create<Rebuilder>();
+        rebuilder->scene = scene.get();
+        scene->addChild(rebuilder);
+        rebuilder.reset();
+        director().tap({600, 600});
+        EXPECT_EQ(log, std::vector<std::string>{}) << "a removed layer hears nothing";
+        EXPECT_EQ(scene->getChildrenCount(), 0u);
+    }
+}
+
+TEST_F(Taps, ANodeLeavingMayTakeASiblingAlong) {
+    struct Leaver : Node {
+        Ref<Node> sibling;
+        void onExit() override {
+            Node::onExit();
+            if (sibling) sibling->removeFromParent();
+        }
+    };
+    auto first = Node::create(), last = Node::create();
+    auto leaver = engine::create<Leaver>();
+    leaver->sibling = first;
+    scene->addChild(first);
+    scene->addChild(leaver);
+    scene->addChild(last);
+    scene->removeChild(leaver);
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren().front(), last);
+    EXPECT_EQ(leaver->getParent(), nullptr);
+    EXPECT_EQ(first->getParent(), nullptr);
 }
 
 TEST_F(Taps, KeysReachEveryKeyboardLayerOfTheRunningScene) {
