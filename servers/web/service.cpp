@@ -104,6 +104,13 @@ std::string utcStamp(int64_t t, const char* format) {
     return out;
 }
 
+// A client's text on the log: no control character, so that it cannot forge a line.
+std::string printable(std::string s) {
+    for (auto& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return s;
+}
+
 bool isReferralKey(const std::string& key) {
     static const std::regex shape("[0-9a-f]{16}");
     return std::regex_match(key, shape);
@@ -172,7 +179,7 @@ Reply WebService::referralKey(const Value& in, std::string& note) {
         Result r = store_.addReferralKey(game, key, cipher_.digest("uid", uid), now());
         if (r == Result::Taken) continue;
         if (r != Result::Done) return unavailable();
-        note = "game=" + game + " key=" + key;
+        note = "game=" + printable(game) + " key=" + key;
         return json(JsonOut()
                         .str("status", "success")
                         .str("key", key)
@@ -192,13 +199,13 @@ Reply WebService::referralBonus(const Value& in, std::string& note) {
     auto taken = store_.takeInstalls(game, cipher_.digest("uid", uid));
     if (taken.result == Result::Missing) return failure("unknown referral key");
     if (taken.result != Result::Done) return unavailable();
-    note = "game=" + game + " installs=" + std::to_string(taken.value);
+    note = "game=" + printable(game) + " installs=" + std::to_string(taken.value);
     return json(JsonOut()
                     .str("status", "success")
                     .integer("bonus", taken.value * options_.perReferral)
-                    .integer("count", taken.value)
                     .integer("type", options_.bonusType)
                     .integer("perreferral", options_.perReferral)
+                    .integer("count", taken.value)
                     .done());
 }
 

@@ -311,7 +311,7 @@ TEST_F(WebServiceTest, ReferralInstallsAreReportedOnce) {
         return call(kReferralBonus, JsonOut().str("game", game).str("key", forUid).done());
     };
     auto pending = bonus("bingo", uid);
-    EXPECT_EQ(memberNames(pending), "status,bonus,count,type,perreferral");
+    EXPECT_EQ(memberNames(pending), "status,bonus,type,perreferral,count");
     EXPECT_EQ(pending["bonus"].GetInt(), 0);
 
     // The shared link over plain HTTP, as a friend's browser opens it, and once over HTTPS; the
@@ -462,6 +462,8 @@ TEST_F(WebServiceTest, NoPasswordOrAccountFieldIsStoredOrLoggedInTheClear) {
     expectSuccess(kUpdate, updateBody(pid, "Zeb", "Zebulon.Mail@example.com", "Plaintext-Pass-2", "Oslo", "Norway"));
     expectSuccess(kPasswordNotice, JsonOut().str("email", seal("zebulon.mail@example.com")).done());
     expectSuccess(kPost, postBody(pid, "hello forum"));
+    // What a client sends is logged on one line, whatever it holds.
+    expectSuccess(kReferralKey, JsonOut().str("game", "x\n2026-01-01T00:00:00Z login 200").done());
     server.stop();  // the store folds its write-ahead log back into the file
 
     std::string stored;
@@ -479,6 +481,7 @@ TEST_F(WebServiceTest, NoPasswordOrAccountFieldIsStoredOrLoggedInTheClear) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
     EXPECT_EQ(log.find(pid), std::string::npos);
+    EXPECT_NE(log.find("game=x?2026"), std::string::npos) << log;
     EXPECT_EQ(log.find("hello forum"), std::string::npos);
     EXPECT_EQ(fs::status(dir + "/web.sqlite3").permissions() & (fs::perms::group_all | fs::perms::others_all),
               fs::perms::none);
