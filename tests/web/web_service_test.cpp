@@ -402,7 +402,7 @@ TEST_F(WebServiceTest, BadRequestsGetAWellFormedRefusal) {
         {"oversize body", kPost, postBody(pid, std::string(5000, 'm')), 413, "too large"},
         {"unknown path", "/users.svc/Rest/nothing", "{}", 404, "unknown command"},
         {"score service", "/Score.svc/Rest/score", "{}", 404, "unknown command"},
-        {"the path with a query", std::string(kLogIn) + "x", "{}", 404, "unknown command"},
+        {"a longer path", std::string(kLogIn) + "x", "{}", 404, "unknown command"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -440,21 +440,22 @@ TEST_F(WebServiceTest, ConnectionsBeyondTheCapAreClosedUntilOthersEnd) {
     TearDown();
     start({"--max_connections", "2"});
     client.reset();
+    // Tries a request on a new connection until it gets `status` (0: none), for a while.
+    auto until = [&](long status) {
+        long got = -1;
+        for (int i = 0; i < 100 && got != status; ++i) {
+            WebClient c(base(), netFile("server.crt"));
+            got = c.post(kReferralKey, JsonOut().str("game", "bingo").done()).status;
+            if (got != status) std::this_thread::sleep_for(20ms);
+        }
+        return got;
+    };
     std::vector<int> idle = {idleConnection(server.port()), idleConnection(server.port())};
     ASSERT_GE(idle[0], 0);
     ASSERT_GE(idle[1], 0);
-    std::this_thread::sleep_for(100ms);  // both accepted
-    WebClient refused(base(), netFile("server.crt"));
-    EXPECT_EQ(refused.post(kReferralKey, JsonOut().str("game", "bingo").done()).status, 0);
+    EXPECT_EQ(until(0), 0);  // once the service has taken both in, it closes every other
     for (int fd : idle) close(fd);
-    // The service notices the closed connections at once; give it a moment all the same.
-    long status = 0;
-    for (int i = 0; i < 50 && status != 200; ++i) {
-        WebClient later(base(), netFile("server.crt"));
-        status = later.post(kReferralKey, JsonOut().str("game", "bingo").done()).status;
-        if (status != 200) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(until(200), 200);
 }
 
 TEST_F(WebServiceTest, NoPasswordOrAccountFieldIsStoredOrLoggedInTheClear) {
