@@ -336,10 +336,8 @@ void RewardScene::openCallback(engine::Object*) {
         engine::ScaleTo::create(kPrizeGrowSeconds, kPrizeTo),
         engine::MoveBy::create(kPrizeRiseSeconds, Vec2(0, kPrizeRise))};
     if (nTrunks == 0) {
-        engine::Weak<RewardScene> self(this);
-        flight.push_back(engine::CallFunc::create([self] {
-            if (RewardScene* screen = self.get()) screen->skipCallback(nullptr);
-        }));
+        flight.push_back(engine::CallFunc::create(
+            engine::weakCall(this, [](RewardScene& s) { s.skipCallback(nullptr); })));
     }
     flight.push_back(engine::RemoveSelf::create());
     prize->runAction(engine::Sequence::create(std::move(flight)));

@@ -68,7 +68,7 @@ public:
     static RewardLinks& links();
 
     static engine::Ref<RewardScene> create() { return engine::create<RewardScene>(); }
-    static engine::Ref<engine::Scene> scene() { return wrapInScene(create().get()); }
+    static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }
     ~RewardScene() override;
     bool init() override;
 
