@@ -7,7 +7,6 @@
 #include "app/jsonx.h"
 #include "engine/director.h"
 #include "engine/log.h"
-#include "meta/theme_scene.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ void SplashScene::stopWaiting() {
 void SplashScene::gotoMenuScreen(engine::Object*) {
     // The poll stops too, so that a callback just before a poll does not switch twice.
     stopWaiting();
-    engine::Director::shared().replaceScene(ThemeScene::scene());
+    engine::Director::shared().replaceScene(themeChooserScene());
 }
 
 void SplashScene::checkAdAvailable(float) {

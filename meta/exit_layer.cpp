@@ -7,12 +7,12 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/links.h"
 #include "app/settings.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
-#include "game/ticket_records.h"
 
 using engine::Object;
 using engine::Ref;
@@ -29,19 +29,13 @@ constexpr float kHelpDrop = 50;
 // Runs a link of DialogLinks when a module has filled it; says so in the log otherwise.
 template <class Link, class... Args>
 bool follow(const Link& link, const char* what, Args&&... args) {
-    if (!link) {
-        engine::log("ExitLayer: no %s linked", what);
-        return false;
-    }
+    if (!isLinked(link, "ExitLayer", what)) return false;
     link(std::forward<Args>(args)...);
     return true;
 }
 
 void replaceWith(const DialogLinks::SceneFactory& factory, const char* what) {
-    if (!factory) {
-        engine::log("ExitLayer: no %s linked", what);
-        return;
-    }
+    if (!isLinked(factory, "ExitLayer", what)) return;
     if (auto scene = factory())
         engine::Director::shared().replaceScene(
             scene, engine::Transition::slideInRight(kSceneSlideSeconds));
@@ -176,7 +170,7 @@ void ExitLayer::yesCallback(Object*) {
 
 void ExitLayer::leaveGameScreen(GraphicsBase* opener) {
     const DialogLinks& l = links();
-    if (ticketDetails::localTicket == 1) {
+    if (!isLinked(l.offlineGame, "ExitLayer", "game mode") || l.offlineGame()) {
         removeObservers(opener, {"networkconnection", "updatemessage", "connstatus"});
     } else {
         // The connection goes first, whatever the state of the game.
@@ -231,10 +225,7 @@ ExitLayer* ExitLayer::getSettingsScreenLayer(GraphicsBase* opener, int type) {
 
 void ExitLayer::pushLiveSettings(int launch) {
     const auto& factory = links().liveSettingsScene;
-    if (!factory) {
-        engine::log("ExitLayer: no live-game settings linked");
-        return;
-    }
+    if (!isLinked(factory, "ExitLayer", "live-game settings")) return;
     if (auto scene = factory(launch)) engine::Director::shared().pushScene(scene);
 }
 
@@ -275,10 +266,7 @@ void ExitLayer::shareGameCode(Object*) {
 void ExitLayer::helpCallback(Object*) {
     if (bDialogOpen) return;
     const auto& factory = links().friendsHelpPopup;
-    if (!factory) {
-        engine::log("ExitLayer: no help linked");
-        return;
-    }
+    if (!isLinked(factory, "ExitLayer", "help")) return;
     javaInvoke::showAds(0);
     auto help = factory();
     if (!help) return;

@@ -12,13 +12,15 @@
 
 #include "app/graphics_base.h"
 
-// What the dialogs do on screens of other modules. Each module fills its entries when it is part
-// of the app; an entry left empty is logged and skipped. The calls on the opener get it as is.
+// What the dialogs do on screens of other subsystems, filled at launch (app/links.h); an entry
+// left empty is logged and skipped. The calls on the opener get it as is.
 struct DialogLinks {
     using SceneFactory = std::function<engine::Ref<engine::Scene>()>;
     using PopupFactory = std::function<engine::Ref<GraphicsBase>()>;
     using OpenerCall = std::function<void(GraphicsBase* opener)>;
 
+    // The game being played is the offline one (ticketDetails::localTicket is 1); empty: it is.
+    std::function<bool()> offlineGame;
     SceneFactory menuScene;   // the main menu, after leaving a game
     SceneFactory themeScene;  // the theme chooser, after leaving the menu or a reset
     // The live-game settings screen built for a launch mode (1 first page, 3 join by pass code).

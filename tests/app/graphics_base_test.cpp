@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/files.h"
 #include "engine/texture.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"

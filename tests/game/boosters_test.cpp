@@ -3,8 +3,6 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "meta/reward_scene.h"
-#include "meta/screen_links.h"
 #include "offline_game_fixture.h"
 
 namespace {
@@ -19,10 +17,6 @@ int achievementProgress(int id) {
 
 class BoostersTest : public OfflineGameTest {
 protected:
-    void TearDown() override {
-        ExitLayer::links() = DialogLinks();
-        OfflineGameTest::TearDown();
-    }
     std::string iconFace(size_t i) const { return game->chargeIcons.at(i)->fileName(); }
     static engine::Node* shownButton(const char* picture) {
         auto found = engine::testing::findShown(engine::testing::Match::Picture, picture, true);
@@ -153,7 +147,6 @@ TEST_F(BoostersTest, AFullTicketFailsAndTheOtherOfThePairIsTried) {
 }
 
 TEST_F(BoostersTest, WithoutBoostersTheButtonOffersThePurchaseWhichRefreshesTheCounter) {
-    registerScreenLinks();
     player().nThunder = 0;
     player().nGems = 40;
     player().save();
@@ -197,15 +190,14 @@ TEST_F(BoostersTest, EachHiddenItemCountsWhereItBelongs) {
         c->hiddenType = k.type;
         auto icon = engine::Sprite::create("coin1.png");
         c->hiddenIcon.reset(icon.get());
-        game->nCoinsFound = game->nTrunksFound = game->nKeysFound = 0;
-        RewardScene::nGames = 0;
+        game->nCoinsFound = game->nTrunksFound = game->nKeysFound = game->nBonusGamesFound = 0;
         const size_t shownBefore = k.image ? shownPictures(k.image) : 0;
         const int coinsAch = achievementProgress(11), keysAch = achievementProgress(12);
         EXPECT_EQ(game->showHiddenUp(c), k.found);
         EXPECT_EQ(game->nCoinsFound, k.coins);
         EXPECT_EQ(game->nTrunksFound, k.trunks);
         EXPECT_EQ(game->nKeysFound, k.keys);
-        EXPECT_EQ(RewardScene::nGames, k.games);
+        EXPECT_EQ(game->nBonusGamesFound, k.games);
         EXPECT_EQ(achievementProgress(11) - coinsAch, k.coins);
         EXPECT_EQ(achievementProgress(12) - keysAch, k.keys);
         EXPECT_EQ(icon->isVisible(), k.type == -1);
@@ -244,7 +236,6 @@ TEST_F(BoostersTest, ADrawnDaubRevealsOnceAndABoosterRevealsAnUndrawnBonusGame) 
     EXPECT_EQ(game->nKeysFound, 1);
 
     // Every other cell wild but one undrawn cell with a wheel under it.
-    RewardScene::nGames = 0;
     cell* wheel = nullptr;
     for (int n : ticketNumbers(0)) {
         cell* c = cellOf(0, n);
@@ -260,7 +251,7 @@ TEST_F(BoostersTest, ADrawnDaubRevealsOnceAndABoosterRevealsAnUndrawnBonusGame) 
     tap(game->powerButton.get());
     EXPECT_TRUE(wheel->isWild());
     EXPECT_FALSE(isDrawn(wheel->number));
-    EXPECT_EQ(RewardScene::nGames, 1);
+    EXPECT_EQ(game->nBonusGamesFound, 1);
 }
 
 // --- Simulated players --------------------------------------------------------------------------

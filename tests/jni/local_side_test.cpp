@@ -20,6 +20,7 @@
 #include "engine/notification.h"
 #include "tests/jni/jvm_host.h"
 #include "tests/support/callback_state.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void localSide(const char* method) {
     check(method);
 }
 
-class LocalSide : public ::testing::Test {
+class LocalSide : public testing_support::EngineTest {
 protected:
     static void SetUpTestSuite() {
         LocalRef<jclass> plovix(env(), env()->FindClass("com/qv/zk/Plovix"));
@@ -77,13 +78,11 @@ protected:
     }
 
     void SetUp() override {
+        EngineTest::SetUp();
         std::string pattern = (fs::temp_directory_path() / "nuvora-local-side-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         engine::setLogToStderr(false);
-        engine::Director::shared().reset();
-        engine::NotificationCenter::shared().reset();
-        engine::EventLog::shared().clear();
         state_.emplace();
         heard_ = &state_->heard();
         jvmtest::reset();
@@ -93,8 +92,7 @@ protected:
         for (const auto& key : set_) clearProperty(key);
         localSide("reload");
         state_.reset();
-        engine::NotificationCenter::shared().reset();
-        engine::setLogToStderr(true);
+        EngineTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

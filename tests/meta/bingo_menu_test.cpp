@@ -53,52 +53,18 @@ protected:
     testing_support::TempStore tempStore;
     Lines calls;  // links followed, in order
     int unread = 0;
-    // The links as the other modules left them, given back after each test.
-    std::function<Ref<Scene>()> savedThemeMenu = ThemeScene::menuScene;
-    DialogLinks savedDialogs = ExitLayer::links();
-    CountdownLinks savedCountdown = WaitScene::links();
-    RewardLinks savedReward = RewardScene::links();
-    GameLinks savedGame = gameLinks();
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
         ASSERT_TRUE(tempStore.open("nuvora-menu-"));
-        gameData::resetInstance();
-        BingoMenu::Count = 1;
-        gameData::bAdSupported = true;
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
-        ticketDetails::localTicket = 1;
-        TicketSelectionLayer::nTickets = 1;
         Random::shared().seed(7);
-        EventLog::shared().clear();
-        AudioEngine::shared().clearCalls();
         linkLaterScreens();
-        BingoMenu::registerLinks();
         ExitLayer::links().themeScene = [this] {
             calls.push_back("themes");
             return namedScreenScene("ThemeScene");
         };
         ExitLayer::links().disconnectChat = [this] { calls.push_back("dialog chat disconnect"); };
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        BingoMenu::links() = {};
-        ExitLayer::links() = savedDialogs;
-        WaitScene::links() = savedCountdown;
-        RewardScene::links() = savedReward;
-        gameLinks() = savedGame;
-        ThemeScene::menuScene = savedThemeMenu;
-        BingoMenu::isFirst = true;
-        BingoMenu::Count = 1;
-        BingoMenu::data = nullptr;
-        gameData::resetInstance();
-        gameData::bAdSupported = true;
-        ticketDetails::localTicket = 1;
-        TicketSelectionLayer::nTickets = 1;
-        Random::shared().unseed();
-        tempStore.close();
-        setLogToStderr(true);
     }
 
     void linkLaterScreens() {
@@ -750,10 +716,6 @@ TEST_F(MenuTest, NoObserverOutlivesTheMenu) {
 
 class MenuRoadTest : public MenuTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
-    }
     static bool running(const char* type) {
         Scene* s = director().getRunningScene();
         if (!s || s->getChildren().empty()) return false;
@@ -803,24 +765,21 @@ TEST_F(MenuRoadTest, ThemeChooserLeadsToTheMenuWhichStoresTheTheme) {
     const Rect box = card->getWorldBoundingBox();
     director().tap({box.minX() + 100, box.minY() + 100});
     run(1.3);
-    ThemeScene::isFirst = true;
     ASSERT_TRUE(running("menu"));
     EXPECT_EQ(KeyValueStore::shared().getInt("theme"), 2) << "saved by the menu's set-up";
     EXPECT_NE(shown(Match::Picture, "tilehaven2.png"), nullptr);
 }
 
 TEST_F(MenuRoadTest, RewardScreenContinuesToTheMenu) {
-    RewardScene::nTrunks = 0;
-    RewardScene::nGames = 0;
-    director().runWithScene(RewardScene::scene());
+    director().runWithScene(RewardScene::scene({}));
     tap("contnunormal.png");
     run(0.6);
     ASSERT_TRUE(running("menu"));
     EXPECT_EQ(observing(menu()), 5);
 }
 
-TEST_F(MenuRoadTest, OtherScreensReachTheMenuThroughTheRegisteredLinks) {
-    for (const auto& factory : {ExitLayer::links().menuScene, ThemeScene::menuScene,
+TEST_F(MenuRoadTest, OtherScreensReachTheMenuThroughTheLaunchLinks) {
+    for (const auto& factory : {ExitLayer::links().menuScene, ThemeScene::links().menuScene,
                                 WaitScene::links().menuScene, RewardScene::links().menuScene}) {
         ASSERT_TRUE(factory);
         Ref<Scene> s = factory();

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "engine/audio.h"
 #include "engine/event_log.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
@@ -63,11 +64,6 @@ protected:
         ASSERT_TRUE(tempStore.open("nuvora-dialogs-"));
         FileUtils::shared().setAssetRoot(tempStore.dir().string());
         FileUtils::shared().setSearchPaths({"gfx"});
-        gameData::resetInstance();
-        ticketDetails::localTicket = 1;
-        ExitLayer::bUnlockHidden = false;
-        EventLog::shared().clear();
-        AudioEngine::shared().clearCalls();
         linkAll();
         recorder = engine::create<testing_support::NotificationRecorder>(
             std::vector<std::string>{"gamecommand", "enableShowel", "updateinventory"});
@@ -76,17 +72,12 @@ protected:
         scene->addChild(opener);
     }
     void TearDown() override {
-        ExitLayer::links() = {};
         recorder.reset();
         lastSheet.reset();
         made.clear();
         opener.reset();
         scene.reset();
-        gameData::resetInstance();
-        ticketDetails::localTicket = 1;
         EngineTest::TearDown();
-        tempStore.close();
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     }
 
     void linkAll() {
@@ -363,7 +354,7 @@ TEST_F(ExitLayerTest, LeavingAnOfflineGameDropsItsObserversAndSlidesToTheMenu) {
 }
 
 TEST_F(ExitLayerTest, LeavingALiveGameClosesItsConnectionFirstAndStopsEveryObserver) {
-    ticketDetails::localTicket = 0;
+    ExitLayer::links().offlineGame = [] { return false; };
     int commands = 0;
     NotificationCenter::shared().addObserver(opener.get(), [&](Object*) { ++commands; }, "gamecommand");
     opener->observe({"networkconnection", "updatemessage", "connstatus", "reconnectserer"});
