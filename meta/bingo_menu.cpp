@@ -291,9 +291,7 @@ void BingoMenu::keysCallback(Object*) {
     auto popup = l.keyExchangePopup();
     if (!popup) return;
     // Not centred: the key popup places itself.
-    bDialogOpen = true;
-    popup->ownerLayer.reset(this);
-    addChild(popup, static_cast<int>(getChildrenCount()) + 1);
+    addPopup(popup);
 }
 
 void BingoMenu::chatCallback(Object*) {

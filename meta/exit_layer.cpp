@@ -130,19 +130,9 @@ void ExitLayer::addBoxText(float x, float y, const std::string& text, const std:
     addNode(label, nullptr);
 }
 
-void ExitLayer::removeSelf() {
-    Ref<ExitLayer> keep(this);  // removal may release the last reference
-    removeFromParentAndCleanup(true);
-}
-
-void ExitLayer::close() {
-    if (GraphicsBase* opener = ownerLayer.get()) opener->bDialogOpen = false;
-    removeSelf();
-}
-
 void ExitLayer::noCallback(Object*) {
     if (bDialogOpen) return;  // a popup of its own is open (the options panel's help)
-    close();
+    closePopup();
 }
 void ExitLayer::noCallback1(Object* sender) { noCallback(sender); }
 void ExitLayer::noCallback2(Object* sender) { noCallback(sender); }
@@ -202,7 +192,7 @@ ExitLayer* ExitLayer::getNewGameLayer(GraphicsBase* opener, int type) {
 
 void ExitLayer::newGameStart(Object*) {
     if (GraphicsBase* opener = ownerLayer.get()) follow(links().startNewGame, "new game", opener);
-    close();
+    closePopup();
 }
 
 ExitLayer* ExitLayer::getSettingsScreenLayer(GraphicsBase* opener, int type) {
@@ -232,7 +222,7 @@ void ExitLayer::pushLiveSettings(int launch) {
 void ExitLayer::joinGame1(Object*) {
     if (bDialogOpen) return;
     pushLiveSettings(3);
-    close();
+    closePopup();
 }
 
 void ExitLayer::playPrevGame(Object*) {
@@ -241,13 +231,13 @@ void ExitLayer::playPrevGame(Object*) {
         engine::NotificationCenter::shared().postNotification("gamecommand", std::string("join"));
     else
         pushLiveSettings(3);
-    close();
+    closePopup();
 }
 
 void ExitLayer::hostGame(Object*) {
     if (bDialogOpen) return;
     engine::NotificationCenter::shared().postNotification("gamecommand", std::string("restart"));
-    close();
+    closePopup();
 }
 
 void ExitLayer::shareGameCode(Object*) {
@@ -288,9 +278,9 @@ ExitLayer* ExitLayer::getPowerBuyLayer(GraphicsBase* opener, int type) {
 
 void ExitLayer::powerAddCallback(Object*) {
     GraphicsBase* opener = ownerLayer.get();
-    if (opener) opener->bDialogOpen = false;
     gameData& data = *gameData::getData();
     const int size = fontUnit(0.7);
+    // The dialog stays open, and so its opener's flag stays raised.
     if (data.nGems < kGemsPerBoosterPack) {
         showMessageBubble(midX(), midY(), "Gems are not sufficient!", static_cast<float>(size),
                           kBubbleRise);
@@ -300,7 +290,7 @@ void ExitLayer::powerAddCallback(Object*) {
     data.nThunder += kBoostersPerPack;
     data.save();
     if (opener) follow(links().boostersPurchased, "booster counter", opener);
-    removeSelf();
+    closePopup();
     if (opener)
         opener->showMessageBubble(static_cast<float>(opener->nWidth / 2),
                                   static_cast<float>(opener->nHeight / 2),
@@ -329,7 +319,7 @@ void ExitLayer::yesUnlock(Object* sender) {
 
 void ExitLayer::UnlockShowelNo(Object*) {
     // The opener keeps its flag: the collection popup is still open on it.
-    removeSelf();
+    closePopup();
     engine::NotificationCenter::shared().postNotification("enableShowel", std::string("1"));
 }
 
@@ -370,7 +360,7 @@ void ExitLayer::enableTap(float) { bDialogOpen = true; }
 
 void ExitLayer::closeUnlock(Object*) {
     if (!bDialogOpen) return;
-    close();
+    closePopup();
 }
 
 // --- Low tickets ----------------------------------------------------------------------------------
@@ -393,12 +383,12 @@ void ExitLayer::buyTicketCallback(Object*) {
     auto shop = factory ? factory() : nullptr;
     if (!shop) {
         engine::log("ExitLayer: no ticket exchange linked");
-        close();
+        closePopup();
         return;
     }
     // The opener keeps its flag for the exchange popup.
     opener->openPopup(shop);
-    removeSelf();
+    closePopup();
 }
 
 // --- Reset --------------------------------------------------------------------------------------
@@ -436,7 +426,7 @@ void ExitLayer::resetGame(Object*) {
         done->getResetConfirmScreenLayer(opener, 1);
         opener->openPopup(done);
     }
-    removeSelf();
+    closePopup();
 }
 
 ExitLayer* ExitLayer::getResetConfirmScreenLayer(GraphicsBase* opener, int type) {
@@ -494,13 +484,13 @@ void ExitLayer::credtiBonus(Object*) {
     engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
     if (GraphicsBase* opener = ownerLayer.get())
         follow(links().hideReferralBadge, "referral badge", opener);
-    close();
+    closePopup();
 }
 
 void ExitLayer::shareCallback(Object*) {
     javaInvoke::showAppSharing(kShareTitle, referralLink(gameData::getData()->strReferralKey),
                                kShareMarket);
-    close();
+    closePopup();
 }
 
 // --- Roulette -----------------------------------------------------------------------------------
@@ -518,5 +508,5 @@ ExitLayer* ExitLayer::getExitScreenLayer1(int type) {
 void ExitLayer::yesCallback1(Object*) {
     GraphicsBase* opener = ownerLayer.get();
     if (nDialogType == 2 && opener) follow(links().resetBets, "roulette bets", opener);
-    close();
+    closePopup();
 }

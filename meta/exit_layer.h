@@ -5,7 +5,8 @@
 //
 // Each dialog is a fresh ExitLayer filled by one builder. The opener shows it as a popup
 // (GraphicsBase::openPopup), which raises the opener's bDialogOpen; the dialog's buttons act on
-// the player state and on the opener, and closing clears the opener's flag.
+// the player state and on the opener. Closing releases the opener, whose flag falls with its
+// last open popup.
 
 #include <functional>
 #include <string>
@@ -84,7 +85,7 @@ public:
     // The roulette's question; its caller sets the owner.
     ExitLayer* getExitScreenLayer1(int type);
 
-    // Close: clears the opener's flag and removes the dialog (three names, one behaviour).
+    // Close: releases the opener and removes the dialog (three names, one behaviour).
     void noCallback(engine::Object* sender);
     void noCallback1(engine::Object* sender);
     void noCallback2(engine::Object* sender);
@@ -129,10 +130,6 @@ private:
     // A system-font text in a 650 x 400 box, centred at a layout point.
     void addBoxText(float x, float y, const std::string& text, const std::string& font,
                     engine::TextVAlign valign);
-    // Removes the dialog, keeping it alive to the end of the handler that asked.
-    void removeSelf();
-    // The opener's flag cleared, then removed.
-    void close();
     // Leaves the opener for the menu or the theme chooser (yesCallback).
     void leaveGameScreen(GraphicsBase* opener);
     void leaveMenu(GraphicsBase* opener);

@@ -164,6 +164,43 @@ TEST_F(BoostersTest, WithoutBoostersTheButtonOffersThePurchaseWhichRefreshesTheC
     EXPECT_FALSE(game->addPowerButton->isVisible());
 }
 
+TEST_F(BoostersTest, WithTooFewGemsThePurchaseStaysOpenAndTheGameWaitsUnderIt) {
+    player().nThunder = 0;
+    player().nGems = 10;
+    player().save();
+    start(1);
+    ASSERT_TRUE(waitForDraw());
+    const int drawn = [&] {
+        for (int n : ticketNumbers(0))
+            if (isDrawn(n)) return n;
+        return 0;
+    }();
+    tap(game->powerButton.get());
+    tap(shownButton("yesnormal.png"));
+    EXPECT_EQ(shownTexts("Gems are not sufficient!"), 1u);
+    EXPECT_EQ(shownTexts("Buy 20 Booster for 30 Gems"), 1u) << "the dialog stays";
+    EXPECT_EQ(player().nGems, 10) << "nothing charged";
+    EXPECT_TRUE(game->bDialogOpen) << "the game waits while the dialog shows";
+
+    // Taps on the game under the dialog do nothing: no second dialog, no daub.
+    tap(game->powerButton.get());
+    tap(game->addPowerButton.get());
+    EXPECT_EQ(shownTexts("Buy 20 Booster for 30 Gems"), 1u);
+    EXPECT_EQ(game->openPopupCount(), 1u);
+    if (drawn != 0) {
+        tapCell(0, drawn);
+        EXPECT_EQ(cellOf(0, drawn)->button.get()->getTag(), 0) << "not daubed";
+    }
+
+    tap(shownButton("nonormal.png"));
+    EXPECT_EQ(shownTexts("Buy 20 Booster for 30 Gems"), 0u);
+    EXPECT_FALSE(game->bDialogOpen);
+    if (drawn != 0) {
+        tapCell(0, drawn);
+        EXPECT_EQ(cellOf(0, drawn)->button.get()->getTag(), 1) << "daubed once the dialog is gone";
+    }
+}
+
 // --- Hidden items -------------------------------------------------------------------------------
 
 TEST_F(BoostersTest, EachHiddenItemCountsWhereItBelongs) {

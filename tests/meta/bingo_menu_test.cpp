@@ -660,6 +660,37 @@ TEST_F(MenuTest, ReferralDialogIsOfferedByChanceOnLaterEntriesWithAds) {
     EXPECT_EQ(enter(90, true, true, 0).offers, 0) << "never on the run's first entry";
 }
 
+TEST_F(MenuTest, TheReferralOfferOverTheLowTicketsDialogLeavesTheMenuWaitingForBoth) {
+    data().nTicket = 2;
+    BingoMenu* m = nullptr;
+    for (int entry = 0; entry < 90 && !m; ++entry) {
+        director().reset();
+        BingoMenu* entered = openMenu(false);
+        if (popups<ExitLayer>(entered).size() == 2) m = entered;
+    }
+    ASSERT_NE(m, nullptr) << "no entry offered the referral over the low-tickets dialog";
+    const auto dialogs = popups<ExitLayer>(m);
+    ASSERT_EQ(dialogs[0]->nDialogType, BingoMenu::kLowTicketsDialog);
+    ASSERT_EQ(dialogs[1]->nDialogType, ExitLayer::kReferralOffer);
+    calls.clear();
+
+    // The top dialog's No: the low-tickets dialog still shows, and the menu still waits.
+    auto noButtons = findShown(Match::Picture, "nonormal.png", true);
+    ASSERT_EQ(noButtons.size(), 2u);
+    director().tap(hitPoint(noButtons.back()));
+    EXPECT_EQ(popups<ExitLayer>(m).size(), 1u);
+    EXPECT_TRUE(m->bDialogOpen);
+    tap("coin.png");
+    tap("collectionicon.png");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(popups<ExitLayer>(m).size(), 1u) << "no dialog opened under the other";
+
+    tap("nonormal.png");
+    EXPECT_FALSE(m->bDialogOpen);
+    tap("coin.png");
+    EXPECT_EQ(calls, (Lines{"exchange 2"}));
+}
+
 // --- Back key and leaving -----------------------------------------------------------------------
 
 TEST_F(MenuTest, BackKeyAsksBeforeLeavingForTheThemeChooser) {

@@ -462,7 +462,7 @@ TEST_F(ExitLayerTest, BoostersCostThirtyGemsAndTooFewGemsChargeNothing) {
         EventLog::shared().clear();
         Weak<ExitLayer> dialog(open([&](ExitLayer& d) { d.getPowerBuyLayer(opener, 2); }).get());
         tap("yesnormal.png");
-        EXPECT_FALSE(opener->bDialogOpen) << "cleared whether or not it sold";
+        EXPECT_EQ(opener->bDialogOpen, !c.bought) << "raised while the dialog shows";
         if (!c.bought) {
             ASSERT_NE(dialog.get(), nullptr) << "stays open";
             auto* bubble = dialog.get()->messageBubble.get();
@@ -475,6 +475,7 @@ TEST_F(ExitLayerTest, BoostersCostThirtyGemsAndTooFewGemsChargeNothing) {
             EXPECT_TRUE(javaCalls().empty());
             tap("nonormal.png");
             EXPECT_EQ(dialog.get(), nullptr);
+            EXPECT_FALSE(opener->bDialogOpen);
             continue;
         }
         EXPECT_EQ(dialog.get(), nullptr);
@@ -496,6 +497,9 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
         SCOPED_TRACE(answer);
         ExitLayer::bUnlockHidden = true;  // left over from an earlier dialog
         recorder->clear();
+        // The dialog opens over the collection popup's owner, beside the popup.
+        auto collection = engine::create<Sheet>();
+        opener->openPopup(collection);
         Weak<ExitLayer> dialog(
             open([&](ExitLayer& d) { d.getHiddenUnlockScreenLayer(opener, 11); }).get());
         EXPECT_FALSE(ExitLayer::bUnlockHidden) << "the builder disarms";
@@ -504,7 +508,10 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
         EXPECT_EQ(ExitLayer::bUnlockHidden, std::string(answer) == "yesnormal.png");
         EXPECT_EQ(recorder->lines(), std::vector<std::string>{"enableShowel=1"});
         EXPECT_TRUE(opener->bDialogOpen) << "the collection popup is still open on the opener";
-        opener->bDialogOpen = false;
+        tapOpenerButton();
+        EXPECT_EQ(opener->taps, 0);
+        collection->closePopup();
+        EXPECT_FALSE(opener->bDialogOpen);
     }
 }
 
@@ -687,7 +694,9 @@ TEST_F(ExitLayerTest, HelpOpensOverThePanelWhichWaitsForIt) {
     EXPECT_TRUE(recorder->lines().empty());
     ASSERT_NE(panel.get(), nullptr);
 
-    panel.get()->bDialogOpen = false;  // help closed
+    lastSheet->closePopup();  // help closed
+    EXPECT_FALSE(panel.get()->bDialogOpen);
+    EXPECT_TRUE(opener->bDialogOpen) << "the panel is still open";
     tap("closebutton.png");
     EXPECT_EQ(panel.get(), nullptr);
     EXPECT_FALSE(opener->bDialogOpen);

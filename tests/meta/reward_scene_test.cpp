@@ -38,10 +38,7 @@ Ref<GraphicsBase> standInPopup(const std::string& name, float w, float h) {
     return popup;
 }
 // Closes a popup as its close button does.
-void closePopup(GraphicsBase* popup) {
-    if (GraphicsBase* owner = popup->ownerLayer.get()) owner->bDialogOpen = false;
-    popup->removeFromParentAndCleanup(true);
-}
+void closePopup(GraphicsBase* popup) { popup->closePopup(); }
 
 class RewardSceneTest : public testing_support::EngineTest {
 protected:
