@@ -181,12 +181,10 @@ void GraphicsBase::animateBatGraphics(engine::Sprite* sprite, float a, float b, 
 void GraphicsBase::flyBanner(engine::Sprite* banner) {
     const auto w = static_cast<float>(nWidth);
     const auto hgt = static_cast<float>(nHeight);
-    engine::Weak<GraphicsBase> self(this);
     banner->runAction(engine::RepeatForever::create(engine::Sequence::create(
         engine::MoveTo::create(1.8f, Vec2(-600, hgt + 300)),
-        engine::CallFunc::create([self, banner] {
-            if (GraphicsBase* screen = self.get()) screen->changePlaePosition(banner);
-        }),
+        engine::CallFunc::create(engine::weakCall(
+            this, [banner](GraphicsBase& screen) { screen.changePlaePosition(banner); })),
         engine::MoveTo::create(6, Vec2(w + 100, -100)))));
 }
 

@@ -26,7 +26,7 @@ const Tile kTileTable[CrossAds::kTiles] = {
 
 }  // namespace
 
-engine::Ref<engine::Scene> CrossAds::scene() { return wrapInScene(create().get()); }
+engine::Ref<engine::Scene> CrossAds::scene() { return wrapInScene(create()); }
 
 bool CrossAds::isAdready() { return crossAdTilesExist(); }
 
@@ -35,7 +35,7 @@ bool CrossAds::init() {
     setName(firstScreenName(FirstScreen::CrossAds));
     nPulse = static_cast<int>(engine::arc4random() % kTiles);
 
-    auto close = [this](engine::Object* sender) { gotoGameScreen(sender); };
+    auto close = engine::weakCall(this, &CrossAds::gotoGameScreen);
     addButton(0, 0, "crossadmain1.png", "", "", close);
     addButton(-5, -5, "adclose1.png", "", "", close)->setScale(kCloseScale);
     addGraphics(640, 0, "adbar1.png");
@@ -45,7 +45,7 @@ bool CrossAds::init() {
     for (int i = 0; i < kTiles; ++i) {
         const Tile& t = kTileTable[i];
         auto tile = addButton(t.x, t.y, t.picture, "", "",
-                              [this](engine::Object* sender) { showad(sender); });
+                              engine::weakCall(this, &CrossAds::showad));
         tile->setTag(i + 1);
         tiles[i].reset(tile.get());
         const Vec2 place = tile->getPosition();
@@ -63,7 +63,7 @@ void CrossAds::startPulse(float) {
     pulseTile.reset(tile);
     auto grow = engine::ScaleBy::create(kPulseSeconds, kPulseScale);
     tile->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse()).get()));
+        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse())));
 }
 
 void CrossAds::onKeyReleased(int code) {

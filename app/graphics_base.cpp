@@ -18,7 +18,7 @@ constexpr float kZoomFrom = 0.1f;
 double designWidth() { return engine::Director::shared().getVisibleSize().width; }
 }  // namespace
 
-Ref<engine::Scene> GraphicsBase::wrapInScene(GraphicsBase* layer) {
+Ref<engine::Scene> GraphicsBase::wrapInScene(Ref<GraphicsBase> layer) {
     if (!layer) return nullptr;
     auto scene = engine::Scene::create();
     scene->addChild(layer);
@@ -84,11 +84,11 @@ Vec2 GraphicsBase::layoutCentre(float x, float y, Size size) const {
             visibleOrigin.y + layoutHeight - (size.height / 2 + y) * layoutScaleY};
 }
 
-void GraphicsBase::addNode(engine::Node* node, engine::Node* layer) {
+void GraphicsBase::addNode(Ref<engine::Node> node, engine::Node* layer) {
     if (layer)
-        layer->addChild(node, static_cast<int>(layer->getChildrenCount()) + 1);
+        layer->addChild(std::move(node), static_cast<int>(layer->getChildrenCount()) + 1);
     else
-        addChild(node, nNextZ++);
+        addChild(std::move(node), nNextZ++);
 }
 
 Ref<engine::Sprite> GraphicsBase::addGraphics(float x, float y, const std::string& file,
@@ -165,33 +165,31 @@ Ref<engine::BitmapLabel> GraphicsBase::showMessageBubble(float x, float y, const
     messageBubble.reset(bubble.get());
     bubble->setLocalZOrder(kBubbleZ);
     bubble->setGlobalZOrder(kBubbleZ);
-    engine::Weak<GraphicsBase> self(this);
     engine::BitmapLabel* raw = bubble.get();
     bubble->runAction(engine::Sequence::create(
         engine::MoveBy::create(kBubbleSeconds, Vec2(0, rise + 50)),
-        engine::CallFunc::create([self, raw] {
-            if (GraphicsBase* owner = self.get(); owner && owner->messageBubble.get() == raw)
-                owner->messageBubble.reset();
-        }),
+        engine::CallFunc::create(engine::weakCall(this, [raw](GraphicsBase& owner) {
+            if (owner.messageBubble.get() == raw) owner.messageBubble.reset();
+        })),
         engine::RemoveSelf::create()));
     return bubble;
 }
 
-void GraphicsBase::openPopup(GraphicsBase* popup) {
+void GraphicsBase::openPopup(Ref<GraphicsBase> popup) {
     if (!popup) return;
     popup->setPosition(static_cast<float>(nWidth / 2 - popup->nWidth / 2),
                        static_cast<float>(nHeight / 2 - popup->nHeight / 2));
     addPopup(popup);
 }
 
-void GraphicsBase::addPopup(GraphicsBase* popup) {
+void GraphicsBase::addPopup(Ref<GraphicsBase> popup) {
     if (!popup) return;
     if (popup->ownerLayer.get() != this) popup->releaseOwner();
     bDialogOpen = true;
     popup->ownerLayer.reset(this);
     bool tracked = false;
-    for (const auto& open : openPopups_) tracked = tracked || open.get() == popup;
-    if (!tracked) openPopups_.emplace_back(popup);
+    for (const auto& open : openPopups_) tracked = tracked || open.get() == popup.get();
+    if (!tracked) openPopups_.emplace_back(popup.get());
     addChild(popup, static_cast<int>(getChildrenCount()) + 1);
 }
 
@@ -223,7 +221,7 @@ void GraphicsBase::cleanup() {
     Layer::cleanup();
 }
 
-void GraphicsBase::openPopupZoomed(GraphicsBase* popup, float toScale) {
+void GraphicsBase::openPopupZoomed(Ref<GraphicsBase> popup, float toScale) {
     if (!popup) return;
     openPopup(popup);
     popup->setScale(kZoomFrom);

@@ -33,7 +33,7 @@ public:
     // A layer with only the engine layer's initialisation: metrics stay zero until initBase.
     static engine::Ref<GraphicsBase> create() { return engine::create<GraphicsBase>(); }
     // A new scene holding `layer`; null when the layer is null (its initialisation failed).
-    static engine::Ref<engine::Scene> wrapInScene(GraphicsBase* layer);
+    static engine::Ref<engine::Scene> wrapInScene(engine::Ref<GraphicsBase> layer);
 
     ~GraphicsBase() override;
 
@@ -59,17 +59,17 @@ public:
                                                  const std::string& selected,
                                                  const std::string& disabled, Callback callback,
                                                  engine::Node* layer = nullptr);
-    // A member handler; the pictures are taken as given (an empty name leaves a face out).
-    template <class T>
+    // A member handler, called only while its target lives (the button may be in another
+    // layer); the pictures are taken as given (an empty name leaves a face out).
+    template <class T, class C>
     engine::Ref<engine::MenuItemImage> addButton(float x, float y, const std::string& normal,
                                                  const std::string& selected,
                                                  const std::string& disabled, T* target,
-                                                 void (T::*selector)(engine::Object*),
+                                                 void (C::*selector)(engine::Object*),
                                                  engine::Node* layer = nullptr) {
         return placeButton(x, y,
-                           engine::MenuItemImage::create(
-                               normal, selected, disabled,
-                               [target, selector](engine::Object* s) { (target->*selector)(s); }),
+                           engine::MenuItemImage::create(normal, selected, disabled,
+                                                         engine::weakCall(target, selector)),
                            layer);
     }
     engine::Ref<engine::BitmapLabel> addBMLabel(float x, float y, const std::string& text,
@@ -92,11 +92,11 @@ public:
 
     // --- Popups ---------------------------------------------------------------------------------
     // Opens `popup` over this layer: raises the flag, becomes its owner, centres it and adds it.
-    void openPopup(GraphicsBase* popup);
+    void openPopup(engine::Ref<GraphicsBase> popup);
     // The same without centring, for a popup that places itself.
-    void addPopup(GraphicsBase* popup);
+    void addPopup(engine::Ref<GraphicsBase> popup);
     // The same as openPopup, then the popup grows from 0.1 to `toScale` over 0.3 s.
-    void openPopupZoomed(GraphicsBase* popup, float toScale = 1);
+    void openPopupZoomed(engine::Ref<GraphicsBase> popup, float toScale = 1);
     // Releases the popup's owner at once, then shrinks the popup and removes it.
     void removeDialogZoomed(GraphicsBase* popup);
     // This popup no longer holds its owner's flag, which falls unless another popup of that owner
@@ -154,7 +154,7 @@ protected:
     engine::Ref<engine::MenuItemImage> placeButton(float x, float y,
                                                    engine::Ref<engine::MenuItemImage> item,
                                                    engine::Node* layer);
-    void addNode(engine::Node* node, engine::Node* layer);
+    void addNode(engine::Ref<engine::Node> node, engine::Node* layer);
 
 private:
     void resetBase();

@@ -24,7 +24,7 @@ void requestReferralKey(const std::string& game) {
 
 }  // namespace
 
-engine::Ref<engine::Scene> SplashScene::scene() { return wrapInScene(create().get()); }
+engine::Ref<engine::Scene> SplashScene::scene() { return wrapInScene(create()); }
 
 SplashScene::~SplashScene() { engine::NotificationCenter::shared().removeAllObservers(this); }
 

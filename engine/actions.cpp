@@ -215,7 +215,9 @@ Ref<Action> Spawn::clone() const {
     return create(std::move(copies));
 }
 
-Ref<Repeat> Repeat::create(Action* inner, unsigned times) { return engine::create<Repeat>(inner, times); }
+Ref<Repeat> Repeat::create(Ref<Action> inner, unsigned times) {
+    return engine::create<Repeat>(std::move(inner), times);
+}
 
 void Repeat::startWithTarget(Node* t) {
     Action::startWithTarget(t);
@@ -240,7 +242,9 @@ double Repeat::step(double dt) {
     return dt;
 }
 
-Ref<RepeatForever> RepeatForever::create(Action* inner) { return engine::create<RepeatForever>(inner); }
+Ref<RepeatForever> RepeatForever::create(Ref<Action> inner) {
+    return engine::create<RepeatForever>(std::move(inner));
+}
 
 void RepeatForever::startWithTarget(Node* t) {
     Action::startWithTarget(t);
@@ -263,16 +267,16 @@ double RepeatForever::step(double dt) {
 
 // --- Easing ------------------------------------------------------------------------------------
 
-Ref<EaseAction> EaseAction::create(IntervalAction* inner, Curve c, float rate) {
-    return engine::create<EaseAction>(inner, c, rate);
+Ref<EaseAction> EaseAction::create(Ref<IntervalAction> inner, Curve c, float rate) {
+    return engine::create<EaseAction>(std::move(inner), c, rate);
 }
 
-bool EaseAction::init(IntervalAction* inner, Curve c, float rate) {
+bool EaseAction::init(Ref<IntervalAction> inner, Curve c, float rate) {
     if (!inner) return false;
-    inner_ = inner;
+    inner_ = std::move(inner);
     curve_ = c;
     rate_ = rate;
-    duration_ = inner->duration();
+    duration_ = inner_->duration();
     return true;
 }
 
@@ -324,7 +328,7 @@ void EaseAction::update(float t) {
 
 Ref<Action> EaseAction::clone() const {
     Ref<Action> c = inner_->clone();
-    return create(static_cast<IntervalAction*>(c.get()), curve_, rate_);
+    return create(Ref<IntervalAction>(static_cast<IntervalAction*>(c.get())), curve_, rate_);
 }
 
 }  // namespace engine

@@ -246,8 +246,12 @@ private:
 
 class Repeat : public Action {
 public:
-    static Ref<Repeat> create(Action* inner, unsigned times);
-    bool init(Action* inner, unsigned times) { inner_ = inner; times_ = times; return inner != nullptr; }
+    static Ref<Repeat> create(Ref<Action> inner, unsigned times);
+    bool init(Ref<Action> inner, unsigned times) {
+        inner_ = std::move(inner);
+        times_ = times;
+        return inner_ != nullptr;
+    }
     void startWithTarget(Node* t) override;
     double step(double dt) override;
     void stop() override { if (inner_) inner_->stop(); }
@@ -262,8 +266,8 @@ private:
 
 class RepeatForever : public Action {
 public:
-    static Ref<RepeatForever> create(Action* inner);
-    bool init(Action* inner) { inner_ = inner; return inner != nullptr; }
+    static Ref<RepeatForever> create(Ref<Action> inner);
+    bool init(Ref<Action> inner) { inner_ = std::move(inner); return inner_ != nullptr; }
     void startWithTarget(Node* t) override;
     double step(double dt) override;
     void stop() override { if (inner_) inner_->stop(); }
@@ -278,8 +282,8 @@ private:
 class EaseAction : public IntervalAction {
 public:
     enum class Curve { In, Out, InOut, SineIn, SineOut, SineInOut, BackOut, BounceOut, ElasticOut };
-    static Ref<EaseAction> create(IntervalAction* inner, Curve curve, float rate = 2);
-    bool init(IntervalAction* inner, Curve c, float rate);
+    static Ref<EaseAction> create(Ref<IntervalAction> inner, Curve curve, float rate = 2);
+    bool init(Ref<IntervalAction> inner, Curve c, float rate);
     void startWithTarget(Node* t) override;
     void update(float t) override;
     void stop() override { inner_->stop(); }

@@ -79,27 +79,27 @@ void Director::advance(double seconds) {
 
 // --- Scenes ------------------------------------------------------------------------------------
 
-void Director::runWithScene(Scene* scene) {
+void Director::runWithScene(Ref<Scene> scene) {
     if (!scene || !stack_.empty()) return;
-    stack_.emplace_back(scene);
+    stack_.push_back(scene);
     scene->onEnter();
     scene->onEnterTransitionDidFinish();
 }
 
-void Director::replaceScene(Scene* scene, Transition t) {
-    if (scene) ops_.push_back({SceneOp::Replace, scene, t});
+void Director::replaceScene(Ref<Scene> scene, Transition t) {
+    if (scene) ops_.push_back({SceneOp::Replace, std::move(scene), t});
 }
 
-void Director::pushScene(Scene* scene) {
-    if (scene) ops_.push_back({SceneOp::Push, scene, {}});
+void Director::pushScene(Ref<Scene> scene) {
+    if (scene) ops_.push_back({SceneOp::Push, std::move(scene), {}});
 }
 
 void Director::popScenes(int count) {
     if (count > 0) ops_.push_back({SceneOp::Pop, nullptr, {}, count});
 }
 
-void Director::replaceSceneAndUnder(Scene* scene, Transition t) {
-    if (scene) ops_.push_back({SceneOp::ReplaceTwo, scene, t});
+void Director::replaceSceneAndUnder(Ref<Scene> scene, Transition t) {
+    if (scene) ops_.push_back({SceneOp::ReplaceTwo, std::move(scene), t});
 }
 
 Scene* Director::getRunningScene() const { return stack_.empty() ? nullptr : stack_.back().get(); }
@@ -212,35 +212,41 @@ std::vector<Node*> Director::nodesInDrawOrder(Node* root, bool visibleOnly) {
     return out;
 }
 
+// The scene's nodes, topmost first, each held: a handler may take any of them out of the tree
+// before the dispatch reaches it.
+std::vector<Ref<Node>> Director::heldTopmostFirst(Node* root, bool visibleOnly) {
+    auto order = nodesInDrawOrder(root, visibleOnly);
+    return {order.rbegin(), order.rend()};
+}
+
 void Director::dispatchTouches(int phase, const std::vector<Touch>& touches) {
     if (isInputBlocked() || ended_) return;
-    Scene* scene = getRunningScene();
+    Ref<Scene> scene = getRunningScene();
     if (!scene) return;
     if (phase == 0) {
         auto hooks = touchBeganHooks_;  // a hook may remove itself
         for (auto& [name, fn] : hooks) fn(touches);
-        auto order = nodesInDrawOrder(scene, true);
+        auto order = heldTopmostFirst(scene, true);
         std::vector<Touch> unclaimed;
         for (const Touch& t : touches) {
             bool taken = false;
-            for (auto it = order.rbegin(); it != order.rend() && !taken; ++it) {
-                Node* n = *it;
-                if (n->touchMode() != Node::TouchMode::OneByOne || !n->isRunning()) continue;
-                Ref<Node> keep(n);
+            for (auto it = order.begin(); it != order.end() && !taken; ++it) {
+                const Ref<Node>& n = *it;
+                // A node taken out by an earlier handler no longer runs.
+                if (!n->isRunning() || n->touchMode() != Node::TouchMode::OneByOne) continue;
                 if (n->onTouchBegan(t)) {
-                    claimed_[t.id] = keep;
+                    claimed_[t.id] = n;
                     taken = true;
                 }
             }
             if (!taken) unclaimed.push_back(t);
         }
         if (!unclaimed.empty()) {
-            // The handlers may change the tree, so collect the targets first.
-            order = nodesInDrawOrder(scene, true);
+            // The handlers may have changed the tree: collect the targets again.
             allAtOnce_.clear();
-            for (auto it = order.rbegin(); it != order.rend(); ++it)
-                if ((*it)->touchMode() == Node::TouchMode::AllAtOnce && (*it)->isRunning())
-                    allAtOnce_.emplace_back(*it);
+            for (auto& n : heldTopmostFirst(scene, true))
+                if (n->touchMode() == Node::TouchMode::AllAtOnce && n->isRunning())
+                    allAtOnce_.push_back(std::move(n));
             auto targets = allAtOnce_;
             for (auto& n : targets)
                 if (n->isRunning()) n->onTouchesBegan(unclaimed);
@@ -291,13 +297,11 @@ void Director::tap(Vec2 p) {
 
 void Director::dispatchKey(bool pressed, int code) {
     if (isInputBlocked() || ended_) return;
-    Scene* scene = getRunningScene();
+    Ref<Scene> scene = getRunningScene();
     if (!scene) return;
     // Every key target of the running scene hears the key, topmost first.
-    auto order = nodesInDrawOrder(scene, false);
-    std::vector<Ref<Node>> targets;
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if ((*it)->isKeyboardTarget()) targets.emplace_back(*it);
+    auto targets = heldTopmostFirst(scene, false);
+    std::erase_if(targets, [](const Ref<Node>& n) { return !n->isKeyboardTarget(); });
     for (auto& n : targets) {
         if (!n->isRunning()) continue;
         if (pressed) n->onKeyPressed(code);

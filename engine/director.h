@@ -84,14 +84,14 @@ public:
     void setFrameEndHook(const std::string& name, std::function<void()> fn);
 
     // --- Scenes --------------------------------------------------------------------------------
-    void runWithScene(Scene* scene);
-    void replaceScene(Scene* scene, Transition t = {});
+    void runWithScene(Ref<Scene> scene);
+    void replaceScene(Ref<Scene> scene, Transition t = {});
     // The scene below stays alive with its timers and actions paused.
-    void pushScene(Scene* scene);
+    void pushScene(Ref<Scene> scene);
     void popScene() { popScenes(1); }
     void popScenes(int count);
     // Replaces the running scene and the one under it by one new scene.
-    void replaceSceneAndUnder(Scene* scene, Transition t = {});
+    void replaceSceneAndUnder(Ref<Scene> scene, Transition t = {});
     Scene* getRunningScene() const;
     size_t sceneStackDepth() const { return stack_.size(); }
     Scene* sceneAt(size_t indexFromBottom) const;
@@ -141,6 +141,7 @@ private:
     void finishTransition();
     void exitScene(Scene* s);
     void tearDownScenes();
+    static std::vector<Ref<Node>> heldTopmostFirst(Node* root, bool visibleOnly);
     void dispatchTouches(int phase, const std::vector<Touch>& touches);
     void dispatchKey(bool pressed, int code);
 

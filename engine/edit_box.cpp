@@ -11,7 +11,7 @@ const char* const kFocusHook = "editbox-focus";
 
 EditBox* EditBox::focused() { return gFocused.get(); }
 
-bool EditBox::init(Size size, Scale9Sprite* background) {
+bool EditBox::init(Size size, Ref<Scale9Sprite> background) {
     setAnchorPoint({0.5f, 0.5f});
     setContentSize(size);
     if (background) {
@@ -55,7 +55,7 @@ void EditBox::beginEditing() {
                 return;
             }
     });
-    if (delegate_) delegate_->editingDidBegin(this);
+    if (auto d = delegate_.lock()) d->editingDidBegin(this);
 }
 
 void EditBox::endEditing() {
@@ -66,7 +66,7 @@ void EditBox::endEditing() {
         gFocused.reset();
         Director::shared().setTouchBeganHook(kFocusHook, nullptr);
     }
-    if (delegate_) delegate_->editingDidEnd(this);
+    if (auto d = delegate_.lock()) d->editingDidEnd(this);
 }
 
 bool EditBox::insertText(const std::string& text) {
@@ -88,7 +88,7 @@ bool EditBox::insertText(const std::string& text) {
     if (!typed.empty()) {
         text_ += utf8::encode(typed);
         std::string now = text_;
-        if (delegate_) delegate_->textChanged(this, now);
+        if (auto d = delegate_.lock()) d->textChanged(this, now);
     }
     if (isReturn) pressReturn();
     return true;
@@ -101,14 +101,14 @@ void EditBox::deleteBackward() {
     chars.pop_back();
     text_ = utf8::encode(chars);
     std::string now = text_;
-    if (delegate_) delegate_->textChanged(this, now);
+    if (auto d = delegate_.lock()) d->textChanged(this, now);
 }
 
 void EditBox::pressReturn() {
     if (!editing_) return;
     Ref<Node> keep(this);
     endEditing();
-    if (delegate_) delegate_->editingReturn(this);
+    if (auto d = delegate_.lock()) d->editingReturn(this);
 }
 
 std::string EditBox::displayText() const {

@@ -42,12 +42,12 @@ public:
     static constexpr const char* kMask = "\u2022";
 
     static Ref<EditBox> create(Size size, const std::string& background) {
-        return engine::create<EditBox>(size, Scale9Sprite::create(background).get());
+        return engine::create<EditBox>(size, Scale9Sprite::create(background));
     }
-    static Ref<EditBox> create(Size size, Scale9Sprite* background) {
-        return engine::create<EditBox>(size, background);
+    static Ref<EditBox> create(Size size, Ref<Scale9Sprite> background) {
+        return engine::create<EditBox>(size, std::move(background));
     }
-    bool init(Size size, Scale9Sprite* background);
+    bool init(Size size, Ref<Scale9Sprite> background);
     ~EditBox() override;
 
     // The box being edited, or null.
@@ -80,9 +80,9 @@ public:
     InputFlag getInputFlag() const { return inputFlag_; }
     bool isPassword() const { return inputFlag_ == InputFlag::Password; }
 
-    // Not owned; clear it before the delegate goes away.
-    void setDelegate(EditBoxDelegate* d) { delegate_ = d; }
-    EditBoxDelegate* getDelegate() const { return delegate_; }
+    // Held weakly: a delegate that has gone hears nothing.
+    void setDelegate(WeakInterface<EditBoxDelegate> d) { delegate_ = std::move(d); }
+    EditBoxDelegate* getDelegate() const { return delegate_.get(); }
     // A disabled box ignores taps and stops editing.
     void setEnabled(bool e);
     bool isEnabled() const { return enabled_; }
@@ -124,7 +124,7 @@ private:
     ReturnKey returnKey_ = ReturnKey::Default;
     InputMode inputMode_ = InputMode::Any;
     InputFlag inputFlag_ = InputFlag::None;
-    EditBoxDelegate* delegate_ = nullptr;
+    WeakInterface<EditBoxDelegate> delegate_;
     bool enabled_ = true;
     bool editing_ = false;
     bool pressed_ = false;

@@ -9,16 +9,16 @@ void MenuItem::activate() {
     cb(this);
 }
 
-bool MenuItemSprite::init(Node* normal, Node* selected, Node* disabled, Callback cb) {
+bool MenuItemSprite::init(Ref<Node> normal, Ref<Node> selected, Ref<Node> disabled, Callback cb) {
     if (!MenuItem::init(std::move(cb))) return false;
     setCascadeOpacityEnabled(true);
-    setNormalImage(normal);
-    setSelectedImage(selected);
-    setDisabledImage(disabled);
+    setNormalImage(std::move(normal));
+    setSelectedImage(std::move(selected));
+    setDisabledImage(std::move(disabled));
     return true;
 }
 
-void MenuItemSprite::replaceFace(Ref<Node>& slot, Node* n) {
+void MenuItemSprite::replaceFace(Ref<Node>& slot, Ref<Node> n) {
     if (slot == n) return;
     if (slot) removeChild(slot.get(), true);
     slot = n;
@@ -29,13 +29,13 @@ void MenuItemSprite::replaceFace(Ref<Node>& slot, Node* n) {
     }
 }
 
-void MenuItemSprite::setNormalImage(Node* n) {
+void MenuItemSprite::setNormalImage(Ref<Node> n) {
     replaceFace(normal_, n);
     if (n) setContentSize(n->getContentSize());
     updateFaces();
 }
-void MenuItemSprite::setSelectedImage(Node* n) { replaceFace(selected_, n); updateFaces(); }
-void MenuItemSprite::setDisabledImage(Node* n) { replaceFace(disabled_, n); updateFaces(); }
+void MenuItemSprite::setSelectedImage(Ref<Node> n) { replaceFace(selected_, std::move(n)); updateFaces(); }
+void MenuItemSprite::setDisabledImage(Ref<Node> n) { replaceFace(disabled_, std::move(n)); updateFaces(); }
 
 void MenuItemSprite::selected() { MenuItem::selected(); updateFaces(); }
 void MenuItemSprite::unselected() { MenuItem::unselected(); updateFaces(); }
@@ -65,9 +65,7 @@ std::string MenuItemSprite::displayText() const {
 
 bool MenuItemImage::init(const std::string& normal, const std::string& selected,
                          const std::string& disabled, Callback cb) {
-    auto face = [](const std::string& f) { return f.empty() ? nullptr : Sprite::create(f); };
-    return MenuItemSprite::init(face(normal).get(), face(selected).get(), face(disabled).get(),
-                                std::move(cb));
+    return MenuItemSprite::init(face(normal), face(selected), face(disabled), std::move(cb));
 }
 
 bool Menu::init() {

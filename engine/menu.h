@@ -17,9 +17,10 @@ public:
     using Callback = std::function<void(Object* sender)>;
     bool init(Callback cb) { callback_ = std::move(cb); setAnchorPoint({0.5f, 0.5f}); return true; }
     void setCallback(Callback cb) { callback_ = std::move(cb); }
-    template <class T>
-    void setTarget(T* target, void (T::*fn)(Object*)) {
-        callback_ = [target, fn](Object* s) { (target->*fn)(s); };
+    // A member of a target that may go before the button: once it has, a tap does nothing.
+    template <class T, class C>
+    void setTarget(T* target, void (C::*fn)(Object*)) {
+        callback_ = weakCall(target, fn);
     }
     virtual void activate();
     virtual void selected() { selected_ = true; }
@@ -39,13 +40,15 @@ private:
 // A button with normal, selected and disabled faces (any nodes; sprites for image buttons).
 class MenuItemSprite : public MenuItem {
 public:
-    static Ref<MenuItemSprite> create(Node* normal, Node* selected, Node* disabled, Callback cb) {
-        return engine::create<MenuItemSprite>(normal, selected, disabled, std::move(cb));
+    static Ref<MenuItemSprite> create(Ref<Node> normal, Ref<Node> selected, Ref<Node> disabled,
+                                      Callback cb) {
+        return engine::create<MenuItemSprite>(std::move(normal), std::move(selected),
+                                              std::move(disabled), std::move(cb));
     }
-    bool init(Node* normal, Node* selected, Node* disabled, Callback cb);
-    void setNormalImage(Node* n);
-    void setSelectedImage(Node* n);
-    void setDisabledImage(Node* n);
+    bool init(Ref<Node> normal, Ref<Node> selected, Ref<Node> disabled, Callback cb);
+    void setNormalImage(Ref<Node> n);
+    void setSelectedImage(Ref<Node> n);
+    void setDisabledImage(Ref<Node> n);
     Node* getNormalImage() const { return normal_.get(); }
     Node* getSelectedImage() const { return selected_.get(); }
     Node* getDisabledImage() const { return disabled_.get(); }
@@ -58,7 +61,7 @@ public:
     std::string displayText() const override;
 
 private:
-    void replaceFace(Ref<Node>& slot, Node* n);
+    void replaceFace(Ref<Node>& slot, Ref<Node> n);
     void updateFaces();
     Ref<Node> normal_, selected_, disabled_;
 };
@@ -72,9 +75,12 @@ public:
     }
     bool init(const std::string& normal, const std::string& selected, const std::string& disabled,
               Callback cb);
-    void setNormalImageFile(const std::string& f) { setNormalImage(f.empty() ? nullptr : Sprite::create(f).get()); }
-    void setSelectedImageFile(const std::string& f) { setSelectedImage(f.empty() ? nullptr : Sprite::create(f).get()); }
-    void setDisabledImageFile(const std::string& f) { setDisabledImage(f.empty() ? nullptr : Sprite::create(f).get()); }
+    void setNormalImageFile(const std::string& f) { setNormalImage(face(f)); }
+    void setSelectedImageFile(const std::string& f) { setSelectedImage(face(f)); }
+    void setDisabledImageFile(const std::string& f) { setDisabledImage(face(f)); }
+
+private:
+    static Ref<Node> face(const std::string& f) { return f.empty() ? nullptr : Sprite::create(f); }
 };
 
 class Menu : public Layer {

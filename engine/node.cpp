@@ -26,13 +26,19 @@ Node::~Node() {
 
 // --- Tree ------------------------------------------------------------------------------------------
 
-void Node::addChild(Node* child) { insertChild(child, child ? child->localZ_ : 0, 0, false); }
-void Node::addChild(Node* child, int localZ) { insertChild(child, localZ, 0, false); }
-void Node::addChild(Node* child, int localZ, int tag) { insertChild(child, localZ, tag, true); }
+void Node::addChild(Ref<Node> child) {
+    const int z = child ? child->localZ_ : 0;
+    insertChild(std::move(child), z, 0, false);
+}
+void Node::addChild(Ref<Node> child, int localZ) { insertChild(std::move(child), localZ, 0, false); }
+void Node::addChild(Ref<Node> child, int localZ, int tag) {
+    insertChild(std::move(child), localZ, tag, true);
+}
 
-void Node::insertChild(Node* child, int localZ, int tag, bool setTag) {
+void Node::insertChild(Ref<Node> held, int localZ, int tag, bool setTag) {
+    Node* child = held.get();
     if (!child || child->parent_ || child == this) return;
-    children_.emplace_back(child);
+    children_.push_back(std::move(held));
     child->parent_ = this;
     child->localZ_ = localZ;
     if (setTag) child->tag_ = tag;
@@ -51,8 +57,10 @@ void Node::detachChild(size_t index, bool cleanup) {
         child->onExit();
     }
     if (cleanup) child->cleanup();
+    // The hooks may have removed siblings (or the child itself): the index is stale.
+    if (child->parent_ != this) return;
     child->parent_ = nullptr;
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    std::erase(children_, child);
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
@@ -251,11 +259,12 @@ void Node::unscheduleAllCallbacks() { Scheduler::shared().removeAll(this); }
 
 // --- Actions ---------------------------------------------------------------------------------------
 
-Action* Node::runAction(Action* action) {
+Action* Node::runAction(Ref<Action> held) {
+    Action* action = held.get();
     if (!action) return nullptr;
     action->startFrame = Director::shared().frameCount();
     action->startWithTarget(this);
-    actions_.emplace_back(action);
+    actions_.push_back(std::move(held));
     ActionRunner::shared().registerNode(this);
     return action;
 }

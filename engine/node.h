@@ -53,9 +53,9 @@ public:
     ~Node() override;
 
     // --- Tree ---------------------------------------------------------------------------------
-    void addChild(Node* child);
-    void addChild(Node* child, int localZ);
-    void addChild(Node* child, int localZ, int tag);
+    void addChild(Ref<Node> child);
+    void addChild(Ref<Node> child, int localZ);
+    void addChild(Ref<Node> child, int localZ, int tag);
     // Removes a child; with cleanup its timers and actions (and its subtree's) stop for good.
     void removeChild(Node* child, bool cleanup = true);
     void removeFromParent() { removeFromParentAndCleanup(true); }
@@ -81,7 +81,7 @@ public:
     const std::string& getName() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
     Object* getUserObject() const { return userObject_.get(); }
-    void setUserObject(Object* o) { userObject_ = o; }
+    void setUserObject(Ref<Object> o) { userObject_ = std::move(o); }
     int getUserData() const { return userData_; }
     void setUserData(int v) { userData_ = v; }
 
@@ -195,7 +195,8 @@ public:
     bool isTimerScheduled(const TimerKey& key) const;
 
     // --- Actions ---------------------------------------------------------------------------------
-    Action* runAction(Action* action);
+    // The node keeps the action until it ends or is stopped.
+    Action* runAction(Ref<Action> action);
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);
@@ -234,7 +235,7 @@ public:
     uint64_t orderOfArrival() const { return arrival_; }
 
 private:
-    void insertChild(Node* child, int localZ, int tag, bool setTag);
+    void insertChild(Ref<Node> child, int localZ, int tag, bool setTag);
     void detachChild(size_t index, bool cleanup);
 
     std::vector<Ref<Node>> children_;

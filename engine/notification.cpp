@@ -48,12 +48,11 @@ void NotificationCenter::compact() {
     if (posting_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.removed; });
 }
 
-void NotificationCenter::postNotification(const std::string& name, Object* payload) {
+void NotificationCenter::postNotification(const std::string& name, Ref<Object> payload) {
     std::vector<std::pair<std::string, std::string>> fields{{"name", name}};
-    if (auto* s = dynamic_cast<String*>(payload)) fields.emplace_back("object", s->value);
+    if (auto* s = dynamic_cast<String*>(payload.get())) fields.emplace_back("object", s->value);
     EventLog::shared().record("notification", std::move(fields));
 
-    Ref<Object> keepPayload(payload);
     std::vector<uint64_t> ids;
     for (const auto& e : entries_)
         if (!e.removed && e.name == name) ids.push_back(e.id);
@@ -76,7 +75,7 @@ void NotificationCenter::postNotification(const std::string& name, Object* paylo
 }
 
 void NotificationCenter::postNotification(const std::string& name, const std::string& payload) {
-    postNotification(name, String::create(payload).get());
+    postNotification(name, String::create(payload));
 }
 
 void NotificationCenter::reset() {

@@ -38,7 +38,8 @@ public:
     bool isObserving(Object* target, const std::string& name) const;
     size_t observerCount(const std::string& name) const;
 
-    void postNotification(const std::string& name, Object* payload = nullptr);
+    void postNotification(const std::string& name, Ref<Object> payload = nullptr);
+    void postNotification(const std::string& name, std::nullptr_t) { postNotification(name, Ref<Object>()); }
     void postNotification(const std::string& name, const std::string& payload);
 
     void reset();

@@ -8,6 +8,11 @@
 //
 // Two-phase creation: T::create(args...) is usually `return engine::create<T>(args...)`, which
 // allocates a T and calls its `bool init(args...)`; a failed init yields a null Ref.
+//
+// A handle lends its pointer (`Node* n = ref;`) only while the handle itself stays: a temporary
+// one, such as create()'s result, does not convert, since the object would go with it at the end
+// of the statement. APIs that keep what they are given (addChild, runAction, scene changes,
+// arrays) take Ref<T>, so `parent->addChild(Sprite::create(...))` hands the object over.
 
 #include <cassert>
 #include <cstddef>
@@ -27,7 +32,12 @@ public:
     void retain() const noexcept { ++refs_; }
     void release() const noexcept {
         assert(refs_ > 0);
-        if (--refs_ == 0) delete this;
+        if (--refs_ == 0) {
+            // Weak observers see it gone before its destructors run, so nothing they call back
+            // reaches (or holds again) an object half taken down.
+            life_.reset();
+            delete this;
+        }
     }
     int referenceCount() const noexcept { return refs_; }
 
@@ -63,7 +73,8 @@ public:
     T* operator->() const noexcept { assert(p_); return p_; }
     T& operator*() const noexcept { assert(p_); return *p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
-    operator T*() const noexcept { return p_; }
+    operator T*() const& noexcept { return p_; }
+    operator T*() const&& = delete;
     void reset() noexcept { Ref().swap(*this); }
     void swap(Ref& o) noexcept { std::swap(p_, o.p_); }
     // Gives up ownership without releasing; for moves between handle types.
@@ -100,6 +111,68 @@ private:
     T* p_ = nullptr;
     std::weak_ptr<const void> token_;
 };
+
+// An interface of an engine object (a table's data source, a delegate) held without owning it:
+// null once the object is gone. lock() holds the object for the length of a call.
+template <class I>
+class WeakInterface {
+public:
+    struct Held {
+        Ref<Object> owner;
+        I* p = nullptr;
+        I* operator->() const noexcept { return p; }
+        explicit operator bool() const noexcept { return p != nullptr; }
+    };
+
+    WeakInterface() = default;
+    WeakInterface(std::nullptr_t) {}
+    template <class T>
+        requires(std::is_base_of_v<Object, T> && std::is_convertible_v<T*, I*>)
+    WeakInterface(T* p) : p_(p), owner_(p) {}
+
+    I* get() const { return owner_.get() ? p_ : nullptr; }
+    // The same object seen through a base of the interface.
+    template <class B>
+        requires std::is_convertible_v<I*, B*>
+    WeakInterface<B> as() const {
+        WeakInterface<B> out;
+        out.p_ = p_;
+        out.owner_ = owner_;
+        return out;
+    }
+    Held lock() const {
+        Ref<Object> owner = owner_.lock();
+        return owner ? Held{std::move(owner), p_} : Held{};
+    }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    template <class>
+    friend class WeakInterface;
+    I* p_ = nullptr;
+    Weak<Object> owner_;
+};
+
+// A handler that calls a member of `target` while the target lives and does nothing once it has
+// gone; the target is held for the length of the call. For callbacks kept by something that may
+// outlive their target (buttons, actions, timers on other nodes, requests):
+//   addButton(x, y, "ok.png", "", "", engine::weakCall(this, &Screen::okCallback));
+//   CallFunc::create(engine::weakCall(this, [cell](Screen& s) { s.cellDone(cell); }));
+template <class T, class C, class R, class... A>
+    requires std::is_base_of_v<C, T>
+auto weakCall(T* target, R (C::*fn)(A...)) {
+    return [weak = Weak<T>(target), fn](A... args) {
+        if (Ref<T> t = weak.lock()) (t.get()->*fn)(std::forward<A>(args)...);
+    };
+}
+// The same with a function of the target (and of the handler's arguments).
+template <class T, class F>
+    requires(!std::is_member_function_pointer_v<F>)
+auto weakCall(T* target, F fn) {
+    return [weak = Weak<T>(target), fn = std::move(fn)](auto&&... args) {
+        if (Ref<T> t = weak.lock()) fn(*t, std::forward<decltype(args)>(args)...);
+    };
+}
 
 // Two-phase creation: allocate, then init(args...); a failed init destroys the object.
 template <class T, class... Args>

@@ -10,14 +10,14 @@ bool Sprite::init(const std::string& file) {
 
 void Sprite::setTexture(const std::string& file) {
     file_ = file;
-    setTexture(TextureCache::shared().addImage(file).get());
+    setTexture(TextureCache::shared().addImage(file));
 }
 
-void Sprite::setTexture(Texture* tex) {
-    texture_ = tex;
-    if (tex) {
-        file_ = tex->name();
-        setContentSize(tex->size());
+void Sprite::setTexture(Ref<Texture> tex) {
+    texture_ = std::move(tex);
+    if (texture_) {
+        file_ = texture_->name();
+        setContentSize(texture_->size());
     }
 }
 

@@ -19,7 +19,7 @@ public:
     bool init(const std::string& file);
 
     void setTexture(const std::string& file);
-    void setTexture(Texture* tex);
+    void setTexture(Ref<Texture> tex);
     Texture* getTexture() const { return texture_.get(); }
     const std::string& fileName() const { return file_; }
     // Scales so the picture covers exactly this size.

@@ -74,7 +74,7 @@ void ScrollView::applyOffset(Vec2 offset) {
     Ref<Node> keep(this);  // the delegate may remove the view
     container_->setPosition(offset);
     contentMoved();
-    if (delegate_) delegate_->scrolled(this);
+    if (auto d = delegate_.lock()) d->scrolled(this);
 }
 
 void ScrollView::setContentOffset(Vec2 offset, bool animated) {
@@ -119,7 +119,7 @@ void ScrollView::setZoomScale(float scale) {
     Ref<Node> keep(this);
     container_->setScale(scale);
     contentMoved();
-    if (delegate_) delegate_->zoomed(this);
+    if (auto d = delegate_.lock()) d->zoomed(this);
 }
 
 float ScrollView::getZoomScale() const { return container_->getScaleX(); }
@@ -194,16 +194,16 @@ void ScrollView::endTouch() {
 
 // --- Table view --------------------------------------------------------------------------------
 
-bool TableView::init(TableViewDataSource* source, Size viewSize) {
+bool TableView::init(WeakInterface<TableViewDataSource> source, Size viewSize) {
     if (!ScrollView::init(viewSize)) return false;
-    source_ = source;
+    source_ = std::move(source);
     ScrollView::setDirection(Direction::Vertical);
     return true;
 }
 
-void TableView::setDelegate(TableViewDelegate* d) {
+void TableView::setDelegate(const WeakInterface<TableViewDelegate>& d) {
     tableDelegate_ = d;
-    ScrollView::setDelegate(d);
+    ScrollView::setDelegate(d.as<ScrollViewDelegate>());
 }
 
 void TableView::setDirection(Direction d) {
@@ -259,11 +259,12 @@ void TableView::reloadData() {
     bool wasInside = oldOffset.x >= oldMin.x - kBoundsSlack && oldOffset.x <= kBoundsSlack &&
                      oldOffset.y >= oldMin.y - kBoundsSlack && oldOffset.y <= kBoundsSlack;
 
-    size_t n = source_ ? source_->cellCount(this) : 0;
+    auto source = source_.lock();
+    size_t n = source ? source->cellCount(this) : 0;
     sizes_.assign(n, Size());
     starts_.assign(n + 1, 0);
     for (size_t i = 0; i < n; ++i) {
-        Size s = source_->cellSize(this, i);
+        Size s = source->cellSize(this, i);
         sizes_[i] = {std::isfinite(s.width) ? std::max(0.0f, s.width) : 0,
                      std::isfinite(s.height) ? std::max(0.0f, s.height) : 0};
         starts_[i + 1] = starts_[i] + (vertical() ? sizes_[i].height : sizes_[i].width);
@@ -322,9 +323,10 @@ void TableView::layoutVisible() {
         if (i < first || i >= last) gone.push_back(i);
     for (size_t i : gone) recycle(i);
 
-    for (size_t i = first; i < last && source_; ++i) {
+    auto source = source_.lock();
+    for (size_t i = first; i < last && source; ++i) {
         if (used_.count(i)) continue;
-        Ref<TableViewCell> cell = source_->cellAt(this, i);
+        Ref<TableViewCell> cell = source->cellAt(this, i);
         if (!cell) continue;
         if (cell->getParent()) {
             std::erase_if(used_, [&](const auto& kv) { return kv.second == cell; });
@@ -349,7 +351,7 @@ void TableView::recycle(size_t index) {
     Ref<TableViewCell> cell = it->second;
     used_.erase(it);
     if (cell == highlighted_) unhighlight();
-    if (tableDelegate_) tableDelegate_->cellWillRecycle(this, cell);
+    if (auto d = tableDelegate_.lock()) d->cellWillRecycle(this, cell);
     if (cell->getParent() == getContainer()) getContainer()->removeChild(cell, true);
     cell->reset();
     free_.push_back(cell);
@@ -400,11 +402,11 @@ size_t TableView::indexAt(Vec2 world) const {
 
 void TableView::pressBegan(Vec2 world) {
     pressedIndex_ = indexAt(world);
-    TableViewCell* cell = cellAtIndex(pressedIndex_);
+    Ref<TableViewCell> cell = cellAtIndex(pressedIndex_);  // the delegate may reload the table
     if (!cell) return;
     highlighted_ = cell;
     Ref<Node> keep(this);
-    if (tableDelegate_) tableDelegate_->cellHighlighted(this, cell);
+    if (auto d = tableDelegate_.lock()) d->cellHighlighted(this, cell);
 }
 
 void TableView::pressCancelled() {
@@ -419,14 +421,14 @@ void TableView::tapped(Vec2 world) {
     if (i == TableViewCell::kNoIndex || i != pressed) return;
     Ref<TableViewCell> cell = cellAtIndex(i);
     Ref<Node> keep(this);
-    if (cell && tableDelegate_) tableDelegate_->cellTouched(this, cell);
+    if (auto d = tableDelegate_.lock(); cell && d) d->cellTouched(this, cell);
 }
 
 void TableView::unhighlight() {
     Ref<TableViewCell> cell = std::move(highlighted_);
     highlighted_.reset();
     Ref<Node> keep(this);
-    if (cell && tableDelegate_) tableDelegate_->cellUnhighlighted(this, cell);
+    if (auto d = tableDelegate_.lock(); cell && d) d->cellUnhighlighted(this, cell);
 }
 
 }  // namespace engine

@@ -55,9 +55,9 @@ public:
     Size getContainerSize() const;
     virtual void setDirection(Direction d) { direction_ = d; }
     Direction getDirection() const { return direction_; }
-    // Not owned; clear it before the delegate goes away.
-    void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
-    ScrollViewDelegate* getDelegate() const { return delegate_; }
+    // Held weakly: a delegate that has gone hears nothing.
+    void setDelegate(WeakInterface<ScrollViewDelegate> d) { delegate_ = std::move(d); }
+    ScrollViewDelegate* getDelegate() const { return delegate_.get(); }
 
     Vec2 getContentOffset() const;
     // Animated: moves there over kAnimatedScrollDuration, reporting each frame and ending exactly
@@ -113,7 +113,7 @@ private:
 
     Ref<Node> container_;
     Direction direction_ = Direction::Both;
-    ScrollViewDelegate* delegate_ = nullptr;
+    WeakInterface<ScrollViewDelegate> delegate_;
     float minZoom_ = 0.5f, maxZoom_ = 2;
     bool clipping_ = true;
     bool tracking_ = false, dragging_ = false;
@@ -156,17 +156,18 @@ class TableView : public ScrollView {
 public:
     enum class FillOrder { BottomUp, TopDown };
 
-    // Not owned: the source (usually the screen holding the table) must outlive it or be cleared.
-    static Ref<TableView> create(TableViewDataSource* source, Size viewSize) {
-        return engine::create<TableView>(source, viewSize);
+    // The source (usually the screen holding the table) is held weakly: once it has gone the
+    // table has no cells.
+    static Ref<TableView> create(WeakInterface<TableViewDataSource> source, Size viewSize) {
+        return engine::create<TableView>(std::move(source), viewSize);
     }
-    bool init(TableViewDataSource* source, Size viewSize);
+    bool init(WeakInterface<TableViewDataSource> source, Size viewSize);
 
-    void setDataSource(TableViewDataSource* s) { source_ = s; }
-    TableViewDataSource* getDataSource() const { return source_; }
-    // Sets the scroll delegate too. Not owned.
-    void setDelegate(TableViewDelegate* d);
-    TableViewDelegate* getDelegate() const { return tableDelegate_; }
+    void setDataSource(WeakInterface<TableViewDataSource> s) { source_ = std::move(s); }
+    TableViewDataSource* getDataSource() const { return source_.get(); }
+    // Sets the scroll delegate too; held weakly.
+    void setDelegate(const WeakInterface<TableViewDelegate>& d);
+    TableViewDelegate* getDelegate() const { return tableDelegate_.get(); }
     // Horizontal or vertical (Both is taken as vertical).
     void setDirection(Direction d) override;
     void setViewSize(Size s) override;
@@ -212,8 +213,8 @@ private:
     void sizeContainer();
     void unhighlight();
 
-    TableViewDataSource* source_ = nullptr;
-    TableViewDelegate* tableDelegate_ = nullptr;
+    WeakInterface<TableViewDataSource> source_;
+    WeakInterface<TableViewDelegate> tableDelegate_;
     FillOrder fillOrder_ = FillOrder::BottomUp;
     std::vector<Size> sizes_;
     std::vector<float> starts_;  // along the fill direction, size+1 entries

@@ -347,7 +347,7 @@ void BingoMain::claimLost(ticketDetails* ticket, int index, int kind, bool prize
     label->setTag(index);
     label->setScale(0.2f);
     label->runAction(engine::Sequence::create(engine::ScaleTo::create(kInvalidGrowSeconds, 1),
-                                              engine::CallFunc::create([this] { bingoCallDone(); })));
+                                              engine::CallFunc::create(engine::weakCall(this, &BingoMain::bingoCallDone))));
     bingoMsgLabel.reset(label.get());
     animateCells(kind, index);
 }

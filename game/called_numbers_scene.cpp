@@ -14,11 +14,6 @@ constexpr int kNumbers = 90;
 
 calledNumbersScene::~calledNumbersScene() {
     engine::NotificationCenter::shared().removeObserver(this, kCalledNotification);
-    // A running touch may keep the table a moment longer than the panel.
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
 }
 
 calledNumbersScene* calledNumbersScene::getBackGroundLayer(const std::vector<std::string>& called) {

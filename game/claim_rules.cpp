@@ -150,7 +150,7 @@ void ClaimRules::startCellBlink(int type, ticketDetails* ticket) {
     for (auto& c : patternCells(type, ticket)) {
         if (auto* button = c->button.get()) {
             button->setDisabledImage(
-                engine::Sprite::create(isMatched(*c) ? "cellgreen.png" : "cellred.png").get());
+                engine::Sprite::create(isMatched(*c) ? "cellgreen.png" : "cellred.png"));
             button->setEnabled(false);
         }
         blinkingCells.push_back(std::move(c));

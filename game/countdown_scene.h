@@ -22,7 +22,7 @@ public:
 
     static CountdownLinks& links();
 
-    static engine::Ref<engine::Scene> scene() { return wrapInScene(create().get()); }
+    static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }
     static engine::Ref<WaitScene> create() { return engine::create<WaitScene>(); }
     ~WaitScene() override;
     bool init() override;

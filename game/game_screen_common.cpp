@@ -509,7 +509,8 @@ Ref<engine::Sprite> GameScreenBase::showFlyUp(const std::string& image, Vec2 wor
     engine::Sprite* raw = sprite.get();
     sprite->runAction(engine::Sequence::create(
         engine::MoveBy::create(seconds, Vec2(0, rise)),
-        engine::CallFunc::create([this, raw] { cellRewardFinished(raw); })));
+        engine::CallFunc::create(
+            engine::weakCall(this, [raw](GameScreenBase& s) { s.cellRewardFinished(raw); }))));
     return sprite;
 }
 

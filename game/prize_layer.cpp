@@ -31,14 +31,6 @@ const std::array<PrizeLayer::DefaultPrize, 10> kDefaults{{
 
 const std::array<PrizeLayer::DefaultPrize, 10>& PrizeLayer::defaults() { return kDefaults; }
 
-PrizeLayer::~PrizeLayer() {
-    // The table may outlive the panel by a moment (a running touch holds it).
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
-}
-
 PrizeLayer* PrizeLayer::selectTicketScreenLayer(int level) {
     initBase(kWidth, kHeight);
     nLevel = level;

@@ -36,7 +36,6 @@ public:
     static const std::array<DefaultPrize, 10>& defaults();
 
     static engine::Ref<PrizeLayer> create() { return engine::create<PrizeLayer>(); }
-    ~PrizeLayer() override;
 
     bool init() override { return initBase(); }
     // Builds the panel for a player level and returns it; the caller places and adds it.

@@ -44,14 +44,6 @@ const char* toggleImage(int ticketsPerScreen) {
 }
 }  // namespace
 
-TicketSelectionLayer::~TicketSelectionLayer() {
-    // The strip can outlive the chooser by a moment (a running touch holds it).
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
-}
-
 TicketSelectionLayer* TicketSelectionLayer::selectTicketScreenLayer(int) {
     gameData* data = gameData::getData();
     const auto w = static_cast<float>(nWidth);

@@ -28,7 +28,6 @@ public:
     static engine::Ref<TicketSelectionLayer> create() {
         return engine::create<TicketSelectionLayer>();
     }
-    ~TicketSelectionLayer() override;
     bool init() override { return initBase(); }
 
     // Builds the chooser and returns it; the opener shows it as its popup. The argument is unused.

@@ -295,14 +295,6 @@ void AchievementLayer::openUnlockedOverlay(GraphicsBase* screen) {
 
 // --- Popup --------------------------------------------------------------------------------------
 
-AchievementLayer::~AchievementLayer() {
-    // The table may outlive this layer for a moment (a touch in progress holds it).
-    if (tableView) {
-        tableView->setDataSource(nullptr);
-        tableView->setDelegate(nullptr);
-    }
-}
-
 AchievementLayer* AchievementLayer::getPopupScreenLayer(int) {
     initBase(kWidth, kHeight);
     const auto w = static_cast<float>(nWidth);

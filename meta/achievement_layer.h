@@ -104,7 +104,6 @@ public:
 
     // --- Popup -------------------------------------------------------------------------------
     static engine::Ref<AchievementLayer> create() { return engine::create<AchievementLayer>(); }
-    ~AchievementLayer() override;
     bool init() override { return initBase(); }
     // Sizes the popup and builds its list; returns the popup. The argument is not used.
     AchievementLayer* getPopupScreenLayer(int);

@@ -77,7 +77,7 @@ public:
     static MenuLinks& links();
 
     static engine::Ref<BingoMenu> create() { return engine::create<BingoMenu>(); }
-    static engine::Ref<engine::Scene> scene() { return wrapInScene(create().get()); }
+    static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }
     ~BingoMenu() override;
     bool init() override;
     void onEnterTransitionDidFinish() override;

@@ -55,7 +55,7 @@ Ref<RewardScene> RewardScene::create(const GameRewards& brought) {
 }
 
 Ref<engine::Scene> RewardScene::scene(const GameRewards& brought) {
-    return wrapInScene(create(brought).get());
+    return wrapInScene(create(brought));
 }
 
 RewardScene::~RewardScene() { engine::NotificationCenter::shared().removeAllObservers(this); }
@@ -335,10 +335,8 @@ void RewardScene::openCallback(engine::Object*) {
         engine::ScaleTo::create(kPrizeGrowSeconds, kPrizeTo),
         engine::MoveBy::create(kPrizeRiseSeconds, Vec2(0, kPrizeRise))};
     if (rewards.nTrunks == 0) {
-        engine::Weak<RewardScene> self(this);
-        flight.push_back(engine::CallFunc::create([self] {
-            if (RewardScene* screen = self.get()) screen->skipCallback(nullptr);
-        }));
+        flight.push_back(engine::CallFunc::create(
+            engine::weakCall(this, [](RewardScene& s) { s.skipCallback(nullptr); })));
     }
     flight.push_back(engine::RemoveSelf::create());
     prize->runAction(engine::Sequence::create(std::move(flight)));

@@ -67,18 +67,10 @@ ThemeLinks& ThemeScene::links() {
     return instance;
 }
 
-Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create().get()); }
+Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create()); }
 
 bool ThemeScene::isLocked(int index, int level) {
     return index >= 1 && index < kThemes && level < nThemeLeve[index];
-}
-
-ThemeScene::~ThemeScene() {
-    // The table must not call back into a screen that is going.
-    if (engine::TableView* table = tableView.get()) {
-        table->setDataSource(nullptr);
-        table->setDelegate(nullptr);
-    }
 }
 
 bool ThemeScene::init() {
@@ -113,9 +105,9 @@ bool ThemeScene::init() {
 
     const float arrowY = static_cast<float>(h - 394);
     addButton(static_cast<float>(w / 2 - 632), arrowY, "left.png", "", "",
-              [this](engine::Object* s) { leftCallback(s); });
+              engine::weakCall(this, &ThemeScene::leftCallback));
     addButton(static_cast<float>(w / 2 + 579), arrowY, "right.png", "", "",
-              [this](engine::Object* s) { rightCallback(s); });
+              engine::weakCall(this, &ThemeScene::rightCallback));
 
     if (!isFirst) javaInvoke::showAd(1);
     return true;

@@ -56,7 +56,6 @@ public:
     // Theme 1 never is, whatever "level" holds.
     static bool isLocked(int index, int level);
 
-    ~ThemeScene() override;
     bool init() override;
     void onEnterTransitionDidFinish() override;
     void onKeyReleased(int code) override;

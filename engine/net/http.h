@@ -46,11 +46,9 @@ struct HttpRequest {
     HttpHandler handler;
 
     // The answer goes to target->fn, unless the target has been destroyed by then.
-    template <class T>
-    void setHandler(T* target, void (T::*fn)(const HttpResponse&)) {
-        handler = [weak = Weak<T>(target), fn](const HttpResponse& r) {
-            if (T* t = weak.get()) (t->*fn)(r);
-        };
+    template <class T, class C>
+    void setHandler(T* target, void (C::*fn)(const HttpResponse&)) {
+        handler = weakCall(target, fn);
     }
 };
 

@@ -153,12 +153,13 @@ TEST_F(GraphicsBaseTest, ButtonPicturesDefaultOnlyInTheCallbackForm) {
     struct Handler : Object {
         int taps = 0;
         void tapped(Object*) { ++taps; }
-    } handler;
-    auto item = screen->addButton(0, 0, "n.png", "", "", &handler, &Handler::tapped);
+    };
+    Ref<Handler> handler{new Handler};
+    auto item = screen->addButton(0, 0, "n.png", "", "", handler.get(), &Handler::tapped);
     EXPECT_EQ(item->getSelectedImage(), nullptr);
     EXPECT_EQ(item->getDisabledImage(), nullptr);
     director().tap(centreOf(item));
-    EXPECT_EQ(handler.taps, 1);
+    EXPECT_EQ(handler->taps, 1);
 
     GraphicsBase::setButtonImage(item, "n2.png", "s2.png", "d2.png");
     EXPECT_EQ(item->getNormalImage()->pictureName(), "n2.png");
@@ -167,6 +168,21 @@ TEST_F(GraphicsBaseTest, ButtonPicturesDefaultOnlyInTheCallbackForm) {
     auto sprite = screen->addGraphics(0, 0, "a.png");
     GraphicsBase::setImage(sprite, "box.png");
     EXPECT_EQ(sprite->getContentSize(), Size(100, 50));
+}
+
+TEST_F(GraphicsBaseTest, AMemberHandlerWhoseTargetHasGoneDoesNothing) {
+    // A popup's button placed in the screen under it outlives the popup.
+    static int taps = 0;
+    struct Counter : Popup {
+        void tapped(Object*) { ++taps; }
+    };
+    auto popup = engine::create<Counter>(400.0f, 300.0f);
+    auto item = popup->addButton(0, 0, "n.png", "", "", popup.get(), &Counter::tapped, screen.get());
+    director().tap(centreOf(item));
+    EXPECT_EQ(taps, 1);
+    popup.reset();
+    director().tap(centreOf(item));
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(GraphicsBaseTest, PopupIsCentredOnItsOwnerAndUsesItsOwnLayout) {

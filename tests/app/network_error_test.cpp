@@ -106,10 +106,10 @@ TEST_F(NetworkErrorTest, OpeningCentresItOverTheOpenerAndPlaysItsSoundWhenSoundI
     EXPECT_EQ(played(), std::vector<std::string>{"sfx/noconnection.mp3"});
 
     gameSound::bEffect = false;
-    NetworkErrorLayer::open(show<MenuScreen>());
+    NetworkErrorLayer::open(show<MenuScreen>().get());
     EXPECT_EQ(played().size(), 2u) << "only the sound switch counts, not the effects switch";
     gameSound::bSound = false;
-    NetworkErrorLayer::open(show<MenuScreen>());
+    NetworkErrorLayer::open(show<MenuScreen>().get());
     EXPECT_EQ(played().size(), 2u) << "sound off: silent";
 }
 

@@ -128,7 +128,7 @@ Ref<engine::Scene> settingsScene() {
     auto menu = engine::Menu::create();
     scene->addChild(menu.get());
     textButton(menu.get(), "Back", {640, 400}, [](engine::Object*) { engine::Director::shared().popScene(); });
-    scene->addChild(KeyListener::create(nullptr, [] { engine::Director::shared().popScene(); }).get());
+    scene->addChild(KeyListener::create(nullptr, [] { engine::Director::shared().popScene(); }));
     return scene;
 }
 
@@ -157,8 +157,8 @@ Ref<engine::Scene> homeScene() {
     textButton(menu.get(), "Locked", {640, 300}, [status](engine::Object*) { status->setText("Unlocked"); })
         ->setEnabled(false);
 
-    scene->addChild(DragArea::create(status).get());
-    scene->addChild(KeyListener::create(status, [] { engine::Director::shared().end(); }).get());
+    scene->addChild(DragArea::create(status));
+    scene->addChild(KeyListener::create(status, [] { engine::Director::shared().end(); }));
     return scene;
 }
 

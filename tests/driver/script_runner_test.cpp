@@ -166,7 +166,7 @@ TEST_F(Runner, AButtonAndItsFaceCountOnce) {
     auto loose = Sprite::create("a.png");
     loose->setPosition(1000, 400);
     scene->addChild(loose.get());
-    auto text = MenuItemSprite::create(TextNode::create("Go").get(), nullptr, nullptr, [](Object*) {});
+    auto text = MenuItemSprite::create(TextNode::create("Go"), nullptr, nullptr, [](Object*) {});
     text->setPosition(640, 100);
     m->addChild(text.get());
 

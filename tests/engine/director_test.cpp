@@ -250,6 +250,55 @@ TEST_F(Taps, MenusAndClaimingLayersGoFirstThenAllAtOnceLayersGetTheRest) {
     EXPECT_EQ(log, (std::vector<std::string>{"claimed", "claimed-end"}));
 }
 
+TEST_F(Taps, AHandlerThatDeclinesATouchMayTakeAwayTheTargetsUnderIt) {
+    // A slider whose callback rebuilds its screen: it declines the touch after the layers under
+    // it, which the director has yet to ask, are gone.
+    struct Rebuilder : Layer {
+        Scene* scene = nullptr;
+        TouchMode touchMode() const override { return TouchMode::OneByOne; }
+        bool onTouchBegan(const Touch&) override {
+            scene->removeAllChildren();
+            return false;
+        }
+    };
+    for (bool claims : {true, false}) {
+        auto under = engine::create<TouchLayer>();
+        under->log = &log;
+        under->claim = claims;
+        under->setTouchEnabled(true);
+        scene->addChild(under);
+        under.reset();  // the scene holds the only reference
+        auto rebuilder = engine::create<Rebuilder>();
+        rebuilder->scene = scene.get();
+        scene->addChild(rebuilder);
+        rebuilder.reset();
+        director().tap({600, 600});
+        EXPECT_EQ(log, std::vector<std::string>{}) << "a removed layer hears nothing";
+        EXPECT_EQ(scene->getChildrenCount(), 0u);
+    }
+}
+
+TEST_F(Taps, ANodeLeavingMayTakeASiblingAlong) {
+    struct Leaver : Node {
+        Ref<Node> sibling;
+        void onExit() override {
+            Node::onExit();
+            if (sibling) sibling->removeFromParent();
+        }
+    };
+    auto first = Node::create(), last = Node::create();
+    auto leaver = engine::create<Leaver>();
+    leaver->sibling = first;
+    scene->addChild(first);
+    scene->addChild(leaver);
+    scene->addChild(last);
+    scene->removeChild(leaver);
+    ASSERT_EQ(scene->getChildrenCount(), 1u);
+    EXPECT_EQ(scene->getChildren().front(), last);
+    EXPECT_EQ(leaver->getParent(), nullptr);
+    EXPECT_EQ(first->getParent(), nullptr);
+}
+
 TEST_F(Taps, KeysReachEveryKeyboardLayerOfTheRunningScene) {
     struct KeyLayer : Layer {
         std::vector<int> got;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include "engine/actions.h"
+#include "engine/node.h"
 #include "engine/object.h"
 
 namespace {
@@ -30,6 +34,29 @@ TEST(Object, WeakExpiresWithTheLastOwner) {
     }
     EXPECT_EQ(weak.get(), nullptr);
     EXPECT_EQ(Probe::alive, 0);
+}
+
+// A handle lends its pointer only while it stays: a temporary one (create()'s result) would take
+// the object along at the end of the statement.
+static_assert(!std::is_convertible_v<engine::Ref<engine::Node>&&, engine::Node*>);
+static_assert(!std::is_convertible_v<engine::Ref<engine::Node>, engine::Node*>);
+static_assert(!std::is_convertible_v<const engine::Ref<engine::Node>&&, engine::Node*>);
+static_assert(std::is_convertible_v<engine::Ref<engine::Node>&, engine::Node*>);
+static_assert(std::is_convertible_v<const engine::Ref<engine::Node>&, engine::Node*>);
+// What keeps an object takes the temporary over.
+static_assert(requires(engine::Node& n) {
+    n.addChild(engine::Node::create());
+    n.runAction(engine::DelayTime::create(1));
+});
+
+TEST(Object, WhatKeepsAnObjectTakesATemporaryHandleOver) {
+    auto parent = engine::Node::create();
+    parent->addChild(engine::Node::create());
+    parent->runAction(engine::DelayTime::create(1));
+    ASSERT_EQ(parent->getChildrenCount(), 1u);
+    EXPECT_EQ(parent->getChildren().front()->referenceCount(), 1);
+    EXPECT_EQ(parent->getNumberOfRunningActions(), 1u);
+    parent->stopAllActions();
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 using namespace engine;
 
 // Records the events of its boxes as "<name>:<event>[:text]".
-struct Recorder : EditBoxDelegate {
+struct Recorder : Object, EditBoxDelegate {
     std::vector<std::string> events;
     bool writeBack = false;
     static std::string nameOf(EditBox* b) { return b->getName(); }
@@ -37,7 +37,7 @@ protected:
         auto box = EditBox::create({500, 90}, "editbox1.png");
         box->setName(name);
         box->setPosition(at);
-        box->setDelegate(&rec);
+        box->setDelegate(recorder.get());
         box->setInputMode(EditBox::InputMode::SingleLine);
         box->setInputFlag(EditBox::InputFlag::SentenceCaps);
         box->setReturnType(EditBox::ReturnKey::Done);
@@ -46,7 +46,8 @@ protected:
     }
 
     Ref<Scene> scene;
-    Recorder rec;
+    Ref<Recorder> recorder{new Recorder};  // boxes hold their delegate weakly
+    Recorder& rec = *recorder;
 };
 
 TEST_F(EditBoxTest, TapTypeAndReturnInOrder) {

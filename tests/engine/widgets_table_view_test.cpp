@@ -10,7 +10,7 @@ namespace {
 using namespace engine;
 
 // A list of equal cells that records what the table tells it.
-struct Rows : TableViewDataSource, TableViewDelegate {
+struct Rows : Object, TableViewDataSource, TableViewDelegate {
     size_t count = 20;
     Size size{100, 50};
     int created = 0, asked = 0;
@@ -78,12 +78,20 @@ protected:
         return t;
     }
 
+    // A source kept for the test (tables hold theirs weakly).
+    template <class T = Rows>
+    T& keep(T* source) {
+        kept.emplace_back(source);
+        return *source;
+    }
+
     Ref<Scene> scene;
+    std::vector<Ref<Object>> kept;
 };
 
 TEST_F(TableViewTest, HorizontalPagingBoundsAndAnimatedOffsetsReportEveryFrameAndEndExactly) {
     // The theme chooser's shape: 21 cards of 287 in a view of four.
-    Rows rows;
+    Rows& rows = keep(new Rows);
     rows.count = 21;
     rows.size = {287, 500};
     auto t = addTable(rows, {1148, 500}, ScrollView::Direction::Horizontal, {66, 50});
@@ -127,7 +135,7 @@ TEST_F(TableViewTest, HorizontalPagingBoundsAndAnimatedOffsetsReportEveryFrameAn
 }
 
 TEST_F(TableViewTest, DragScrollsWithinBoundsAndIsNotATap) {
-    Rows rows;
+    Rows& rows = keep(new Rows);
     rows.count = 10;
     rows.size = {200, 100};
     // View 400 x 100 at (100, 100): cells 0 and 1 visible.
@@ -161,7 +169,7 @@ TEST_F(TableViewTest, DragScrollsWithinBoundsAndIsNotATap) {
 }
 
 TEST_F(TableViewTest, TapSelectsTheRightCellAndClippingHidesTheRest) {
-    Rows rows;
+    Rows& rows = keep(new Rows);
     rows.count = 10;
     rows.size = {150, 100};
     // View 400 wide at x 100: cells 0, 1 whole, cell 2 from 300 to 450 of which 300..400 shows.
@@ -213,7 +221,7 @@ TEST_F(TableViewTest, TapSelectsTheRightCellAndClippingHidesTheRest) {
 }
 
 TEST_F(TableViewTest, VerticalTopDownFillsFromTheTopAndScrollsToTheEnd) {
-    Rows rows;
+    Rows& rows = keep(new Rows);
     rows.count = 20;
     rows.size = {200, 50};
     auto t = addTable(rows, {200, 200}, ScrollView::Direction::Vertical, {0, 0},
@@ -245,7 +253,7 @@ TEST_F(TableViewTest, VerticalTopDownFillsFromTheTopAndScrollsToTheEnd) {
     EXPECT_EQ(visibleIndices(*t), range(2, 6));
 
     // A short table starts at the top of the view.
-    Rows few;
+    Rows& few = keep(new Rows);
     few.count = 2;
     few.size = {200, 50};
     auto s = addTable(few, {200, 200}, ScrollView::Direction::Vertical, {300, 0},
@@ -257,7 +265,7 @@ TEST_F(TableViewTest, VerticalTopDownFillsFromTheTopAndScrollsToTheEnd) {
     EXPECT_EQ(s->getContentOffset(), Vec2(0, 0));  // nothing to scroll
 
     // Bottom-up puts index 0 at the bottom.
-    Rows up;
+    Rows& up = keep(new Rows);
     up.count = 20;
     up.size = {200, 50};
     auto u = addTable(up, {200, 200}, ScrollView::Direction::Vertical, {600, 0});
@@ -266,7 +274,7 @@ TEST_F(TableViewTest, VerticalTopDownFillsFromTheTopAndScrollsToTheEnd) {
 }
 
 TEST_F(TableViewTest, CellsAreRecycledAndReloadsMoveBackInsideBounds) {
-    Rows rows;
+    Rows& rows = keep(new Rows);
     rows.count = 100;
     rows.size = {100, 50};
     auto t = addTable(rows, {100, 200}, ScrollView::Direction::Vertical, {0, 0},
@@ -300,7 +308,8 @@ TEST_F(TableViewTest, ZoomReportsAndHiddenTablesTakeNoTouches) {
     struct Zooms : Rows {
         int zooms = 0;
         void zoomed(ScrollView*) override { ++zooms; }
-    } rows;
+    };
+    Zooms& rows = keep(new Zooms);
     auto t = addTable(rows, {100, 200}, ScrollView::Direction::Vertical, {0, 0});
     t->setZoomScale(2);
     EXPECT_EQ(rows.zooms, 1);

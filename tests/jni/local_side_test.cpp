@@ -1,128 +1,26 @@
-// The stand-in as the desktop program runs it: with plovix.dataDir set it answers what no test
-// answered from its settings, and calls back through the natives registered from the desktop
-// program's table, as the app's ad, network and request threads do.
+// The stand-in as the desktop program runs it: answers from its settings, callbacks through the
+// natives registered from the desktop program's table, as the app's ad, network and request
+// threads make them.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/java_invoke.h"
-#include "desktop/java_side.h"
-#include "engine/director.h"
-#include "engine/event_log.h"
-#include "engine/jni/jvm.h"
-#include "engine/log.h"
-#include "engine/main_queue.h"
-#include "engine/notification.h"
 #include "tests/jni/jvm_host.h"
-#include "tests/support/callback_state.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/jni/local_side_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 using J = javaInvoke;
-using engine::jni::LocalRef;
+using jvmtest::localSide;
+using jvmtest::setProperty;
 
-JNIEnv* env() { return jvmtest::mainEnv(); }
-
-void check(const char* what) {
-    if (!env()->ExceptionCheck()) return;
-    env()->ExceptionDescribe();
-    FAIL() << "Java exception in " << what;
-}
-
-void callSystem(const char* name, const char* sig, const std::string& key,
-                const std::string* value) {
-    LocalRef<jclass> system(env(), env()->FindClass("java/lang/System"));
-    jmethodID m = env()->GetStaticMethodID(system.get(), name, sig);
-    auto k = engine::jni::newString(env(), key);
-    LocalRef<jobject> old;
-    if (value) {
-        auto v = engine::jni::newString(env(), *value);
-        old = LocalRef<jobject>(env(), env()->CallStaticObjectMethod(system.get(), m, k.get(),
-                                                                       v.get()));
-    } else {
-        old = LocalRef<jobject>(env(), env()->CallStaticObjectMethod(system.get(), m, k.get()));
-    }
-    check(name);
-}
-
-void setProperty(const std::string& key, const std::string& value) {
-    callSystem("setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;", key,
-               &value);
-}
-void clearProperty(const std::string& key) {
-    callSystem("clearProperty", "(Ljava/lang/String;)Ljava/lang/String;", key, nullptr);
-}
-
-void localSide(const char* method) {
-    LocalRef<jclass> cls(env(), env()->FindClass("com/qv/zk/LocalSide"));
-    ASSERT_TRUE(cls);
-    env()->CallStaticVoidMethod(cls.get(), env()->GetStaticMethodID(cls.get(), method, "()V"));
-    check(method);
-}
-
-class LocalSide : public testing_support::EngineTest {
-protected:
-    static void SetUpTestSuite() {
-        LocalRef<jclass> plovix(env(), env()->FindClass("com/qv/zk/Plovix"));
-        std::string error;
-        ASSERT_TRUE(desktop::registerCallbackNatives(env(), plovix.get(), error)) << error;
-        desktop::registerStandinNatives(env());
-    }
-
-    void SetUp() override {
-        EngineTest::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "nuvora-local-side-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        engine::setLogToStderr(false);
-        state_.emplace();
-        heard_ = &state_->heard();
-        jvmtest::reset();
-        set("dataDir", dir_.string());
-    }
-    void TearDown() override {
-        for (const auto& key : set_) clearProperty(key);
-        localSide("reload");
-        state_.reset();
-        EngineTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    // A setting of the stand-in, as --java-option -Dplovix.KEY=VALUE gives it; counted anew.
-    void set(const std::string& key, const std::string& value) {
-        setProperty("plovix." + key, value);
-        set_.push_back("plovix." + key);
-        localSide("reload");
-    }
-    static void frame() { engine::Director::shared().stepFrame(); }
-    static size_t pending() { return engine::MainQueue::shared().pendingCount(); }
-
-    // The "java-side" events: each as its fields joined by '='.
-    static Lines notes() {
-        Lines out;
-        for (const auto& e : engine::EventLog::shared().events()) {
-            if (e.kind != "java-side") continue;
-            std::string line;
-            for (const auto& [k, v] : e.fields) line += (line.empty() ? "" : " ") + k + "=" + v;
-            out.push_back(line);
-        }
-        return out;
-    }
-
-    fs::path dir_;
-    std::vector<std::string> set_;
-    std::optional<testing_support::CallbackState> state_;
-    testing_support::NotificationRecorder* heard_ = nullptr;
-};
+class LocalSide : public jvmtest::LocalSideFixture {};
 
 TEST_F(LocalSide, AnswersHaveTheDefaultsOfAMachineWithoutAdsOrServices) {
     const std::string files = (dir_ / "java").string();
@@ -136,9 +34,8 @@ TEST_F(LocalSide, AnswersHaveTheDefaultsOfAMachineWithoutAdsOrServices) {
     EXPECT_EQ(J::getRewardCoins(), 30);
     EXPECT_EQ(J::getRewardSpins(), 2);
     EXPECT_EQ(J::getOpenAds(), 0);
-    // No key to keep a secret with: the cipher stays unanswered.
-    EXPECT_EQ(J::Encrypt("plain", "m", "e"), "");
-    EXPECT_EQ(J::Decrypt("cipher", "m", "e"), "");
+    // Without a key pair there is no cipher.
+    EXPECT_EQ(J::Encrypt("plain", "", ""), "");
     frame();
     EXPECT_EQ(heard_->lines(), Lines{});
 }
@@ -217,7 +114,8 @@ TEST_F(LocalSide, ARequestIsAnsweredWithTheReplySetForItsCommand) {
     const std::string reply = R"({"status":"success","key":"AB\"C"})";
     set("reply.referralKey", reply);
     J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\"game\":\"bingo\"}");
-    J::executeHTTPRequest("supportTicket", "/support", "{}");  // no reply set: none comes
+    // No reply set: the service is asked, and with no service there nothing comes.
+    J::executeHTTPRequest("supportTicket", "/support", "{}");
     frame();
     EXPECT_EQ(heard_->lines(),
               Lines{"httpresponse=" + javaCallbacks::httpResponsePayload("referralKey", reply)});
@@ -228,12 +126,35 @@ TEST_F(LocalSide, AnswersAndCallbacksAreNotedInTheEventLog) {
     J::getFileDir();
     J::isAppOpenAd();
     J::showAd(2);
-    J::showPrivacy();  // no answer, no note
+    J::showAds(1);  // no answer, no note
     EXPECT_EQ(notes(), (Lines{"method=getFileDir answer=" + (dir_ / "java").string(),
                               "method=isAppOpenAd answer=1",
                               "callback=ApiLaunchMenuScreen args=closed"}));
     frame();
     EXPECT_EQ(heard_->lines(), Lines{"gotoMenuScreen=closed"});
+}
+
+// What a player would see open (a page, a share sheet, a notification) is noted with its
+// arguments, though nothing comes back.
+TEST_F(LocalSide, PagesSharesAndNotificationsAreNoted) {
+    J::showAppSharing("Share", "Play with me", 1);
+    J::showAppDownload("com.example.cards", 1);
+    J::ShowConsent();
+    J::updateNotification(0);
+    J::showPrivacy();
+    J::shareGameID("AB12CD", 1);
+    J::showAppRating("Rate us", "com.example.tickets", 1);
+    J::scheduledNotification1(5, 42);
+    EXPECT_EQ(notes(), (Lines{"method=showAppSharing arg1=Share arg2=Play with me arg3=1",
+                              "method=showAppDownload arg1=com.example.cards arg2=1",
+                              "method=ShowConsent",
+                              "method=setBonusNotification arg1=0",
+                              "method=showPrivacy",
+                              "method=shareGameID arg1=AB12CD arg2=1",
+                              "method=showAppRating arg1=Rate us arg2=com.example.tickets arg3=1",
+                              "method=scheduledNotification1 arg1=5 arg2=42"}));
+    frame();
+    EXPECT_EQ(heard_->lines(), Lines{});
 }
 
 TEST_F(LocalSide, AnAnswerSetByTheHostWins) {

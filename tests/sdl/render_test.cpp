@@ -192,7 +192,7 @@ TEST_F(RenderTest, ScrollAndTableViewsClipTheirContent) {
     EXPECT_TRUE(near(at(200, 205), kRed));
 }
 
-class Cells : public engine::TableViewDataSource {
+class Cells : public engine::Object, public engine::TableViewDataSource {
 public:
     size_t cellCount(engine::TableView*) override { return 20; }
     engine::Size cellSize(engine::TableView*, size_t) override { return {300, 60}; }
@@ -211,8 +211,8 @@ public:
 
 TEST_F(RenderTest, TableCellsOutsideTheViewAreCutAtItsEdge) {
     writePicture("red.png", 100, 100, kRed);
-    Cells cells;
-    auto table = engine::TableView::create(&cells, {300, 170});
+    engine::Ref<Cells> cells{new Cells};  // tables hold their source weakly
+    auto table = engine::TableView::create(cells.get(), {300, 170});
     table->setPosition(500, 300);  // y 300..470: cells at 300, 360, 420 (the last one cut at 470)
     scene_->addChild(table);
     table->reloadData();
@@ -222,7 +222,6 @@ TEST_F(RenderTest, TableCellsOutsideTheViewAreCutAtItsEdge) {
     EXPECT_TRUE(near(at(600, 467), kRed));
     EXPECT_TRUE(near(at(600, 473), kBlack));  // cut
     EXPECT_TRUE(near(at(600, 295), kBlack));
-    table->setDataSource(nullptr);
 }
 
 TEST_F(RenderTest, ProgressBarsShowTheirFilledPart) {

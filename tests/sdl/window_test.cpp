@@ -55,7 +55,7 @@ public:
     void onKeyReleased(int c) override { released.push_back(c); }
 };
 
-class Typing : public engine::EditBoxDelegate {
+class Typing : public engine::Object, public engine::EditBoxDelegate {
 public:
     int returns = 0;
     void editingReturn(engine::EditBox*) override { ++returns; }
@@ -132,8 +132,9 @@ TEST_F(WindowTest, EscapeIsTheBackKeyAndTypingGoesToTheFocusedBox) {
     scene_->addChild(keysLayer);
     auto box = engine::EditBox::create({300, 60}, "field.png");
     box->setPosition(640, 400);
-    Typing typing;
-    box->setDelegate(&typing);
+    engine::Ref<Typing> held{new Typing};  // boxes hold their delegate weakly
+    Typing& typing = *held;
+    box->setDelegate(held.get());
     scene_->addChild(box);
     frames(1);
 
@@ -156,7 +157,6 @@ TEST_F(WindowTest, EscapeIsTheBackKeyAndTypingGoesToTheFocusedBox) {
     EXPECT_EQ(keysLayer->pressed, std::vector<int>{engine::keys::kBack});
     key(SDL_KEYDOWN, SDLK_RETURN);  // with no box focused, return is the scene's
     EXPECT_EQ(keysLayer->pressed, (std::vector<int>{engine::keys::kBack, engine::keys::kEnter}));
-    box->setDelegate(nullptr);
 }
 
 TEST_F(WindowTest, TheLoopStepsFramesUntilToldToStopOrClosed) {

@@ -11,7 +11,8 @@ import java.util.Properties;
 /**
  * What the stand-in answers when it runs beside the desktop program instead of inside a test:
  * the host sets the system property plovix.dataDir, and every method no test answered gets the
- * answer of a real Java side on a machine without ads, stores or services, taken from settings.
+ * answer of a real Java side on a machine without ads or stores, taken from settings. Web-service
+ * requests (WebRequests) and the chat (ChatConnection) go to real servers.
  *
  * A setting KEY is the system property plovix.KEY, else the line KEY=VALUE of the properties
  * file (plovix.config, else plovix.properties in the files folder), else the default here.
@@ -35,7 +36,7 @@ final class LocalSide {
     /** The host's event log: key, value, key, value... */
     private static native void note(String[] fields);
 
-    private static void tell(String... fields) {
+    static void tell(String... fields) {
         synchronized (LocalSide.class) {
             if (noteMissing) return;
         }
@@ -72,10 +73,29 @@ final class LocalSide {
         return new File(System.getProperty("plovix.dataDir"), "java");
     }
 
+    /** A setting in milliseconds; `fallback` when it is not a number of them. */
+    static long millis(String key, long fallback) {
+        try {
+            long value = Long.parseLong(setting(key, String.valueOf(fallback)).trim());
+            return value > 0 ? value : fallback;
+        } catch (NumberFormatException e) {
+            return fallback;
+        }
+    }
+
+    /** A setting that is on for "1" or "true". */
+    static boolean flag(String key) {
+        String value = setting(key, "0").trim();
+        return value.equals("1") || value.equalsIgnoreCase("true");
+    }
+
     /** Forgets what was read and counted, so that changed settings count from now on. */
-    static synchronized void reload() {
-        file = null;
-        appOpenPolls = 0;
+    static void reload() {
+        synchronized (LocalSide.class) {
+            file = null;
+            appOpenPolls = 0;
+        }
+        WebRequests.reload();  // its own lock, never taken inside this one
     }
 
     private static String fileDir() {
@@ -139,20 +159,60 @@ final class LocalSide {
                 return null;
             }
             case "ExecuteRequest": {
-                // (path, body, command): a reply set for the command comes back; none, no reply.
+                // (path, body, command): a reply set for the command stands in for the service.
                 String command = String.valueOf(args[2]);
                 String reply = setting("reply." + command, null);
                 if (reply != null) {
                     later("0", "ApiHTTPResponse", command,
                           () -> Plovix.ApiHTTPResponse(command, reply));
+                } else {
+                    WebRequests.execute((String) args[0], (String) args[1], command);
                 }
                 return null;
             }
+            case "connectServer":
+                ChatConnection.connect((String) args[0], (Integer) args[1]);
+                return null;
+            case "sendData":
+                ChatConnection.send("data", (String) args[0]);
+                return null;
+            case "sendChatMsg":
+                ChatConnection.send("chat", ChatConnection.chatLine((String) args[0],
+                                                                   (String) args[1]));
+                return null;
+            case "disconnectServer":
+                ChatConnection.disconnect();
+                return null;
+            case "ShowConsent":
+            case "showPrivacy":
+            case "showFB":
+            case "shareGameID":
+            case "showAppDownload":
+            case "showAppSharing":
+            case "showAppRating":
+            case "showCrossAd":
+            case "setBonusNotification":
+            case "scheduledNotification1":
+            case "logFirebaseEvent":
+                // A page, a share sheet, a notification or an analytics event: nothing comes
+                // back, but a run can tell that it was asked for.
+                noted(method, args);
+                return null;
             default:
-                // Pages, sharing, analytics, notifications, chat: nothing comes back. The cipher
-                // stays unanswered: a stand-in has no key to keep a secret with.
+                // Ads without a reward: nothing comes back.
                 return null;
         }
+    }
+
+    private static void noted(String method, Object[] args) {
+        String[] fields = new String[2 + 2 * args.length];
+        fields[0] = "method";
+        fields[1] = method;
+        for (int i = 0; i < args.length; i++) {
+            fields[2 + 2 * i] = "arg" + (i + 1);
+            fields[3 + 2 * i] = String.valueOf(args[i]);
+        }
+        tell(fields);
     }
 
     private static final List<Thread> pending = new ArrayList<>();
@@ -170,7 +230,7 @@ final class LocalSide {
             delay = 0;
         }
         final long wait = delay;
-        Thread t = new Thread(() -> {
+        onThread("plovix-" + callback, wait > 0 ? 0 : Long.MAX_VALUE, () -> {
             try {
                 if (wait > 0) Thread.sleep(wait);
                 tell("callback", callback, "args", what);
@@ -178,19 +238,27 @@ final class LocalSide {
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
             }
-        }, "plovix-" + callback);
+        });
+    }
+
+    /**
+     * Runs `body` on a new thread named `name`. The caller waits for it up to `waitMs` (0: not
+     * at all); one that is still running then is left to joinPending().
+     */
+    static void onThread(String name, long waitMs, Runnable body) {
+        Thread t = new Thread(body, name);
         t.setDaemon(true);
         t.start();
-        if (wait > 0) {
+        try {
+            if (waitMs == Long.MAX_VALUE) t.join();
+            else if (waitMs > 0) t.join(waitMs);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        if (t.isAlive()) {
             synchronized (pending) {
                 pending.add(t);
             }
-            return;
-        }
-        try {
-            t.join();
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
         }
     }
 

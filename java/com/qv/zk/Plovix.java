@@ -4,12 +4,14 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.function.Supplier;
 
 /**
  * Stand-in for the app's Java side: every static method the game calls, with the same names and
  * signatures. Each call is recorded with its arguments; what a method returns, or that it throws,
- * is set beforehand by the host through answer() and throwFrom(). Beside the desktop program a
- * method that no host answered gets the answer of LocalSide.
+ * is set beforehand by the host through answer() and throwFrom(). A cipher call that no host
+ * answered is answered by FieldCipher; beside the desktop program any other method that no host
+ * answered gets the answer of LocalSide.
  */
 public final class Plovix {
     private Plovix() {}
@@ -61,7 +63,8 @@ public final class Plovix {
         return lastCaller != null && lastCaller.isAlive();
     }
 
-    private static String called(String method, Object... args) {
+    /** Records the call; then the host's answer, or else what `unanswered` gives. */
+    private static String calledOr(Supplier<String> unanswered, String method, Object... args) {
         synchronized (Plovix.class) {
             String[] entry = new String[args.length + 1];
             entry[0] = method;
@@ -70,10 +73,15 @@ public final class Plovix {
             lastCaller = Thread.currentThread();
             String message = throwing.get(method);
             if (message != null) throw new IllegalStateException(message);
-            if (answers.containsKey(method) || !LocalSide.active()) return answers.get(method);
+            if (answers.containsKey(method)) return answers.get(method);
         }
         // Outside the lock: a local answer may wait for a callback of its own.
-        return LocalSide.answer(method, args);
+        return unanswered.get();
+    }
+
+    private static String called(String method, Object... args) {
+        return calledOr(() -> LocalSide.active() ? LocalSide.answer(method, args) : null, method,
+                        args);
     }
 
     private static int asInt(String value) {
@@ -135,10 +143,12 @@ public final class Plovix {
     // ---- Cipher -------------------------------------------------------------------------------
 
     public static String Encrypt(String text, String modulus, String exponent) {
-        return asText(called("Encrypt", text, modulus, exponent));
+        return asText(calledOr(() -> FieldCipher.encrypt(text, modulus, exponent), "Encrypt",
+                               text, modulus, exponent));
     }
     public static String Decrypt(String text, String modulus, String exponent) {
-        return asText(called("Decrypt", text, modulus, exponent));
+        return asText(calledOr(() -> FieldCipher.decrypt(text, modulus, exponent), "Decrypt",
+                               text, modulus, exponent));
     }
 
     // ---- Web service and chat -----------------------------------------------------------------
