@@ -12,7 +12,7 @@ class GameApp : public engine::Application {
 public:
     static constexpr float kDesignWidth = 1280;
     static constexpr float kDesignHeight = 800;
-    static constexpr const char* kViewTitle = "My Game";
+    static constexpr const char* kViewTitle = "Nuvora Rivez";
 
     // `linkScreens` fills the links between the subsystems (app/links.h) at launch, before the
     // first screen: the program that makes the app hands it the composition root.

@@ -30,7 +30,6 @@ SplashScene::~SplashScene() { engine::NotificationCenter::shared().removeAllObse
 
 bool SplashScene::init() {
     if (!initBase()) return false;
-    setName(firstScreenName(FirstScreen::Splash));
     addGraphics(0, 0, "loadingbg.png");
     auto loading = addGraphics(static_cast<float>(nWidth / 2 - 139), 565, "loading1.png");
     loading->runAction(engine::RepeatForever::create(engine::Animate::create(
