@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/game_sound.h"
+#include "app/links.h"
 #include "app/java_invoke.h"
 #include "app/settings.h"
 #include "engine/audio.h"
@@ -269,8 +270,8 @@ void gameData::messageRecieved(engine::Object* object) {
 }
 
 void gameData::messageRecieved(const std::string& line) {
-    // The chat list and its badges come with the chat popup.
-    (void)line;
+    const auto& chatLine = appLinks().chatLine;
+    if (isLinked(chatLine, "gameData", "chat list")) chatLine(line);
 }
 
 void gameData::appSettingsParse(engine::Object* object) {

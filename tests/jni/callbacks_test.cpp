@@ -15,6 +15,7 @@
 
 #include "app/game_data.h"
 #include "app/java_callbacks.h"
+#include "live/chat_popup.h"
 #include "engine/director.h"
 #include "engine/jni/jvm.h"
 #include "engine/log.h"
@@ -224,7 +225,7 @@ TEST_F(Callbacks, PlayerStateChangesOnTheEngineThreadOnly) {
 
 TEST_F(Callbacks, ChatLinesAreDroppedInPrivateMode) {
     gameData::getData()->bShowChat = true;
-    javaCallbacks::chatIsPrivate = [] { return true; };
+    MorvaChat::bPrivateMsg = 1;  // the live game is current
     callOnJavaThread({"ApiMessage", "a", {}, {}, -1});
     callOnJavaThread({"ApiResponse", "b"});
     frame();

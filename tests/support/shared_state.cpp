@@ -12,6 +12,8 @@
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/chat_adapter.h"
+#include "live/chat_popup.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -37,7 +39,6 @@ void resetApp() {
     AppSettings::shared() = AppSettings();
     gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     javaCallbacks::chatIsPrivate = nullptr;
-    javaCallbacks::chatJoinTable = nullptr;
 }
 
 void resetMeta() {
@@ -60,6 +61,17 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
+void resetChat() {
+    MorvaChat::arrayText.clear();
+    MorvaChat::nMessages = 0;
+    MorvaChat::bPrivateMsg = 0;
+    MorvaChat::strMessage.clear();
+    MorvaChat::showAds = 1;
+    MorvaChat::self.reset();
+    VxAdapter::gameServer = "127.0.0.1";
+    VxAdapter::port = VxAdapter::kPortMode0;
+}
+
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -80,6 +92,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetChat();
     resetLinks();
 }
 
