@@ -1,9 +1,9 @@
 #include "meta/gems_buy_layer.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/game_data.h"
+#include "app/text_format.h"
 #include "engine/notification.h"
 #include "meta/wallet.h"
 
@@ -21,12 +21,6 @@ constexpr Rate kTicketRates[GemsBuyLayer::kPacks] = {{75, 1},   {140, 2},   {330
                                                      {650, 10}, {1240, 20}, {3000, 50}};
 // Cards: the first three down the left column, the others down the right.
 constexpr float kCardRows[3] = {199, 367, 535};
-
-std::string wholeNumber(const char* pattern, float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, static_cast<double>(value));
-    return text;
-}
 }  // namespace
 
 Ref<item> GemsBuyLayer::getItem(int costKind, int productKind, float cost, float amount) {
@@ -109,8 +103,8 @@ Ref<GraphicsBase> GemsBuyLayer::getItemLayer(const item& pack, int index) {
     card->addGraphics(30, 45, getImage(pack.productKind));
     card->addGraphics(214, 80, getImage(pack.costKind));
     const auto size = static_cast<float>(fontUnit(0.4));
-    card->addLabel(187, 45, wholeNumber("Cost %.0f", pack.cost), fontName, size);
-    card->addLabel(134, 111, wholeNumber("%.0f", pack.amount), fontName, size);
+    card->addLabel(187, 45, textFormat("Cost %.0f", static_cast<double>(pack.cost)), fontName, size);
+    card->addLabel(134, 111, textFormat("%.0f", static_cast<double>(pack.amount)), fontName, size);
     return card;
 }
 

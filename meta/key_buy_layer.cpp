@@ -1,10 +1,10 @@
 #include "meta/key_buy_layer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/game_data.h"
+#include "app/text_format.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
 #include "meta/wallet.h"
@@ -38,12 +38,6 @@ void addCellNumber(engine::Node* cell, int number, float x, float y) {
     label->setScale(kNumberScale);
     cell->addChild(label, static_cast<int>(cell->getChildrenCount()) + 1);
 }
-
-std::string keysText(int keys) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Keys: %d", keys);
-    return text;
-}
 }  // namespace
 
 KeyBuyLayer* KeyBuyLayer::KeyBuyScreenLayer(int) {
@@ -75,7 +69,7 @@ KeyBuyLayer* KeyBuyLayer::KeyBuyScreenLayer(int) {
 }
 
 void KeyBuyLayer::showKeys() {
-    if (keysLabel) keysLabel->setString(keysText(gameData::getData()->nKey));
+    if (keysLabel) keysLabel->setString(textFormat("Keys: %d", gameData::getData()->nKey));
 }
 
 void KeyBuyLayer::closeScreenCallback(Object*) { closePopup(); }
