@@ -8,6 +8,7 @@
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/gems_buy_layer.h"
+#include "meta/help_scene.h"
 #include "meta/key_buy_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -38,6 +39,11 @@ void linkMeta() {
     MenuLinks& menu = BingoMenu::links();
     menu.exchangePopup = &exchangePopup;
     menu.keyExchangePopup = [] { return keyShop(0); };
+    menu.helpPopup = []() -> engine::Ref<GraphicsBase> {
+        auto help = HelpScene::create();
+        if (help) help->getBackGroundLayer();
+        return help;
+    };
 
     DialogLinks& dialogs = ExitLayer::links();
     dialogs.menuScene = &BingoMenu::scene;
@@ -46,6 +52,13 @@ void linkMeta() {
     dialogs.hideReferralBadge = callOn(&BingoMenu::hideReferralBadge);
     dialogs.resetAchievements = &AchievementLayer::reset;
     dialogs.resetCollections = &CollectionLayer::reset;
+    dialogs.friendsHelpPopup = []() -> engine::Ref<GraphicsBase> {
+        auto help = HelpScene::create();
+        if (!help) return nullptr;
+        help->getBackGroundLayer2();
+        help->bRestoreAds = true;  // the options panel hid the banner for it
+        return help;
+    };
 }
 
 }  // namespace launch
