@@ -313,6 +313,27 @@ const ScreenCase kScreens[] = {
          // A sixth box, its game's icon a button.
          Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1}));
      }, "RewardScene"},
+    {"ExchangeCoinsTab", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("coin.png"); }, "BingoMenu"},
+    {"ExchangeTicketsTab", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("ticket.png");
+     }, "BingoMenu"},
+    {"KeyShop", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("key.png"); }, "BingoMenu"},
+    {"KeyShopAtItsEnd", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("key.png");
+         for (int i = 0; i < 3; ++i) Layout::tapImage("right.png");
+     }, "BingoMenu"},
+    {"FortuneWheel", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 3}));
+         Layout::tapImage("bonus/wheelicon.png");
+     }, "RewardScene"},
+    {"WheelPurchaseDialog", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 3}));
+         Layout::tapImage("bonus/wheelicon.png");
+         gameData::getData()->nWheelSpin = 0;
+         Layout::tapImage("bonus/wheel/new-spin-nor.png");
+     }, "RewardScene"},
     {"RewardChests", [] {
          Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));
          Layout::tapImage("contnunormal.png");  // on to the chests
