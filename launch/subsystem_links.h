@@ -11,6 +11,7 @@ namespace launch {
 void linkMeta();
 void linkGame();
 void linkBonus();
+void linkRoulette();
 
 // A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
 // ticketDetails::hiddenBonusGame names them); null for any other game.
