@@ -27,15 +27,6 @@ constexpr int kXpPerDaub = 5;
 
 gameData& player() { return *gameData::getData(); }
 
-// The live ticket: the server's rows, not the device's dealing.
-Ref<ticketDetails> newLiveTicket() {
-    const int saved = ticketDetails::localTicket;
-    ticketDetails::localTicket = 0;
-    auto ticket = ticketDetails::create();
-    ticketDetails::localTicket = saved;
-    return ticket;
-}
-
 }  // namespace
 
 LiveLinks& BingoMain1::links() {
@@ -157,7 +148,7 @@ void BingoMain1::buildPrizePanel() {
     prizeLayer = PrizeLayer::create();
     prizeLayer->selectTicketScreenLayer(100);
     for (int i = 1; i <= nPlayerTickets; ++i) {
-        auto ticket = newLiveTicket();
+        auto ticket = ticketDetails::createDealtBy(false);
         ticket->ticketNo = i;
         for (const auto& entry : prizeLayer->prizeList)
             if (entry->state == PrizeLayer::kStateOpen) {

@@ -33,6 +33,17 @@ void addKey(JSONX& json) {
     json.AddMember("data", data, a);
 }
 
+// Who the player is, for "join" and "settings".
+void addProfile(JSONX& json, const std::string& playerId) {
+    const gameData& p = player();
+    json.add("pl_name", p.strPlName);
+    json.add("mobile", p.strMobileNo);
+    json.add("pl_id", playerId);
+    json.add("sub_id", p.strSubscriber);
+    json.add("pl_type", "pl");
+    json.add("pic", picture());
+}
+
 // One prize setting of the host's "start".
 struct prizeObj {
     std::string strId, strName, strCount;
@@ -90,17 +101,11 @@ std::string BingoMain1::pgListText() const {
 }
 
 std::string BingoMain1::joinText(const std::string& code) const {
-    const gameData& p = player();
     JSONX json;
     json.add("code", code);
     json.add("pg", bPrivateGame ? "0" : "1");
     json.add("game", kGameName);
-    json.add("pl_name", p.strPlName);
-    json.add("mobile", p.strMobileNo);
-    json.add("pl_id", strPlayerId);
-    json.add("sub_id", p.strSubscriber);
-    json.add("pl_type", "pl");
-    json.add("pic", picture());
+    addProfile(json, strPlayerId);
     json.add("cmd", "join");
     addKey(json);
     return json.getJSON();
@@ -149,16 +154,10 @@ std::string BingoMain1::newTicketText() const {
 }
 
 std::string BingoMain1::settingsText() const {
-    const gameData& p = player();
     JSONX json;
     json.add("game_id", strGameId);
     json.add("game", kGameName);
-    json.add("pl_name", p.strPlName);
-    json.add("mobile", p.strMobileNo);
-    json.add("pl_id", strPlayerId);
-    json.add("sub_id", p.strSubscriber);
-    json.add("pl_type", "pl");
-    json.add("pic", picture());
+    addProfile(json, strPlayerId);
     json.add("cmd", "settings");
     addKey(json);
     return json.getJSON();

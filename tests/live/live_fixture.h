@@ -25,6 +25,7 @@
 #include "net/support/server_process.h"
 #include "net/support/ws_helpers.h"
 #include "support/engine_fixture.h"
+#include "support/notification_recorder.h"
 
 namespace live_testing {
 
@@ -152,6 +153,67 @@ protected:
     // Waits (pumping, on no virtual time) until the game has dropped its connection.
     bool waitDisconnected(std::chrono::milliseconds timeout = 10s) {
         return nuvora::testing::pumpUntil([this] { return !game->webSocket; }, timeout);
+    }
+
+    // The ticket of the tests: rows of nine texts, blanks as "" or "0".
+    static std::string ticketJson() {
+        return R"([{"r1":["3","","21","0","45","","67","","88"]},)"
+               R"({"r2":["","12","","34","49","","61","","80"]},)"
+               R"({"r3":["7","","29","","","55","70","","90"]}])";
+    }
+    // The server's prize list: every kind with `count` prizes of `amount` coins.
+    static std::string prizesJson(int count = 1, int amount = 75) {
+        std::string out = "[";
+        const char* codes[] = {"line1", "line2", "line3", "house", "early5",
+                               "corner", "early7", "centercol", "early10", "safetytri"};
+        for (const char* code : codes)
+            out += std::string(out.size() > 1 ? "," : "") + R"({"name":")" + code + R"(","id":")" +
+                   code + R"(","count":")" + std::to_string(count) + R"(","amount":")" +
+                   std::to_string(amount) + R"("})";
+        return out + "]";
+    }
+    // At a public table with a ticket: the list, the choice of "table1", registration, the join
+    // and the ticket "t-1" with `nums` called before.
+    void seatAtTable(const std::string& nums = "[]") {
+        player().strUuid = "me-1";
+        startGame(1);
+        ASSERT_EQ(cmdOf(connect()), "pg");
+        player().strPublicGameId = "table1";
+        engine::NotificationCenter::shared().postNotification("gamecommand", std::string("joinpg"));
+        ASSERT_EQ(cmdOf(nextRequest()), "init_game");
+        registered("init_game", "me-1");
+        ASSERT_EQ(cmdOf(nextRequest()), "join");
+        deliver(R"({"cmd":"join","status":"ok","msg":"","game_id":"table1","pl_id":"me-1",)"
+                R"("host_pl_id":"","state":true,"pls":[{"pl_name":"Asha","pl_id":"me-1"},)"
+                R"({"pl_name":"Bo","pl_id":"p2"}],"nums":[],"ticket":[],"bingo":[],"bingogot":[]})");
+        ASSERT_EQ(cmdOf(nextRequest()), "newticket");
+        deliver(R"({"cmd":"newticket","game_id":"table1","state":true,"ticket_id":"t-1","nums":)" +
+                nums + R"(,"ticket":)" + ticketJson() + R"(,"bingo":)" + prizesJson() +
+                R"(,"bingogot":[]})");
+    }
+    void call(int number) {
+        deliver(R"({"cmd":"num","data":{"num":")" + std::to_string(number) + R"("}})");
+    }
+    cell* cellOf(int number) const {
+        for (const auto& row : game->tickets.at(0)->rows)
+            for (const auto& c : row)
+                if (c->number == number && number != 0) return c.get();
+        return nullptr;
+    }
+    static void tap(const engine::Node* node) {
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(engine::testing::isShown(node));
+        director().tap(engine::testing::hitPoint(node));
+    }
+
+    static Ref<testing_support::NotificationRecorder> hear(const std::string& name) {
+        return engine::create<testing_support::NotificationRecorder>(std::vector<std::string>{name});
+    }
+    // The texts posted with the notifications heard.
+    static std::vector<std::string> payloads(const testing_support::NotificationRecorder& r) {
+        std::vector<std::string> out;
+        for (const auto& h : r.heard()) out.push_back(h.text.value_or("(none)"));
+        return out;
     }
 
     static size_t shownPictures(const std::string& picture) {
