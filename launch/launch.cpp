@@ -8,6 +8,7 @@ void linkScreens() {
     linkMeta();
     linkGame();
     linkLive();
+    linkBonus();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

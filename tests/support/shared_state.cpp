@@ -5,6 +5,7 @@
 #include "app/java_callbacks.h"
 #include "app/links.h"
 #include "app/settings.h"
+#include "bonus/fortune_wheel_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -16,6 +17,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 
@@ -66,11 +68,14 @@ void resetLive() {
     BingoMain1::onlinePlayers = 0;
 }
 
+void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
+
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
     BingoMenu::links() = {};
     ExitLayer::links() = {};
+    HelpScene::links() = {};
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
@@ -87,6 +92,7 @@ void resetSharedState() {
     resetMeta();
     resetGame();
     resetLive();
+    resetBonus();
     resetLinks();
 }
 
