@@ -65,6 +65,8 @@ public:
     static constexpr int kLeaveDialog = 2;
     static constexpr int kReferralChance = 9;  // one entry in nine offers the referral dialog
     static constexpr int kRatingEntry = 3;     // Count on the run's second menu entry
+    static constexpr float kReferralPulseSeconds = 2;
+    static constexpr float kReferralPulseScale = 0.85f;
     static constexpr const char* kRatingTitle = "Nuvora Rivez";
     static constexpr const char* kShareTitle = "Tavelo";
 
@@ -128,6 +130,9 @@ public:
     // Referral: the dialog (offer, or credit while a bonus is pending) and the badge.
     void referralCallback(engine::Object* sender);
     void hideReferralBadge();
+    // The referral button and badge, and the request of the pending bonus; made by the daily
+    // bonus's set-up when ads are supported and a referral key and uid are stored.
+    void addReferralButton();
 
     engine::Ref<engine::BitmapLabel> gemsLabel;
     engine::Ref<engine::BitmapLabel> coinsLabel;
@@ -138,6 +143,7 @@ public:
     int nBonusSeconds = 0;
     int nBonusCredited = 0;
     engine::Ref<engine::MenuItemImage> videoButton;
+    engine::Ref<engine::MenuItemImage> referralButton;
     engine::Ref<engine::Sprite> referralBadge;
     engine::Ref<engine::BitmapLabel> referralCountLabel;
     engine::Ref<engine::Sprite> chatBadge;

@@ -5,7 +5,10 @@
 
 #include "meta/bingo_menu.h"
 
-void BingoMenu::claimBonus(bool) {}
+// Of the set-up's part, only the referral button for now.
+void BingoMenu::claimBonus(bool bStart) {
+    if (bStart) addReferralButton();
+}
 
 void BingoMenu::bonusTimer(float) {}
 
