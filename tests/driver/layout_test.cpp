@@ -259,6 +259,13 @@ const ScreenCase kScreens[] = {
     {"CrossPromotion", [] { Layout::show(CrossAds::scene()); }, "CrossAds"},
     {"ThemeChooser", [] { Layout::show(ThemeScene::scene()); }, "ThemeScene"},
     {"Menu", [] { Layout::show(BingoMenu::scene()); }, "BingoMenu"},
+    {"MenuWithReferral", [] {
+         gameData* data = gameData::getData();
+         data->strReferralKey = "0123456789abcdef";
+         data->strReferralUid = "u";
+         data->nReferralBonus = 5;  // the badge shows
+         Layout::show(BingoMenu::scene());
+     }, "BingoMenu"},
     {"Achievements", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collective.png"); }, "BingoMenu"},
     {"Collections", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collectionicon.png"); }, "BingoMenu"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
