@@ -8,6 +8,7 @@
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/reward_scene.h"
+#include "meta/settings_scene.h"
 #include "meta/theme_scene.h"
 
 namespace launch {
@@ -17,6 +18,11 @@ void linkMeta() {
     ThemeScene::links().menuScene = &BingoMenu::scene;
     WaitScene::links().menuScene = &BingoMenu::scene;
     RewardScene::links().menuScene = &BingoMenu::scene;
+    BingoMenu::links().settingsPopup = []() -> engine::Ref<GraphicsBase> {
+        auto popup = SettingsScene::create();
+        if (popup) popup->getBackGroundLayer();
+        return popup;
+    };
 
     DialogLinks& dialogs = ExitLayer::links();
     dialogs.menuScene = &BingoMenu::scene;

@@ -268,6 +268,12 @@ const ScreenCase kScreens[] = {
      }, "BingoMenu"},
     {"Achievements", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collective.png"); }, "BingoMenu"},
     {"Collections", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collectionicon.png"); }, "BingoMenu"},
+    {"Settings", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("setting_icon.png"); }, "BingoMenu"},
+    {"SettingsReset", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("setting_icon.png");
+         Layout::tapImage("resetgame1.png");
+     }, "BingoMenu"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
     {"Countdown", [] { Layout::show(WaitScene::scene()); }, "WaitScene", 0},
     {"OfflineGame1Ticket", [] { Layout::playPages(1, 1); }, "BingoMain"},
