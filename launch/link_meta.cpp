@@ -7,6 +7,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/settings_scene.h"
 #include "meta/theme_scene.h"
@@ -23,6 +24,11 @@ void linkMeta() {
         if (popup) popup->getBackGroundLayer();
         return popup;
     };
+    BingoMenu::links().helpPopup = []() -> engine::Ref<GraphicsBase> {
+        auto help = HelpScene::create();
+        if (help) help->getBackGroundLayer();
+        return help;
+    };
 
     DialogLinks& dialogs = ExitLayer::links();
     dialogs.menuScene = &BingoMenu::scene;
@@ -30,6 +36,13 @@ void linkMeta() {
     dialogs.hideReferralBadge = callOn(&BingoMenu::hideReferralBadge);
     dialogs.resetAchievements = &AchievementLayer::reset;
     dialogs.resetCollections = &CollectionLayer::reset;
+    dialogs.friendsHelpPopup = []() -> engine::Ref<GraphicsBase> {
+        auto help = HelpScene::create();
+        if (!help) return nullptr;
+        help->getBackGroundLayer2();
+        help->bRestoreAds = true;  // the options panel hid the banner for it
+        return help;
+    };
 }
 
 }  // namespace launch

@@ -50,6 +50,12 @@ struct MenuLinks {
     // offline game (TicketSelectionLayer filled by selectTicketScreenLayer(0)).
     std::function<void(bool offline)> setGameMode;
     PopupFactory ticketChooser;
+    // The bonus games of the daily icon: the roulette screen (NewGamescene::scene()), pushed over
+    // the menu, and the scratch card (ScratchCardScene) and fortune wheel (FortuneWheelScene)
+    // popups, each built by its getPopupLayer().
+    SceneFactory rouletteScene;
+    PopupFactory scratchCardPopup;
+    PopupFactory fortuneWheelPopup;
 };
 
 class BingoMenu : public GraphicsBase {

@@ -308,6 +308,11 @@ const ScreenCase kScreens[] = {
     {"CelebrationOverlay", [] {
          Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.UnlockedScreenLayer(o, ExitLayer::kLevelUp); }}, true);
      }, "BingoMenu"},
+    {"HowToPlay", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("help.png"); }, "BingoMenu"},
+    {"PlayWithFriendsHelp", [] {
+         Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.getSettingsScreenLayer(o, 1); }});
+         Layout::tapImage("helplive.png");
+     }, "BingoMenu"},
     {"RewardWithABonusGame", [] {
          // A sixth box, its game's icon a button.
          Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1}));

@@ -15,6 +15,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 
@@ -64,6 +65,7 @@ void resetLinks() {
     ThemeScene::links() = {};
     BingoMenu::links() = {};
     ExitLayer::links() = {};
+    HelpScene::links() = {};
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
