@@ -14,6 +14,7 @@
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/bingo_main1.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -62,6 +63,12 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
+void resetLive() {
+    BingoMain1::liveGamePG = 1;
+    BingoMain1::nPGListShown = false;
+    BingoMain1::onlinePlayers = 0;
+}
+
 void resetBonus() {
     FortuneWheelScene::buyDialogShown = false;
     NewGamescene::bPopupShown = false;
@@ -76,6 +83,7 @@ void resetLinks() {
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
+    BingoMain1::links() = {};
     launch::linkScreens();
 }
 
@@ -87,6 +95,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetLive();
     resetBonus();
     resetLinks();
 }
