@@ -2,6 +2,7 @@
 // screen opens them.
 
 #include "bonus/fortune_wheel_scene.h"
+#include "bonus/scratch_card_scene.h"
 #include "launch/subsystem_links.h"
 #include "meta/reward_scene.h"
 
@@ -12,6 +13,11 @@ engine::Ref<GraphicsBase> bonusGamePopup(int game) {
         auto wheel = FortuneWheelScene::create();
         wheel->getPopupLayer();
         return wheel;
+    }
+    if (game == RewardScene::kScratchCard) {
+        auto card = ScratchCardScene::create();
+        card->getPopupLayer();
+        return card;
     }
     return nullptr;
 }
