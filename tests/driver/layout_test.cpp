@@ -259,6 +259,15 @@ const ScreenCase kScreens[] = {
     {"CrossPromotion", [] { Layout::show(CrossAds::scene()); }, "CrossAds"},
     {"ThemeChooser", [] { Layout::show(ThemeScene::scene()); }, "ThemeScene"},
     {"Menu", [] { Layout::show(BingoMenu::scene()); }, "BingoMenu"},
+    {"MenuWithTheRouletteIcon", [] {
+         gameData::getData()->wheelShowTime = 1'800'000'000 - 600;
+         Layout::show(BingoMenu::scene());
+     }, "BingoMenu"},
+    {"MenuWithTheWheelIcon", [] {
+         gameData::getData()->wheelShowTime = 1'800'000'000 - 100;
+         gameData::getData()->nDailyWheelBonus = 0;
+         Layout::show(BingoMenu::scene());
+     }, "BingoMenu"},
     {"Achievements", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collective.png"); }, "BingoMenu"},
     {"Collections", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collectionicon.png"); }, "BingoMenu"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
