@@ -4,6 +4,7 @@
 #include "bonus/fortune_wheel_scene.h"
 #include "bonus/scratch_card_scene.h"
 #include "launch/subsystem_links.h"
+#include "meta/bingo_menu.h"
 #include "meta/reward_scene.h"
 
 namespace launch {
@@ -22,6 +23,11 @@ engine::Ref<GraphicsBase> bonusGamePopup(int game) {
     return nullptr;
 }
 
-void linkBonus() { RewardScene::links().bonusGame = &bonusGamePopup; }
+void linkBonus() {
+    RewardScene::links().bonusGame = &bonusGamePopup;
+    MenuLinks& menu = BingoMenu::links();
+    menu.fortuneWheelPopup = [] { return bonusGamePopup(RewardScene::kFortuneWheel); };
+    menu.scratchCardPopup = [] { return bonusGamePopup(RewardScene::kScratchCard); };
+}
 
 }  // namespace launch
