@@ -13,6 +13,7 @@
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/bingo_main1.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -61,6 +62,12 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
+void resetLive() {
+    BingoMain1::liveGamePG = 1;
+    BingoMain1::nPGListShown = false;
+    BingoMain1::onlinePlayers = 0;
+}
+
 void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
 
 void resetLinks() {
@@ -72,6 +79,7 @@ void resetLinks() {
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
+    BingoMain1::links() = {};
     launch::linkScreens();
 }
 
@@ -83,6 +91,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetLive();
     resetBonus();
     resetLinks();
 }
