@@ -374,6 +374,17 @@ const ScreenCase kScreens[] = {
          gameData::getData()->nWheelSpin = 0;
          Layout::tapImage("bonus/wheel/new-spin-nor.png");
      }, "RewardScene"},
+    {"ScratchCard", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 5}));
+         Layout::tapImage("bonus/scratchcardicon1.png");
+         Layout::tapImage("buttonyellow.png");  // NEW
+     }, "RewardScene"},
+    {"ScratchCardPurchaseDialog", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 5}));
+         Layout::tapImage("bonus/scratchcardicon1.png");
+         gameData::getData()->nScratchCard = 0;
+         Layout::tapImage("buttonyellow.png");  // BUY
+     }, "RewardScene"},
     {"RewardChests", [] {
          Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));
          Layout::tapImage("contnunormal.png");  // on to the chests
