@@ -8,6 +8,9 @@ void linkScreens() {
     linkMeta();
     linkGame();
     linkChat();
+    linkLive();
+    linkBonus();
+    linkRoulette();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

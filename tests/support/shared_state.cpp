@@ -5,6 +5,8 @@
 #include "app/java_callbacks.h"
 #include "app/links.h"
 #include "app/settings.h"
+#include "bonus/fortune_wheel_scene.h"
+#include "bonus/roulette_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -12,11 +14,13 @@
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/bingo_main1.h"
 #include "live/chat_adapter.h"
 #include "live/chat_popup.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -52,6 +56,7 @@ void resetMeta() {
     CollectionLayer::listItems.clear();
     CollectionLayer::nLevel = 0;
     ExitLayer::bUnlockHidden = false;
+    GamesLayer::bExitAd = false;
 }
 
 void resetGame() {
@@ -72,6 +77,17 @@ void resetChat() {
     VxAdapter::port = VxAdapter::kPortMode0;
 }
 
+void resetLive() {
+    BingoMain1::liveGamePG = 1;
+    BingoMain1::nPGListShown = false;
+    BingoMain1::onlinePlayers = 0;
+}
+
+void resetBonus() {
+    FortuneWheelScene::buyDialogShown = false;
+    NewGamescene::bPopupShown = false;
+}
+
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -81,6 +97,7 @@ void resetLinks() {
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
+    BingoMain1::links() = {};
     launch::linkScreens();
 }
 
@@ -92,7 +109,9 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetLive();
     resetChat();
+    resetBonus();
     resetLinks();
 }
 
