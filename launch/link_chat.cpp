@@ -1,5 +1,5 @@
 // The chat: its list takes every incoming line, and the chat buttons, badges and dialogs of the
-// menu and the game screens reach the popup and the chat server's connection.
+// menu and both game screens reach the popup and the chat server's connection.
 
 #include "app/java_callbacks.h"
 #include "app/links.h"
@@ -7,6 +7,7 @@
 #include "game/game_screen_common.h"
 #include "launch/subsystem_links.h"
 #include "live/chat_adapter.h"
+#include "live/bingo_main1.h"
 #include "live/chat_popup.h"
 #include "meta/bingo_menu.h"
 #include "meta/exit_layer.h"
@@ -45,6 +46,9 @@ void linkChat() {
         MorvaChat::showAds = 0;
         return chatPopup();
     };
+
+    // The live game's chat is its table's.
+    BingoMain1::links().enterTableChat = &MorvaChat::enterTableChat;
 
     DialogLinks& dialogs = ExitLayer::links();
     dialogs.disconnectChat = &VxAdapter::disconnectServer;

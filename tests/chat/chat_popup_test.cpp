@@ -14,6 +14,7 @@
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
 #include "game/offline_game_fixture.h"
+#include "live/bingo_main1.h"
 #include "meta/bingo_menu.h"
 #include "support/notification_recorder.h"
 #include "support/screen_fixture.h"
@@ -364,6 +365,21 @@ TEST_F(MenuChat, TheChatButtonOpensTheChatCentredAndTheBadgeCountsWhileItIsClose
     EXPECT_NE(chatOver(menu), nullptr);
 }
 
+TEST_F(MenuChat, TheLiveGameTakesTheChatToItsTableAndTheMenuBringsItBack) {
+    player().messageRecieved("public");
+    director().runWithScene(BingoMain1::scene());
+    frames(1);
+    ASSERT_NE(runningScreen<BingoMain1>(), nullptr);
+    EXPECT_EQ(MorvaChat::bPrivateMsg, 1);
+    EXPECT_TRUE(MorvaChat::arrayText.empty());
+    EXPECT_EQ(MorvaChat::nMessages, 0);
+    player().messageRecieved("Ann: at the table");
+
+    openMenu();
+    EXPECT_EQ(MorvaChat::bPrivateMsg, 0);
+    EXPECT_TRUE(MorvaChat::arrayText.empty());
+}
+
 // --- Over the offline game ----------------------------------------------------------------------
 
 class OfflineChat : public offline_testing::OfflineGameTest {};
@@ -378,11 +394,20 @@ TEST_F(OfflineChat, TheGamesChatIsSqueezedAndRaisedAndShowsTheSameCount) {
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->getParent(), game.get());
     EXPECT_EQ(chat->getScaleX(), 0.85f);
-    EXPECT_EQ(chat->getPosition(), Vec2(640 - 566, 400 - 360 + 120));
+    // Raised from the centre only as far as keeps the close button on the screen: 120 would
+    // put it above the top edge, and the game would stay behind a chat nobody can close.
+    EXPECT_EQ(chat->getPosition(), Vec2(640 - 566, 400 - 360 + 17));
     EXPECT_EQ(MorvaChat::showAds, 0);
     EXPECT_FALSE(game->chatBadge->isVisible());
     EXPECT_TRUE(game->bDialogOpen);
     EXPECT_EQ(MorvaChat::nMessages, -1);
+
+    auto close = engine::testing::findShown(engine::testing::Match::Picture, "closebutton.png", true);
+    ASSERT_EQ(close.size(), 1u);
+    EXPECT_LE(close[0]->getWorldBoundingBox().maxY(), 800);
+    tap(close[0]);
+    EXPECT_EQ(MorvaChat::self.get(), nullptr);
+    EXPECT_FALSE(game->bDialogOpen);
 }
 
 }  // namespace

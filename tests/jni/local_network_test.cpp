@@ -254,20 +254,6 @@ TEST_F(LocalChat, ConnectingAgainClosesTheEarlierConnectionFirst) {
     EXPECT_EQ(server_.connections(), 2);
 }
 
-// The game always asks for 8890 or 8892; a test's server on a free port stands in for them.
-TEST_F(LocalChat, ASettingLeadsTheGamesFixedPortToAnother) {
-    const int port = server_.start();
-    set("chatPort.8890", std::to_string(port));
-    J::connectServer("127.0.0.1", 8890);
-    frame();
-    EXPECT_EQ(statuses(), Lines{"1"});
-    EXPECT_EQ(server_.next(), "1:" + kJoin);
-    const Lines told = notes();
-    EXPECT_NE(std::find(told.begin(), told.end(),
-                        "chat=connect host=127.0.0.1 port=" + std::to_string(port)),
-              told.end());
-}
-
 TEST_F(LocalChat, AnAsynchronousConnectionReportsLater) {
     set("chatAsync", "1");
     J::connectServer("127.0.0.1", server_.start());

@@ -57,9 +57,7 @@ final class ChatConnection {
     /** Closes the connection there is, then connects to host:port. */
     static void connect(String host, int port) {
         long timeout = LocalSide.millis("chatTimeoutMs", DEFAULT_TIMEOUT_MS);
-        // The game's ports are fixed; a test running the chat server on a free port maps them.
-        int dialled = (int) LocalSide.millis("chatPort." + port, port);
-        ChatConnection next = new ChatConnection(host == null ? "" : host, dialled, timeout);
+        ChatConnection next = new ChatConnection(host == null ? "" : host, port, timeout);
         ChatConnection earlier;
         synchronized (ChatConnection.class) {
             earlier = current;
@@ -72,7 +70,7 @@ final class ChatConnection {
                 closesAtExit = true;
             }
         }
-        LocalSide.tell("chat", "connect", "host", next.host, "port", String.valueOf(dialled));
+        LocalSide.tell("chat", "connect", "host", next.host, "port", String.valueOf(port));
         Thread t = new Thread(() -> next.run(earlier), "plovix-chat-" + next.host + ":" + port);
         t.setDaemon(true);
         t.start();
