@@ -101,7 +101,8 @@ void javaCallbacks::loginResult(std::string uid, std::string pid, bool ok) {
 void javaCallbacks::httpResponse(std::string command, std::string body) {
     if (body.empty()) return;  // the requester is not told
     onEngineThread([command = std::move(command), body = std::move(body)] {
-        engine::NotificationCenter::shared().postNotification(
+        // The reply holds account fields: the event log keeps its length.
+        engine::NotificationCenter::shared().postPrivateNotification(
             "httpresponse", httpResponsePayload(command, body));
     });
 }

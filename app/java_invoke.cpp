@@ -28,17 +28,25 @@ struct Arg {
 };
 
 // Cipher calls carry secrets (plain text, key strings): the event log keeps only the length.
-enum class Trace { Args, LengthOnly };
+// Web-service bodies carry account fields and player ids: it keeps the other arguments and the
+// body's length (the argument at kBodyArg).
+enum class Trace { Args, LengthOnly, BodyLength };
+constexpr size_t kBodyArg = 1;
 
 void record(const char* method, std::initializer_list<Arg> args, Trace trace) {
     std::vector<std::pair<std::string, std::string>> fields{{"method", method}};
     if (trace == Trace::LengthOnly) {
         fields.emplace_back("length", std::to_string(args.begin()->text.size()));
     } else {
-        int n = 0;
-        for (const Arg& a : args)
-            fields.emplace_back("arg" + std::to_string(++n),
-                                a.isText ? std::string(a.text) : std::to_string(a.number));
+        size_t n = 0;
+        for (const Arg& a : args) {
+            if (trace == Trace::BodyLength && n == kBodyArg)
+                fields.emplace_back("length", std::to_string(a.text.size()));
+            else
+                fields.emplace_back("arg" + std::to_string(n + 1),
+                                    a.isText ? std::string(a.text) : std::to_string(a.number));
+            ++n;
+        }
     }
     engine::EventLog::shared().record("java", std::move(fields));
 }
@@ -235,7 +243,7 @@ void javaInvoke::executeHTTPRequest(const std::string& command, const std::strin
     replaceAll(cleaned, "\n", "");
     // The Java side takes path, body, command.
     call<void>("ExecuteRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-               {path, cleaned, command});
+               {path, cleaned, command}, Trace::BodyLength);
 }
 
 void javaInvoke::replaceAll(std::string& text, const std::string& from, const std::string& to) {

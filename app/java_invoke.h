@@ -61,7 +61,9 @@ public:
     static std::string Decrypt(const std::string& text, const std::string& modulus,
                                const std::string& exponent);
 
-    // Web-service transport: the reply comes back through the HTTP callback.
+    // Web-service transport: the reply comes back through the HTTP callback. Bodies carry
+    // account fields and player ids: the event log keeps the path, the command and the body's
+    // length, and the reply's notification its length too.
     static void executeHTTPRequest(const std::string& command, const std::string& path,
                                    const std::string& body);
     // Replaces every occurrence of a non-empty `from` in place, going on after each copy of `to`.

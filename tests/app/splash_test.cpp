@@ -122,7 +122,8 @@ TEST_F(FirstScreensTest, SplashAsksForTheReferralKeyOnlyWhileNoneIsStored) {
         Calls requests;
     };
     const Case cases[] = {
-        {"", {{"ExecuteRequest", "/users.svc/Rest/key", R"({"game":"bingo"})", "referralKey"}}},
+        // The body ({"game":"bingo"}) is logged by its length.
+        {"", {{"ExecuteRequest", "/users.svc/Rest/key", "16", "referralKey"}}},
         {"K-17", {}},
     };
     for (const Case& c : cases) {

@@ -57,12 +57,13 @@ const std::vector<Operation>& operations() {
          {"secret", "modulus", "exponent"}, "", true},
         {"Decrypt", [] { return text(J::Decrypt("c2VjcmV0", "modulus", "exponent")); },
          {"c2VjcmV0", "modulus", "exponent"}, "", true},
-        // The body loses its newlines, and Java takes path, body, command.
+        // The body loses its newlines, and Java takes path, body, command; the event log keeps
+        // the body's length only (it carries account fields).
         {"ExecuteRequest",
          effect([] {
              J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
          }),
-         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, ""},
+         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, "", false, 1},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
          {"Player", "hello all"}, ""},
         {"connectServer", effect([] { J::connectServer("127.0.0.1", 8890); }),
