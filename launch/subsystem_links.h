@@ -10,6 +10,7 @@ namespace launch {
 
 void linkMeta();
 void linkGame();
+void linkAccount();
 
 // A link that calls `member` on the screen it is handed, when that screen is a T; the screen is
 // never kept.

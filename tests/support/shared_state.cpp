@@ -1,5 +1,6 @@
 #include "support/shared_state.h"
 
+#include "account/support_scene.h"
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_callbacks.h"
@@ -59,6 +60,8 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
+void resetAccount() { SupportScene::ScreenView = 0; }
+
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -78,6 +81,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetAccount();
     resetLinks();
 }
 
