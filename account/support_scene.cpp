@@ -34,7 +34,6 @@ const account::ButtonStyle kTab{"%sbutton3.png", "%sbutton1.png", "%sbutton1.png
                                 0.5, {103.5f, 52}};
 constexpr float kHeaderHeight = 123;
 constexpr float kTabTop = 7;
-constexpr float kTabStep = 207;
 
 void setShown(const Ref<engine::Node>& node, bool shown) {
     if (node) node->setVisible(shown);

@@ -52,6 +52,7 @@ public:
     static constexpr int kPostLimit = 115;
     static constexpr float kRowWidth = 770;
     static constexpr float kRowHeight = 125;
+    static constexpr float kTabStep = 207;
 
     // 0: the next instance built is the full screen; 1: it is the post popup.
     static int ScreenView;

@@ -30,6 +30,14 @@ struct Sent {
 };
 inline void PrintTo(const Sent& s, std::ostream* os) { *os << s.command << " " << s.path; }
 
+inline const Sent kLogin{"login", "/users.svc/Rest/valid1"};
+inline const Sent kPasswordNotice{"pwdreset", "/users.svc/Rest/password1"};
+inline const Sent kSignUp{"account", "/users.svc/Rest/account1"};
+inline const Sent kProfile{"profile", "/users.svc/Rest/profile1"};
+inline const Sent kUpdate{"updateprofile", "/users.svc/Rest/updateprofile1"};
+inline const Sent kPage{"messages", "/Message.svc/Rest/messages"};
+inline const Sent kPost{"messagepost", "/Message.svc/Rest/message"};
+
 class AccountTest : public testing_support::ScreenTest {
 protected:
     void SetUp() override {

@@ -11,13 +11,8 @@ namespace {
 
 using account_test::AccountTest;
 using account_test::Sent;
+using namespace account_test;
 using engine::Ref;
-
-const Sent kLogin{"login", "/users.svc/Rest/valid1"};
-const Sent kPasswordNotice{"pwdreset", "/users.svc/Rest/password1"};
-const Sent kSignUp{"account", "/users.svc/Rest/account1"};
-const Sent kProfile{"profile", "/users.svc/Rest/profile1"};
-const Sent kUpdate{"updateprofile", "/users.svc/Rest/updateprofile1"};
 
 constexpr const char* kSuccess = R"({"status":"success"})";
 constexpr const char* kFailure = R"({"status":"failure","error":"That user name is taken"})";

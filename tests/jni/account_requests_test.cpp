@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "account/login_dialog.h"
+#include "account/support_scene.h"
+#include "engine/director.h"
 #include "app/java_invoke.h"
+#include "app/settings.h"
 #include "tests/account/account_fixture.h"
 #include "tests/jni/jvm_host.h"
 
@@ -30,9 +33,12 @@ protected:
     void SetUp() override {
         AccountTest::SetUp();
         jvmtest::reset();
-        gameData::modulus = kModulus;
-        gameData::delement = kExponent;
-        gameData::supportID = "123456";
+        // The deployment's settings, as the player state takes them when it is made.
+        AppSettings& settings = AppSettings::shared();
+        settings.keyModulus = kModulus;
+        settings.keyExponent = kExponent;
+        settings.supportId = "123456";
+        state();
     }
 
     // The web-service requests the Java side received since the last call.
@@ -171,6 +177,49 @@ TEST_F(AccountRequests, TheProfileIsReadDecipheredAndWrittenBack) {
     EXPECT_EQ(describe(r.body, {"email", "pass"}),
               "name=\"Zoe\" email=<zoe@example.org> pid=\"P-7\" pass=<> city=\"Bergen\" "
               "cont=\"Norway\"");
+}
+
+TEST_F(AccountRequests, TheSupportScreensBodiesMemberByMember) {
+    director().pushScene(SupportScene::scene());
+    frames(1);
+    auto* support = runningScreen<SupportScene>();
+    ASSERT_NE(support, nullptr);
+    state().strPid = "P-7";
+    support->feedbackBox->setText("More \"themes\"");
+    support->sendMessageCallback(nullptr);
+    Request r = only();
+    EXPECT_EQ(r.command, "messagepost");
+    EXPECT_EQ(r.path, "/Message.svc/Rest/message");
+    EXPECT_EQ(describe(r.body),
+              "game=\"123456\" type=2 thid=0 pid=\"P-7\" message=\"More \"themes\"\"");
+
+    auto page = [&](int n) {
+        std::string items;
+        for (int i = 0; i < n; ++i) items += std::string(i ? "," : "") + R"({"msg":"m"})";
+        reply("messages", R"({"status":"success","itemlist":[)" + items + "]}");
+    };
+    support->forumTabCallback(nullptr);
+    r = only();
+    EXPECT_EQ(r.command, "messages");
+    EXPECT_EQ(r.path, "/Message.svc/Rest/messages");
+    EXPECT_EQ(describe(r.body), "game=\"123456\" type=1 thid=0 pid=0 index=0 count=10");
+    page(10);
+    support->nextCallback(nullptr);
+    EXPECT_EQ(describe(only().body), "game=\"123456\" type=1 thid=0 pid=0 index=10 count=10");
+    page(5);
+    support->nextCallback(nullptr);
+    EXPECT_EQ(describe(only().body), "game=\"123456\" type=1 thid=0 pid=0 index=15 count=10");
+    support->nStartIndex = 5;
+    support->prevCallback(nullptr);
+    EXPECT_EQ(describe(only().body), "game=\"123456\" type=1 thid=0 pid=0 index=0 count=10");
+
+    support->postMessageCallback(nullptr);
+    auto* popup = dynamic_cast<SupportScene*>(support->getChildren().back().get());
+    ASSERT_NE(popup, nullptr);
+    popup->postBox->setText("Daub fast");
+    popup->postMessageDlgCallback(nullptr);
+    EXPECT_EQ(describe(only().body),
+              "game=\"123456\" type=1 thid=0 pid=\"P-7\" message=\"Daub fast\"");
 }
 
 TEST_F(AccountRequests, NothingTypedIsInTheLogsInTheClear) {
