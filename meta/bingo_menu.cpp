@@ -416,6 +416,9 @@ void BingoMenu::openReferralDialog() {
     openPopup(dialog);
 }
 
+// Nothing yet: the menu has no referral button until the referral requests are built.
+void BingoMenu::addReferralButton() {}
+
 void BingoMenu::hideReferralBadge() {
     if (referralBadge) referralBadge->setVisible(false);
     if (referralCountLabel) referralCountLabel->setVisible(false);

@@ -50,6 +50,12 @@ struct MenuLinks {
     // offline game (TicketSelectionLayer filled by selectTicketScreenLayer(0)).
     std::function<void(bool offline)> setGameMode;
     PopupFactory ticketChooser;
+    // The bonus games of the daily icon: the roulette screen (NewGamescene::scene()), pushed over
+    // the menu, and the scratch card (ScratchCardScene) and fortune wheel (FortuneWheelScene)
+    // popups, each built by its getPopupLayer().
+    SceneFactory rouletteScene;
+    PopupFactory scratchCardPopup;
+    PopupFactory fortuneWheelPopup;
 };
 
 class BingoMenu : public GraphicsBase {
@@ -128,6 +134,9 @@ public:
     // Referral: the dialog (offer, or credit while a bonus is pending) and the badge.
     void referralCallback(engine::Object* sender);
     void hideReferralBadge();
+    // The referral button and badge, and the request of the pending bonus; made by the daily
+    // bonus's set-up when ads are supported and a referral key and uid are stored.
+    void addReferralButton();
 
     engine::Ref<engine::BitmapLabel> gemsLabel;
     engine::Ref<engine::BitmapLabel> coinsLabel;

@@ -6,6 +6,7 @@
 #include "app/java_callbacks.h"
 #include "app/links.h"
 #include "app/settings.h"
+#include "bonus/fortune_wheel_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -16,6 +17,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 
@@ -60,6 +62,8 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
+void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
+
 void resetAccount() { SupportScene::ScreenView = 0; }
 
 void resetLinks() {
@@ -67,6 +71,7 @@ void resetLinks() {
     ThemeScene::links() = {};
     BingoMenu::links() = {};
     ExitLayer::links() = {};
+    HelpScene::links() = {};
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
@@ -81,6 +86,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetBonus();
     resetAccount();
     resetLinks();
 }
