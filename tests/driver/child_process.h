@@ -47,6 +47,11 @@ struct RunResult {
     std::string out, err;
 };
 
+// A JVM under the sanitizers: it handles its own SIGSEGV, and its allocations are not the
+// program's. LeakSanitizer cannot scan the thread-local storage once a JVM opened with dlopen
+// runs (see the suppression file); a run that makes none is checked in full.
+void withJvmSanitizers(std::map<std::string, std::string>& env, bool makesJvm = true);
+
 // Runs the program to its end with `input` on its standard input.
 RunResult runProgram(const std::vector<std::string>& args, const std::string& input,
                      const std::string& cwd, const std::map<std::string, std::string>& env = {});
