@@ -163,11 +163,19 @@ void SupportScene::sendFeedback() {
         feedbackStatus->setVisible(true);
         feedbackStatus->setString("");
     }
-    if (!feedbackBox || feedbackBox->getText().empty() || bFeedbackOut) return;
-    bFeedbackOut = true;
-    createMessage(gameData::supportID, gameData::getData()->strPid, kFeedbackMessage, 0,
-                  feedbackBox->getText());
+    if (feedbackBox && !feedbackBox->getText().empty())
+        sendOnce(bFeedbackOut, kFeedbackMessage, feedbackBox->getText());
 }
+
+bool SupportScene::sendOnce(bool& out, int type, const std::string& text) {
+    if (out) return false;
+    out = true;
+    scheduleOnce(&SupportScene::answerWaitOver, kAnswerWaitSeconds);
+    createMessage(gameData::supportID, gameData::getData()->strPid, type, 0, text);
+    return true;
+}
+
+void SupportScene::answerWaitOver(float) { bFeedbackOut = bPostOut = false; }
 
 // --- Forum --------------------------------------------------------------------------------------
 
@@ -310,11 +318,8 @@ void SupportScene::getPostMessageLayer() {
 bool SupportScene::onTouchBegan(const engine::Touch&) { return bPostPopup && isVisibleInTree(); }
 
 void SupportScene::postMessageDlgCallback(Object*) {
-    if (!postBox || postBox->getText().empty() || bPostOut) return;
-    bPostOut = true;
-    strPostSent = postBox->getText();
-    createMessage(gameData::supportID, gameData::getData()->strPid, kForumMessage, 0,
-                  strPostSent);
+    if (!postBox || postBox->getText().empty()) return;
+    if (sendOnce(bPostOut, kForumMessage, postBox->getText())) strPostSent = postBox->getText();
 }
 
 void SupportScene::closeDlgCallback(Object*) {
@@ -353,6 +358,7 @@ void SupportScene::requestResponse(Object* payload) {
         messagesReply(reply.data, ok);
     } else if (reply.command == "messagepost") {
         bFeedbackOut = false;
+        unschedule(&SupportScene::answerWaitOver);
         if (feedbackStatus) {
             feedbackStatus->setColor(ok ? account::kGreen : account::kRed);
             feedbackStatus->setString(ok ? kPostTaken : kPostRefused);
@@ -364,6 +370,7 @@ void SupportScene::requestResponse(Object* payload) {
 
 void SupportScene::postReply(bool ok) {
     bPostOut = false;
+    unschedule(&SupportScene::answerWaitOver);
     if (postStatus) {
         postStatus->setColor(ok ? account::kGreen : account::kRed);
         postStatus->setString(ok ? kPostTaken : kPostRefused);

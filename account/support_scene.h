@@ -8,7 +8,8 @@
 // screen (SupportScene::ScreenView 1 while it is built or shown).
 //
 // One feedback and one forum post at a time: a Send or Post while the last one has no answer
-// yet sends nothing. A post joins the list shown only once the service has taken it.
+// yet sends nothing (for kAnswerWaitSeconds: a reply that never comes does not block it for
+// good). A post joins the list shown only once the service has taken it.
 
 #include <map>
 #include <string>
@@ -53,6 +54,7 @@ public:
     static constexpr float kRowWidth = 770;
     static constexpr float kRowHeight = 125;
     static constexpr float kTabStep = 207;
+    static constexpr float kAnswerWaitSeconds = 30;
 
     // 0: the next instance built is the full screen; 1: it is the post popup.
     static int ScreenView;
@@ -133,6 +135,9 @@ private:
     void loginReply(const std::string& data, bool ok);
     void messagesReply(const std::string& data, bool ok);
     void postReply(bool ok);
+    // Sends a message while none is waiting for its answer; false when one is.
+    bool sendOnce(bool& out, int type, const std::string& text);
+    void answerWaitOver(float dt);
     engine::Ref<engine::Node> addPage(int tab);
     void addBoard(engine::Node* page);
     engine::Ref<engine::EditBox> addMessageBox(float y, int limit, engine::Node* page);

@@ -9,8 +9,6 @@
 
 namespace {
 
-using account_test::AccountTest;
-using account_test::Sent;
 using namespace account_test;
 using engine::Ref;
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-using account_test::AccountTest;
-using account_test::Sent;
 using namespace account_test;
 using engine::Ref;
 
@@ -137,6 +135,16 @@ TEST_F(SupportSceneTest, FeedbackGoesOneAtATimeAndItsAnswerIsShown) {
     reply("messagepost", R"({"status":"success"})");
     EXPECT_EQ(feedbackLine(), kTaken);
     EXPECT_NE(support->feedbackStatus->getColor(), engine::Color3B::red());
+
+    // A request whose answer never comes (an empty reply tells nothing) holds Send for a while.
+    tapText("Send");
+    EXPECT_EQ(sent(), std::vector<Sent>{kPost});
+    run(SupportScene::kAnswerWaitSeconds - 1);
+    tapText("Send");
+    EXPECT_EQ(sent(), std::vector<Sent>{});
+    run(1.5);
+    tapText("Send");
+    EXPECT_EQ(sent(), std::vector<Sent>{kPost});
 }
 
 // Without a pid, Send or Post opens the login dialog; the login's answer decides, and after a
