@@ -11,6 +11,7 @@ namespace launch {
 void linkMeta();
 void linkGame();
 void linkAccount();
+void linkLive();
 void linkBonus();
 
 // A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
