@@ -360,7 +360,8 @@ std::string enc(const std::string& plain) {
 }
 
 void send(const char* command, const char* path, const JSONX& body) {
-    javaInvoke::executeHTTPRequest(command, path, body.getJSON());
+    // The fields and the pid stay out of the event log, and so do the replies.
+    javaInvoke::executeHTTPRequest(command, path, body.getJSON(), javaInvoke::Body::Private);
 }
 }  // namespace
 

@@ -452,7 +452,8 @@ void SupportScene::getMessages(const std::string& game, int type, int thid, int 
     body.addInt("pid", 0);
     body.addInt("index", index);
     body.addInt("count", count);
-    javaInvoke::executeHTTPRequest("messages", "/Message.svc/Rest/messages", body.getJSON());
+    javaInvoke::executeHTTPRequest("messages", "/Message.svc/Rest/messages", body.getJSON(),
+                                   javaInvoke::Body::Private);
 }
 
 void SupportScene::createMessage(const std::string& game, const std::string& pid, int type,
@@ -463,5 +464,7 @@ void SupportScene::createMessage(const std::string& game, const std::string& pid
     body.addInt("thid", thid);
     body.add("pid", pid);
     body.add("message", message);
-    javaInvoke::executeHTTPRequest("messagepost", "/Message.svc/Rest/message", body.getJSON());
+    // The pid is what the service takes for the player: kept out of the event log.
+    javaInvoke::executeHTTPRequest("messagepost", "/Message.svc/Rest/message", body.getJSON(),
+                                   javaInvoke::Body::Private);
 }

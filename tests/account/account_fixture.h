@@ -75,10 +75,10 @@ protected:
         return n;
     }
 
-    // A reply of the web service, as the bridge hands it to the engine thread.
+    // A reply of the web service as the Java side hands it over, heard at the next frame.
     static void reply(const std::string& command, const std::string& body) {
-        engine::NotificationCenter::shared().postPrivateNotification(
-            "httpresponse", javaCallbacks::httpResponsePayload(command, body));
+        javaCallbacks::httpResponse(command, body);
+        frames(1);
     }
 
     // Taps the topmost shown node showing `text` (a caption taps its button).

@@ -122,8 +122,7 @@ TEST_F(FirstScreensTest, SplashAsksForTheReferralKeyOnlyWhileNoneIsStored) {
         Calls requests;
     };
     const Case cases[] = {
-        // The body ({"game":"bingo"}) is logged by its length.
-        {"", {{"ExecuteRequest", "/users.svc/Rest/key", "16", "referralKey"}}},
+        {"", {{"ExecuteRequest", "/users.svc/Rest/key", R"({"game":"bingo"})", "referralKey"}}},
         {"K-17", {}},
     };
     for (const Case& c : cases) {

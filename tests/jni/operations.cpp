@@ -57,13 +57,19 @@ const std::vector<Operation>& operations() {
          {"secret", "modulus", "exponent"}, "", true},
         {"Decrypt", [] { return text(J::Decrypt("c2VjcmV0", "modulus", "exponent")); },
          {"c2VjcmV0", "modulus", "exponent"}, "", true},
-        // The body loses its newlines, and Java takes path, body, command; the event log keeps
-        // the body's length only (it carries account fields).
+        // The body loses its newlines, and Java takes path, body, command.
         {"ExecuteRequest",
          effect([] {
              J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
          }),
-         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, "", false, 1},
+         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, ""},
+        // A body with account fields: the event log keeps its length.
+        {"ExecuteRequest",
+         effect([] {
+             J::executeHTTPRequest("login", "/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}",
+                                   J::Body::Private);
+         }),
+         {"/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}", "login"}, "", false, 1},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
          {"Player", "hello all"}, ""},
         {"connectServer", effect([] { J::connectServer("127.0.0.1", 8890); }),
