@@ -9,6 +9,7 @@ void linkScreens() {
     linkGame();
     linkLive();
     linkBonus();
+    linkRoulette();
     linkAccount();
 }
 
