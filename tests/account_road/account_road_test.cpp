@@ -39,10 +39,13 @@ const char* const kEmail = "zoe@example.org";
 
 // Layout points of the boxes and buttons that the script taps by place: the account dialogs are
 // 574 x 720, centred (their left at 353, their top at 40); the support screen is the screen.
-const char* const kScript = R"(# The menu's profile button opens the support screen.
-wait 4
+const char* const kScript = R"(# The promotion screen (its tiles are in the art), the splash, the theme chooser, the menu.
+wait 2
+tap-image adclose1.png
+wait 5
 tap-image themecity.png
 wait 3
+# The menu's profile button opens the support screen.
 tap-image buttonprofile.png
 wait 1
 expect-text Post game feedback, new feature request to support team
@@ -140,9 +143,8 @@ tap-text Login
 wait 1
 expect-no-text Login
 expect-text Message posted successfully
-# The forum: twelve tips, newest first, ten a page. Its tab by place: the caption's centre lies
-# past the edge of a placeholder picture.
-tap 586 57
+# The forum: twelve tips, newest first, ten a page.
+tap-text Forum
 wait 1
 expect-text Forum tip 12
 tap-text >>
