@@ -8,6 +8,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "engine/json_members.h"
+
 namespace nuvora::game_server {
 
 // Builds one compact object, member by member, in call order.
@@ -70,25 +72,9 @@ private:
     rapidjson::Writer<rapidjson::StringBuffer> w_;
 };
 
-// Member readers with defaults for missing members or members of another type.
-inline std::string textOf(const rapidjson::Value& obj, const char* key) {
-    if (!obj.IsObject()) return {};
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsString()) return {};
-    return std::string(it->value.GetString(), it->value.GetStringLength());
-}
-
-inline long long intOf(const rapidjson::Value& obj, const char* key, long long fallback) {
-    if (!obj.IsObject()) return fallback;
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsInt64()) return fallback;
-    return it->value.GetInt64();
-}
-
-inline const rapidjson::Value* memberOf(const rapidjson::Value& obj, const char* key) {
-    if (!obj.IsObject()) return nullptr;
-    auto it = obj.FindMember(key);
-    return it == obj.MemberEnd() ? nullptr : &it->value;
-}
+// Member readers with defaults for missing members or members of another type: the game's own.
+using engine::json::intOf;
+using engine::json::memberOf;
+using engine::json::textOf;
 
 }  // namespace nuvora::game_server
