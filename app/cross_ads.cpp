@@ -33,7 +33,6 @@ bool CrossAds::isAdready() { return crossAdTilesExist(); }
 
 bool CrossAds::init() {
     if (!initBase()) return false;
-    setName(firstScreenName(FirstScreen::CrossAds));
     nPulse = static_cast<int>(engine::arc4random() % kTiles);
 
     auto close = engine::weakCall(this, &CrossAds::gotoGameScreen);

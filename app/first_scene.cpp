@@ -4,10 +4,6 @@
 #include "app/splash_scene.h"
 #include "engine/files.h"
 
-const char* firstScreenName(FirstScreen screen) {
-    return screen == FirstScreen::CrossAds ? "CrossAds" : "SplashScene";
-}
-
 bool crossAdTilesExist() {
     const auto& files = engine::FileUtils::shared();
     for (const char* tile : {"crossad1.png", "crossad2.png", "crossad3.png", "crossad4.png"})

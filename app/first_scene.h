@@ -8,9 +8,6 @@
 
 enum class FirstScreen { Splash, CrossAds };
 
-// The name of the screen class that shows it: "SplashScene" or "CrossAds".
-const char* firstScreenName(FirstScreen screen);
-
 // The cross-promotion screen can be shown: its four tile pictures exist in the search paths.
 bool crossAdTilesExist();
 
@@ -20,5 +17,5 @@ bool crossAdTilesExist();
 FirstScreen chooseFirstScreen(bool adSupported, bool tilesExist,
                               const std::function<std::string()>& queryConsent, bool appOpenAds);
 
-// A new scene of that screen (its layer is named after its class).
+// A new scene of that screen.
 engine::Ref<engine::Scene> createFirstScene(FirstScreen screen);

@@ -9,7 +9,7 @@ class GameApp : public engine::Application {
 public:
     static constexpr float kDesignWidth = 1280;
     static constexpr float kDesignHeight = 800;
-    static constexpr const char* kViewTitle = "My Game";
+    static constexpr const char* kViewTitle = "Nuvora Rivez";
 
     GameApp() = default;
     // Shuts the audio engine down; nothing else is released.

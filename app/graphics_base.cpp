@@ -1,5 +1,11 @@
 #include "app/graphics_base.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/texture.h"
@@ -31,7 +37,17 @@ GraphicsBase::~GraphicsBase() {
     engine::TextureCache::shared().removeUnusedTextures();
 }
 
+std::string GraphicsBase::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
 void GraphicsBase::resetBase() {
+    // Called from a subclass's initialisation, when the object already has its final type.
+    if (getName().empty() && typeid(*this) != typeid(GraphicsBase)) setName(className());
     setKeyboardEnabled(true);
     nNextZ = 0;
     ownerLayer.reset();

@@ -107,6 +107,11 @@ public:
     void batAmin1(float dt);
     void changePlaePosition(engine::Node* sprite);
 
+    // The class of this layer ("BingoMenu"), read from its type. Each screen and popup carries it
+    // as its node name once initialised, which the driver's dumps and the tests go by; a new
+    // class needs nothing for it. Plain container layers (exactly GraphicsBase) stay unnamed.
+    std::string className() const;
+
     // Kept for the screens' common interface; nothing overrides or calls them.
     virtual std::string getBackupData() { return {}; }
     virtual bool restoreData(const std::string&) { return true; }

@@ -1,7 +1,6 @@
 #include "app/splash_scene.h"
 
 #include "app/cross_ads.h"
-#include "app/first_scene.h"
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
@@ -31,7 +30,6 @@ SplashScene::~SplashScene() { engine::NotificationCenter::shared().removeAllObse
 
 bool SplashScene::init() {
     if (!initBase()) return false;
-    setName(firstScreenName(FirstScreen::Splash));
     addGraphics(0, 0, "loadingbg.png");
     auto loading = addGraphics(static_cast<float>(nWidth / 2 - 139), 565, "loading1.png");
     loading->runAction(engine::RepeatForever::create(engine::Animate::create(

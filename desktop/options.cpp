@@ -18,11 +18,11 @@ bool parseWhole(std::string_view s, T& v) {
 
 const char* usage() {
     return "usage: nuvora [--headless] [--data DIR] [--assets DIR] [--seed N] [--time EPOCH]\n"
-           "              [--script FILE|-] [--java CLASSPATH [--java-option OPT]...]\n"
+           "              [--script FILE|-] [--java CLASSPATH [--java-option OPT]...] [--verbose]\n"
            "  (no option)     play in a window on the real clock\n"
            "  --headless      run without a window, on virtual time at full speed\n"
-           "  --data DIR      the folder of the store (default $XDG_DATA_HOME/nuvora or\n"
-           "                  ~/.local/share/nuvora)\n"
+           "  --data DIR      the folder of the store and of the debug log nuvora.log (default\n"
+           "                  $XDG_DATA_HOME/nuvora or ~/.local/share/nuvora)\n"
            "  --assets DIR    the folder the search paths are looked up under (default: here)\n"
            "  --seed N        seed of the random numbers\n"
            "  --time EPOCH    virtual time at the start, seconds since 1970 (default: now)\n"
@@ -35,6 +35,9 @@ const char* usage() {
            "  --java-option OPT\n"
            "                  one more option of that JVM (repeatable), e.g. -Xcheck:jni or a\n"
            "                  setting of the stand-in: -Dplovix.isAppOpenAdEnabled=1\n"
+           "  --verbose       the whole debug log on standard error; without it only its\n"
+           "                  warnings and errors. Every line goes to DIR/nuvora.log, which\n"
+           "                  moves to nuvora.log.1 when it reaches 1 MiB\n"
            "exit status: 0 done, 1 a failed expectation or command, 2 bad options or script line\n";
 }
 
@@ -81,6 +84,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--headless") {
             if (!flag()) return false;
             o.headless = true;
+        } else if (arg == "--verbose") {
+            if (!flag()) return false;
+            o.verbose = true;
         } else if (arg == "--data" || arg == "--assets" || arg == "--script" || arg == "--java" ||
                    arg == "--java-option") {
             if (!takeValue()) return false;

@@ -10,11 +10,14 @@ namespace desktop {
 
 // Virtual seconds a headless run without a script lasts, unless the game ends before.
 constexpr double kDefaultHeadlessSeconds = 60;
+// The debug log of every run, in the data folder; the one before it is kept beside it as ".1".
+constexpr const char* kLogFileName = "nuvora.log";
 
 struct Options {
     bool help = false;
     bool hasWindowQuery = false;  // --has-window: exit 0 when this build can open a window
     bool headless = false;
+    bool verbose = false;         // --verbose: the whole debug log on the terminal too
     std::string dataDir;          // resolved: the user's data folder when not given
     std::string assetsDir;        // "" keeps the working folder
     std::optional<uint64_t> seed;

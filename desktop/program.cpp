@@ -1,11 +1,14 @@
 #include "desktop/program.h"
 
+#include <ctime>
 #include <iostream>
 #include <string>
 
 #include "desktop/headless.h"
 #include "desktop/java_side.h"
 #include "desktop/options.h"
+#include "engine/log.h"
+#include "engine/log_file.h"
 #include "engine/testing/harness.h"
 
 #ifdef NUVORA_HAVE_WINDOW
@@ -16,6 +19,35 @@
 
 namespace desktop {
 namespace {
+
+// Where the game's log goes during a run: every line into the data folder's log file; on the
+// terminal only warnings and errors, or every line with --verbose. A person at the terminal
+// reads what the program says, not the game's debug trace.
+class RunLog {
+public:
+    explicit RunLog(const Options& options) : file_(options.dataDir + "/" + kLogFileName) {
+        engine::setStderrLowestPriority(options.verbose ? engine::LogPriority::Verbose
+                                                        : engine::LogPriority::Warn);
+        std::string error;
+        if (!file_.open(error)) {
+            std::cerr << "nuvora: " << error << "; the debug log is not kept\n";
+            return;
+        }
+        char when[32] = "";
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        file_.writeText(std::string("--- nuvora ") + when);
+        engine::setLogSink([this](const engine::LogLine& line) { file_.write(line); });
+    }
+    // After the run (the application's teardown) only warnings and errors reach the terminal.
+    ~RunLog() { engine::setLogSink(nullptr); }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+private:
+    engine::LogFile file_;
+};
 
 #ifdef NUVORA_HAVE_WINDOW
 // The game in a window, on the real clock.
@@ -80,24 +112,10 @@ int runProgram(int argc, char** argv, engine::Application& app) {
             std::cout << "the Java stand-in of this build: --java " << builtStandinClassPath() << "\n";
         return 0;
     }
-    // The Java side is there before the game launches, as on the phone, and outlives the run.
-    JavaSide java;
-    auto startJava = [&] {
-        if (!options.javaClassPath) return true;
-        if (options.dataDir.empty()) {
-            std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
-            return false;
-        }
-        JavaSideSettings settings{*options.javaClassPath, options.dataDir, options.javaOptions, {}};
-        if (java.start(settings, error)) return true;
-        std::cerr << "nuvora: " << error << "\n";
-        return false;
-    };
 #ifdef NUVORA_HAVE_WINDOW
     if (options.hasWindowQuery) return engine::sdl::Window::displayAvailable() ? 0 : 1;
-    if (!options.headless) {
-        if (engine::sdl::Window::displayAvailable())
-            return startJava() ? runWindow(options, app) : 2;
+    const bool inWindow = !options.headless;
+    if (inWindow && !engine::sdl::Window::displayAvailable()) {
         std::cerr << "nuvora: no display here; run it with --headless\n" << usage();
         return 2;
     }
@@ -108,7 +126,23 @@ int runProgram(int argc, char** argv, engine::Application& app) {
         return 2;
     }
 #endif
-    if (!startJava()) return 2;
+    if (options.dataDir.empty()) {
+        std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
+        return 2;
+    }
+    RunLog log(options);
+    // The Java side is there before the game launches, as on the phone, and outlives the run.
+    JavaSide java;
+    if (options.javaClassPath) {
+        JavaSideSettings settings{*options.javaClassPath, options.dataDir, options.javaOptions, {}};
+        if (!java.start(settings, error)) {
+            std::cerr << "nuvora: " << error << "\n";
+            return 2;
+        }
+    }
+#ifdef NUVORA_HAVE_WINDOW
+    if (inWindow) return runWindow(options, app);
+#endif
     return runHeadless(options, app, headlessHooks());
 }
 

@@ -10,6 +10,7 @@ namespace {
 std::mutex gMutex;
 LogSink gSink;
 bool gToStderr = true;
+LogPriority gStderrLowest = LogPriority::Verbose;
 std::vector<LogLine>* gCapture = nullptr;
 
 const char* priorityName(LogPriority p) {
@@ -36,13 +37,8 @@ std::string formatV(const char* format, va_list args) {
 
 void emit(LogLine line) {
     std::lock_guard<std::mutex> lock(gMutex);
-    if (gToStderr) {
-        if (line.tag.empty())
-            std::fprintf(stderr, "%s\n", line.text.c_str());
-        else
-            std::fprintf(stderr, "%s/%s: %s\n", priorityName(line.priority), line.tag.c_str(),
-                         line.text.c_str());
-    }
+    if (gToStderr && line.priority >= gStderrLowest)
+        std::fprintf(stderr, "%s\n", formatLogLine(line).c_str());
     if (gSink) gSink(line);
     if (gCapture) gCapture->push_back(std::move(line));
 }
@@ -73,6 +69,17 @@ void setLogSink(LogSink sink) {
 void setLogToStderr(bool on) {
     std::lock_guard<std::mutex> lock(gMutex);
     gToStderr = on;
+}
+
+void setStderrLowestPriority(LogPriority lowest) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gStderrLowest = lowest;
+}
+
+std::string formatLogLine(const LogLine& line) {
+    std::string out = priorityName(line.priority);
+    if (!line.tag.empty()) out += "/" + line.tag;
+    return out + ": " + line.text;
 }
 
 LogCapture::LogCapture() {

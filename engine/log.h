@@ -1,6 +1,7 @@
 #pragma once
 // The engine's printf-style debug log and a stand-in for the platform's tagged log.
-// Both write to standard error; tests can capture every line instead.
+// Both write to standard error, from a lowest priority on; a sink (the desktop program's log
+// file) gets every line, and tests can capture every line instead.
 
 #include <cstdarg>
 #include <functional>
@@ -23,10 +24,16 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logTagged(LogPriority priority, const char* tag, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Every line goes to the sink too, when one is set; standard error can be silenced for tests.
+// Every line goes to the sink too, when one is set (called one line at a time, from any thread).
 using LogSink = std::function<void(const LogLine&)>;
 void setLogSink(LogSink sink);
+// Standard error: off for tests; otherwise lines from `lowest` on (every line by default).
 void setLogToStderr(bool on);
+void setStderrLowestPriority(LogPriority lowest);
+
+// A line as the platform log shows it: "D/JavaInvoke: text", or "D: text" for the engine's
+// debug log, which has no tag.
+std::string formatLogLine(const LogLine& line);
 
 // Records every line while alive; for tests.
 class LogCapture {

@@ -78,23 +78,31 @@ MenuItem* Menu::itemAt(Vec2 world) const {
     auto kids = sortedChildren();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
-        if (item && item->isVisible() && item->isEnabled() && item->containsWorldPoint(world) &&
-            !item->isClippedAt(world))
+        if (item && item->isVisible() && item->containsWorldPoint(world) && !item->isClippedAt(world))
             return item;
     }
     return nullptr;
 }
 
+MenuItem* Menu::enabledItemAt(Vec2 world) const {
+    MenuItem* item = itemAt(world);
+    return item && item->isEnabled() ? item : nullptr;
+}
+
 bool Menu::onTouchBegan(const Touch& t) {
-    if (!enabled_ || !isVisibleInTree() || active_) return false;
-    active_ = itemAt(t.location);
-    if (!active_) return false;
-    active_->selected();
+    if (!enabled_ || !isVisibleInTree() || tracking_) return false;
+    MenuItem* item = itemAt(t.location);
+    if (!item) return false;
+    tracking_ = true;
+    if (item->isEnabled()) {
+        active_ = item;
+        active_->selected();
+    }
     return true;
 }
 
 void Menu::onTouchMoved(const Touch& t) {
-    MenuItem* now = itemAt(t.location);
+    MenuItem* now = enabledItemAt(t.location);
     if (now == active_.get()) return;
     if (active_) active_->unselected();
     active_ = now;
@@ -102,6 +110,7 @@ void Menu::onTouchMoved(const Touch& t) {
 }
 
 void Menu::onTouchEnded(const Touch& t) {
+    tracking_ = false;
     Ref<MenuItem> item = std::move(active_);
     active_.reset();
     if (!item) return;
@@ -111,11 +120,13 @@ void Menu::onTouchEnded(const Touch& t) {
 }
 
 void Menu::onTouchCancelled(const Touch&) {
+    tracking_ = false;
     if (active_) active_->unselected();
     active_.reset();
 }
 
 void Menu::onExit() {
+    tracking_ = false;
     active_.reset();
     Layer::onExit();
 }

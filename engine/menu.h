@@ -1,7 +1,8 @@
 #pragma once
-// Menus of buttons. A tap goes to the topmost visible, enabled item under the point; the item
+// Menus of buttons. A tap goes to the topmost visible item under the point: an enabled one
 // shows its selected face while pressed and is un-highlighted before its handler runs, so a
-// handler may set a lasting face of its own.
+// handler may set a lasting face of its own; a disabled (greyed) one takes the touch and does
+// nothing, so that no button it covers, in its menu or below, gets a tap its player aimed at it.
 
 #include <functional>
 #include <string>
@@ -98,8 +99,11 @@ public:
     const char* kindName() const override { return "menu"; }
 
 private:
+    // The topmost visible item under the point, enabled or not.
     MenuItem* itemAt(Vec2 world) const;
+    MenuItem* enabledItemAt(Vec2 world) const;
     bool enabled_ = true;
+    bool tracking_ = false;  // a touch began on one of the items
     Ref<MenuItem> active_;
 };
 

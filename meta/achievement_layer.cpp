@@ -139,7 +139,11 @@ Ref<target> storedRecord(const Row& row) {
     bool valid = false;
     Ref<target> stored = AchievementLayer::decodeTarget(text, &valid);
     // A goal below 1 would pay the reward on any raise.
-    if (valid && stored->nTarget >= 1) return stored;
+    if (valid && stored->nTarget >= 1) {
+        // Progress runs from 0 to the record's own goal, whatever a damaged text says.
+        stored->nScore = std::clamp(stored->nScore, 0, stored->nTarget);
+        return stored;
+    }
     engine::log("achievement record %s is damaged, read as its default", keyOf(row.id).c_str());
     return fallback;
 }
@@ -221,6 +225,8 @@ engine::Array<target> AchievementLayer::getTargets() {
         Ref<target> t = storedRecord(row);
         if (t->nTarget != table->nTarget) t->bAchieved = false;
         t->nTarget = table->nTarget;
+        // Listed against the table's goal: a record kept under another goal shows no more.
+        t->nScore = std::min(t->nScore, t->nTarget);
         t->strMsg = table->strMsg;
         t->strIcon = table->strIcon;
         t->nBonus = table->nBonus;

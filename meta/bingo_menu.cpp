@@ -87,7 +87,6 @@ BingoMenu::~BingoMenu() { engine::NotificationCenter::shared().removeAllObserver
 
 bool BingoMenu::init() {
     if (!initBase()) return false;
-    setName("BingoMenu");
     const MenuLinks& l = links();
     if (linked(l.resetPublicChat, "public chat")) l.resetPublicChat();
     nBonusCredited = 0;

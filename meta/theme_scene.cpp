@@ -85,7 +85,6 @@ bool ThemeScene::isLocked(int index, int level) {
 
 bool ThemeScene::init() {
     if (!initBase()) return false;
-    setName("ThemeScene");
     // The one player state of the run (taken again at every set-up, so never a stale one).
     data = gameData::getData();
     const int w = nWidth;

@@ -233,14 +233,35 @@ std::vector<std::string> expand(const SizeRule& rule, std::string* error) {
     }
 }
 
-std::vector<Picture> plan(const std::vector<SizeRule>& rules, const std::vector<std::string>& literals) {
+namespace {
+
+std::map<std::string, Picture> ruledPictures(const std::vector<SizeRule>& rules) {
     std::map<std::string, Picture> byName;
     for (const auto& r : rules)
         for (auto& name : expand(r))
             if (isSafeName(name)) byName[name] = {name, r.width, r.height};
+    return byName;
+}
+
+std::vector<std::string> unsizedOf(const std::map<std::string, Picture>& ruled,
+                                   const std::vector<std::string>& literals) {
+    std::vector<std::string> out;
     for (const auto& lit : literals)
-        if (!hasPlaceholder(lit) && isSafeName(lit) && !byName.count(lit))
-            byName[lit] = {lit, kDefaultWidth, kDefaultHeight};
+        if (!hasPlaceholder(lit) && isSafeName(lit) && !ruled.count(lit)) out.push_back(lit);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> unsized(const std::vector<SizeRule>& rules, const std::vector<std::string>& literals) {
+    return unsizedOf(ruledPictures(rules), literals);
+}
+
+std::vector<Picture> plan(const std::vector<SizeRule>& rules, const std::vector<std::string>& literals) {
+    std::map<std::string, Picture> byName = ruledPictures(rules);
+    for (auto& name : unsizedOf(byName, literals)) byName[name] = {name, kDefaultWidth, kDefaultHeight};
     std::vector<Picture> out;
     out.reserve(byName.size());
     for (auto& [name, p] : byName) out.push_back(p);

@@ -51,8 +51,12 @@ bool hasPlaceholder(std::string_view name);
 // Relative, inside the folder, and a picture file name.
 bool isSafeName(std::string_view name);
 
-// Every rule's names with the rule's size, then every plain literal not already there at the
-// default size, sorted by name. Unsafe names are left out.
+// The plain literals that no rule names, sorted, each once: pictures whose size the table does
+// not give yet. Unsafe names are left out.
+std::vector<std::string> unsized(const std::vector<SizeRule>& rules, const std::vector<std::string>& literals);
+
+// Every rule's names with the rule's size, then the unsized literals at the default size, sorted
+// by name. Unsafe names are left out.
 std::vector<Picture> plan(const std::vector<SizeRule>& rules, const std::vector<std::string>& literals);
 
 // Writes the pictures under dir that are missing or whose size changed since the last run (kept

@@ -9,6 +9,7 @@
 
 #include "engine/director.h"
 #include "engine/event_log.h"
+#include "engine/label.h"
 #include "engine/testing/scene_dump.h"
 #include "engine/testing/scene_query.h"
 
@@ -38,6 +39,7 @@ constexpr CommandSpec kCommands[] = {
     {"type", Kind::Type, Args::Text, 0, "type TEXT"},
     {"return", Kind::Return, Args::None, 0, "return"},
     {"expect-image", Kind::ExpectImage, Args::Name, 0, "expect-image NAME"},
+    {"expect-no-image", Kind::ExpectNoImage, Args::Name, 0, "expect-no-image NAME"},
     {"expect-text", Kind::ExpectText, Args::Text, 0, "expect-text TEXT"},
     {"expect-no-text", Kind::ExpectNoText, Args::Text, 0, "expect-no-text TEXT"},
     {"dump", Kind::Dump, Args::File, 0, "dump FILE"},
@@ -219,25 +221,26 @@ void ScriptRunner::drag(const ScriptCommand& c) {
 }
 
 ScriptStatus ScriptRunner::expect(const ScriptCommand& c) {
-    if (c.kind == Kind::ExpectImage) {
-        if (findShown(Match::Picture, c.text, false).empty())
-            return fail(c, "no visible sprite or button shows the picture " + quoted(c.text));
-        return ScriptStatus::Ok;
-    }
-    auto found = findShown(Match::Text, c.text, false);
-    if (c.kind == Kind::ExpectText && found.empty())
-        return fail(c, "no visible node shows the text " + quoted(c.text));
-    if (c.kind == Kind::ExpectNoText && !found.empty()) {
+    const bool picture = c.kind == Kind::ExpectImage || c.kind == Kind::ExpectNoImage;
+    const bool wanted = c.kind == Kind::ExpectImage || c.kind == Kind::ExpectText;
+    auto found = findShown(picture ? Match::Picture : Match::Text, c.text, false);
+    const std::string what = (picture ? "the picture " : "the text ") + quoted(c.text);
+    if (wanted && found.empty())
+        return fail(c, (picture ? "no visible sprite or button shows " : "no visible node shows ") + what);
+    if (!wanted && !found.empty()) {
         Rect r = Harness::engineToLayout(found.front()->getWorldBoundingBox());
         std::ostringstream where;
-        where << "the text " << quoted(c.text) << " is visible (a " << found.front()->kindName()
-              << " at " << r.minX() << ", " << r.minY() << ")";
+        where << what << " is visible (a " << found.front()->kindName() << " at " << r.minX()
+              << ", " << r.minY() << ")";
         return fail(c, where.str());
     }
     return ScriptStatus::Ok;
 }
 
-ScriptStatus ScriptRunner::writeOut(const ScriptCommand& c, const std::string& content) {
+ScriptStatus ScriptRunner::writeOut(const ScriptCommand& c, const std::string& raw) {
+    // Strict JSON readers want UTF-8: a byte that is not (a damaged stored string, say) is
+    // written as U+FFFD. JSON's own characters are ASCII, so the structure stays as it is.
+    const std::string content = utf8::sanitize(raw);
     bool lines = content.empty() || content.back() == '\n';
     if (c.text == "-") {
         out_ << content;
@@ -283,6 +286,7 @@ ScriptStatus ScriptRunner::execute(const ScriptCommand& c) {
             return ScriptStatus::Ok;
         }
         case Kind::ExpectImage:
+        case Kind::ExpectNoImage:
         case Kind::ExpectText:
         case Kind::ExpectNoText:
             return expect(c);

@@ -8,7 +8,7 @@
 //   drag X1 Y1 X2 Y2 S         one touch moved from one point to the other over S seconds
 //   key back|enter|backspace|CODE   press and release a key
 //   type TEXT / return         text into the edit box being edited / its return key
-//   expect-image NAME, expect-text TEXT, expect-no-text TEXT
+//   expect-image NAME, expect-no-image NAME, expect-text TEXT, expect-no-text TEXT
 //   dump FILE, store FILE, log FILE   the scene / the store as JSON, the event log as JSON lines
 //   echo TEXT                  TEXT on the output
 //   shot FILE                  a picture of the window (a note and nothing else while headless)
@@ -34,7 +34,7 @@ enum class ScriptStatus { Ok = 0, Failed = 1, Unreadable = 2 };
 struct ScriptCommand {
     enum class Kind {
         Wait, Tap, TapImage, TapText, Drag, Key, Type, Return,
-        ExpectImage, ExpectText, ExpectNoText, Dump, Store, Log, Echo, Shot
+        ExpectImage, ExpectNoImage, ExpectText, ExpectNoText, Dump, Store, Log, Echo, Shot
     };
     Kind kind = Kind::Echo;
     int line = 0;
@@ -71,7 +71,7 @@ private:
     ScriptStatus tapFound(const ScriptCommand& c);
     void drag(const ScriptCommand& c);
     ScriptStatus expect(const ScriptCommand& c);
-    ScriptStatus writeOut(const ScriptCommand& c, const std::string& content);
+    ScriptStatus writeOut(const ScriptCommand& c, const std::string& raw);
     ScriptStatus execute(const ScriptCommand& c);
 
     Harness& harness_;

@@ -7,21 +7,16 @@
 // Settings (--settings FILE | --name value): cert, key, dir (the folder of stored files), all
 // required; port (9006; 0 picks a free one), bind (127.0.0.1), max_bytes (largest body, 5 MiB).
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <regex>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include "servers/game/json.h"
+#include "servers/game/support/http_session.h"
 #include "servers/game/support/listener.h"
 #include "servers/game/support/settings.h"
 #include "servers/upload/multipart.h"
@@ -64,8 +59,8 @@ std::string extensionFor(const std::string& clientName) {
     return ".bin";
 }
 
-using Request = http::request<http::string_body>;
-using Response = http::response<http::string_body>;
+using Request = server::HttpRequest;
+using Response = server::HttpResponse;
 
 Response answer(const Request& req, http::status status, std::string body, const char* type = "application/json") {
     Response res{status, req.version()};
@@ -140,76 +135,6 @@ Response route(const Request& req, const Config& config) {
     return failure(req, http::status::not_found, "not here");
 }
 
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
-public:
-    HttpSession(asio::ip::tcp::socket socket, asio::ssl::context& tls, const Config& config)
-        : stream_(std::move(socket), tls), config_(config) {}
-
-    void start() {
-        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(10));
-        stream_.async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code ec) {
-            if (!ec) self->readRequest();
-        });
-    }
-
-private:
-    void readRequest() {
-        parser_.emplace();
-        parser_->body_limit(config_.maxBytes);
-        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(30));
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (ec == http::error::body_limit) {
-                Request head = self->parser_->release();
-                head.keep_alive(false);
-                self->draining_ = true;
-                return self->write(failure(head, http::status::payload_too_large, "file too large"));
-            }
-            if (ec) return self->shutDown();
-            Request req = self->parser_->release();
-            self->write(route(req, self->config_));
-        });
-    }
-
-    void write(Response res) {
-        response_ = std::move(res);
-        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (!ec && self->draining_) return self->drain();
-            if (ec || !self->response_.keep_alive()) return self->shutDown();
-            self->readRequest();
-        });
-    }
-
-    // After refusing a body part-way, read and drop what the client is still sending (for a
-    // bounded time), so that closing does not reset the connection before it reads the answer.
-    void drain() {
-        if (!drainStarted_) {
-            drainStarted_ = true;
-            beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
-        }
-        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, size_t) {
-            if (ec) return self->shutDown();
-            self->drain();
-        });
-    }
-
-    void shutDown() {
-        beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(2));
-        stream_.async_shutdown([self = shared_from_this()](beast::error_code) {
-            beast::error_code ignored;
-            beast::get_lowest_layer(self->stream_).socket().close(ignored);
-        });
-    }
-
-    beast::ssl_stream<beast::tcp_stream> stream_;
-    const Config& config_;
-    beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
-    Response response_;
-    bool draining_ = false;
-    bool drainStarted_ = false;
-    std::array<char, 16384> scratch_{};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,7 +158,11 @@ int main(int argc, char** argv) {
 
     asio::io_context io;
     asio::ssl::context tls(asio::ssl::context::tls_server);
+    server::HttpHandlers handlers{
+        [&config](Request&& req, std::function<void(Response)> reply) { reply(route(req, config)); },
+        [](const Request& head) { return failure(head, http::status::payload_too_large, "file too large"); },
+        config.maxBytes};
     return server::serve(program, settings, port, io, tls, [&](asio::ip::tcp::socket socket) {
-        std::make_shared<HttpSession>(std::move(socket), tls, config)->start();
+        std::make_shared<server::HttpSession<server::TlsStream>>(handlers, std::move(socket), tls)->start();
     });
 }

@@ -92,7 +92,7 @@ TEST_F(GameAppTest, LaunchWithoutAJavaSideReachesTheSplashScreen) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
 
     EXPECT_TRUE(director().hasView());
-    EXPECT_EQ(director().viewTitle(), "My Game");
+    EXPECT_EQ(director().viewTitle(), "Nuvora Rivez");
     EXPECT_EQ(director().getFrameSize(), Size(1280, 800));
     EXPECT_EQ(director().getVisibleSize(), Size(1280, 800));
     EXPECT_EQ(director().getVisibleOrigin(), Vec2(0, 0));

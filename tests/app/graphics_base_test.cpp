@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/network_error_layer.h"
 #include "engine/texture.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
@@ -69,6 +70,18 @@ TEST_F(GraphicsBaseTest, FullScreenMetricsComeFromTheVisibleArea) {
     auto plain = GraphicsBase::create();
     EXPECT_EQ(plain->nWidth, 0) << "a plain layer has no metrics until initBase";
     EXPECT_FALSE(plain->isKeyboardEnabled());
+}
+
+TEST_F(GraphicsBaseTest, ScreensAndPopupsAreNamedAfterTheirClass) {
+    EXPECT_EQ(NetworkErrorLayer::create()->getName(), "NetworkErrorLayer");
+    EXPECT_EQ(engine::create<Popup>(10.0f, 10.0f)->getName(), "(anonymous namespace)::Popup");
+    auto plain = GraphicsBase::create();
+    plain->initBase();
+    EXPECT_EQ(plain->getName(), "") << "container layers stay unnamed";
+    auto named = NetworkErrorLayer::create();
+    named->setName("ShownAs");
+    named->getScreenLayer();  // initialised again as a popup
+    EXPECT_EQ(named->getName(), "ShownAs") << "a name given is kept";
 }
 
 TEST_F(GraphicsBaseTest, SpritesByTopLeftCornerLabelsByCentre) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/notification.h"
 #include "engine/scene.h"
@@ -170,6 +171,9 @@ bool PlaceholderApp::applicationDidFinishLaunching() {
     d.setDesignResolutionExactFit({1280, 800});
     d.setAnimationInterval(1.0 / 60);
     d.runWithScene(homeScene().get());
+    // A debug line and a warning, for the tests of where the log goes.
+    engine::log("placeholder: launched");
+    engine::logTagged(engine::LogPriority::Warn, "Placeholder", "no game in this program");
     return true;
 }
 

@@ -70,6 +70,7 @@ TEST_F(Program, PlaysEveryCommandOnThePlaceholderScreen) {
         "# the home screen\n"
         "expect-text Nuvora\n"
         "expect-image button_play.png\n"
+        "expect-no-image missing.png\n"
         "expect-no-text Secret\n"
         "expect-no-text Offscreen\n"
         "tap-image button_play.png\n"
@@ -219,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 2: expect-text Nope: no visible node shows the text \"Nope\""},
         ScriptCase{"expect-image missing.png\n", 1, "line 1: expect-image missing.png: no visible"},
         ScriptCase{"expect-no-text Nuvora\n", 1, "line 1: expect-no-text Nuvora: the text \"Nuvora\" is visible"},
+        ScriptCase{"expect-no-image star.png\n", 1,
+                   "line 1: expect-no-image star.png: the picture \"star.png\" is visible (a button at "},
         ScriptCase{"expect-text Secret\n", 1, "line 1: expect-text Secret"},
         ScriptCase{"tap-image star.png 3\n", 1, "only 2 visible, enabled button or sprite"},
         ScriptCase{"tap-text Locked\necho after\n", 1, "(1 shown but disabled)"},
@@ -330,16 +333,41 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--headless", "--data"}, "--data needs a value"},
                       OptionCase{{"--headless", "--data="}, "--data needs a value"},
                       OptionCase{{"--headless=yes"}, "--headless takes no value"},
+                      OptionCase{{"--headless", "--verbose=1"}, "--verbose takes no value"},
                       OptionCase{{"--headless", "--data", "d", "--script", "missing.script"},
                                  "cannot read the script missing.script"},
                       OptionCase{{"--headless", "--data", "d", "--assets", "no-such-folder"},
                                  "no assets folder no-such-folder"},
                       OptionCase{{}, "run it with --headless"}));
 
+TEST_F(Program, TheTerminalShowsWarningsAndTheLogFileEveryLine) {
+    const std::string debug = "D: placeholder: launched";
+    const std::string warning = "W/Placeholder: no game in this program";
+    RunResult quiet = runScript("echo done\n");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "done\n");
+    EXPECT_NE(quiet.err.find(warning), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find("placeholder: launched"), std::string::npos) << quiet.err;
+    const std::string once = read("data/nuvora.log");
+    EXPECT_EQ(once.rfind("--- nuvora ", 0), 0u) << once;
+    EXPECT_NE(once.find(debug + "\n"), std::string::npos) << once;
+    EXPECT_NE(once.find(warning + "\n"), std::string::npos) << once;
+
+    // --verbose shows every line there too; the file takes the next run after the last.
+    RunResult loud = runProgram(args({"--verbose", "--script", "test.script"}), "", dir_.string());
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_NE(loud.err.find(debug), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find(warning), std::string::npos) << loud.err;
+    const std::string twice = read("data/nuvora.log");
+    EXPECT_EQ(twice.rfind(once, 0), 0u);
+    EXPECT_NE(twice.find("--- nuvora ", once.size()), std::string::npos);
+}
+
 TEST_F(Program, HelpShowsTheUsage) {
     RunResult r = runProgram({NUVORA_PROGRAM, "--help"}, "", dir_.string());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: nuvora [--headless]"), std::string::npos);
+    EXPECT_NE(r.out.find("--verbose"), std::string::npos);
 }
 
 TEST_F(Program, TheDataFolderDefaultsToTheUsersDataFolder) {

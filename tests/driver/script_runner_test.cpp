@@ -3,6 +3,7 @@
 #include "engine/testing/script_runner.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <sstream>
@@ -96,6 +97,7 @@ TEST(ScriptParse, ReadsEachCommandsArguments) {
         // Text is the rest of the line, '#' included.
         {"tap-text  Round #2 ", Kind::TapText, {}, "Round #2"},
         {"expect-no-text Taps: 0", Kind::ExpectNoText, {}, "Taps: 0"},
+        {"expect-no-image a.png # gone", Kind::ExpectNoImage, {}, "a.png"},
         {"echo", Kind::Echo, {}, ""},
         {"type hello world", Kind::Type, {}, "hello world"},
         {"key back", Kind::Key, {}, "", 1, keys::kBack},
@@ -124,7 +126,7 @@ TEST(ScriptParse, BlankAndCommentLinesAreNothingAndBadLinesSayWhy) {
         EXPECT_EQ(error, "") << nothing;
     }
     for (const char* bad : {"wait nan", "wait inf", "tap 1 1e999", "tap 1 2e9", "wait 1e300", "tap 0x10 5", "tap 1 2 3", "WAIT 1",
-                            "key -1", "tap-image", "tap-image a.png two", "shot", "expect-image a b"}) {
+                            "key -1", "tap-image", "tap-image a.png two", "shot", "expect-image a b", "expect-no-image"}) {
         EXPECT_FALSE(parseScriptLine(bad, 1, error)) << bad;
         EXPECT_NE(error, "") << bad;
     }
@@ -285,6 +287,18 @@ TEST_F(Runner, TheStoresDumpIsWrittenAgainCompactOnTheOutput) {
     harness.hooks().dumpStore = [] { return std::string("{\n  \"coins\" : {\"type\": \"int\", \"value\": 5}\n}"); };
     ASSERT_EQ(run("store -\n"), ScriptStatus::Ok);
     EXPECT_EQ(out.str(), "{\"coins\":{\"type\":\"int\",\"value\":5}}\n");
+
+    // A damaged string: each byte that is not UTF-8 is written as U+FFFD, the rest as it was.
+    out.str("");
+    harness.hooks().dumpStore = [] {
+        return std::string("{\"name\":{\"type\":\"string\",\"value\":\"a\xff\xc3(\xc3\xa9\"},\"k\xfe\":{}}");
+    };
+    ASSERT_EQ(run("store -\n"), ScriptStatus::Ok);
+    EXPECT_EQ(out.str(), "{\"name\":{\"type\":\"string\",\"value\":\"a\xef\xbf\xbd\xef\xbf\xbd(\xc3\xa9\"},"
+                         "\"k\xef\xbf\xbd\":{}}\n");
+    rapidjson::Document strict;
+    strict.Parse<rapidjson::kParseValidateEncodingFlag>(out.str().c_str());
+    EXPECT_FALSE(strict.HasParseError());
 
     harness.hooks().dumpStore = [] { return std::string("{broken"); };
     EXPECT_EQ(run("store -\n"), ScriptStatus::Failed);

@@ -170,22 +170,43 @@ protected:
     }
 };
 
-TEST_F(Taps, TheTopmostVisibleEnabledItemTakesTheTap) {
+TEST_F(Taps, TheTopmostVisibleItemTakesTheTap) {
     auto low = button("low", {100, 100}, scene);
     auto high = button("high", {120, 100}, scene);  // overlaps, added later: on top
     director().tap({110, 100});
     EXPECT_EQ(log, (std::vector<std::string>{"high:plain"})) << "un-highlighted before the handler";
-    high->setEnabled(false);
-    director().tap({110, 100});
-    high->setEnabled(true);
     high->setVisible(false);
     director().tap({110, 100});
     high->setVisible(true);
     high->getParent()->setVisible(false);
     director().tap({110, 100});
-    EXPECT_EQ(log, (std::vector<std::string>{"high:plain", "low:plain", "low:plain", "low:plain"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"high:plain", "low:plain", "low:plain"}));
     director().tap({400, 400});
-    EXPECT_EQ(log.size(), 4u) << "a tap on nothing calls nothing";
+    EXPECT_EQ(log.size(), 3u) << "a tap on nothing calls nothing";
+}
+
+TEST_F(Taps, AGreyedButtonTakesTheTapsOnItAndDoesNothing) {
+    // Below it in another menu, and in its own menu.
+    auto low = button("low", {100, 100}, scene);
+    auto high = button("high", {120, 100}, scene);
+    auto under = MenuItemImage::create("under.png", "", "", [this](Object*) { log.push_back("under"); });
+    under->setPosition(120, 110);
+    high->getParent()->addChild(under, -1);
+    high->setEnabled(false);
+    for (Vec2 p : {Vec2(110, 100), Vec2(130, 120), Vec2(150, 100)}) director().tap(p);
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_FALSE(low->isSelected());
+
+    // A touch that starts on it and slides onto an enabled button of its menu presses that one.
+    Touch t{1, {150, 100}, {150, 100}, {150, 100}};
+    director().touchesBegan({t});
+    t.location = {120, 155};  // the strip of the one under it that it leaves uncovered
+    director().touchesMoved({t});
+    EXPECT_TRUE(under->isSelected());
+    director().touchesEnded({t});
+    high->setEnabled(true);
+    director().tap({110, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"under", "high:plain"}));
 }
 
 TEST_F(Taps, LocalZOrderDecidesOverArrivalAndDragOffCancels) {

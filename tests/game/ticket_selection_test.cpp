@@ -375,7 +375,7 @@ TEST_F(CountdownTest, CountsDownWithVoicesAndStartsTheGame) {
         run(0.7);
         EXPECT_FLOAT_EQ(wait->countdownLabel->getScale(), 1);
         run(c.seconds - 0.7 - 0.05);
-        EXPECT_EQ(runningName(), "") << "still counting";
+        EXPECT_EQ(runningName(), "WaitScene") << "still counting";
         run(0.1);
         ASSERT_NE(alive.get(), nullptr);
         EXPECT_EQ(wait->countdownLabel->getString(), "GO");
@@ -419,7 +419,7 @@ TEST_F(CountdownTest, LostNetworkReturnsToTheMenuAndNeverStartsTheGame) {
 
     run(0.9);
     EXPECT_EQ(wait->countdownLabel->getString(), "2") << "the countdown stopped";
-    EXPECT_EQ(runningName(), "");
+    EXPECT_EQ(runningName(), "WaitScene");
     run(0.2);
     EXPECT_FALSE(NotificationCenter::shared().isObserving(wait, "networkconnection"));
     run(0.6);

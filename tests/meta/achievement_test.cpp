@@ -383,6 +383,38 @@ TEST_F(AchievementTest, DamagedRecordReadsAsItsDefaultAndSparesTheOthers) {
     EXPECT_EQ(inventoryPosts(), 0);
 }
 
+TEST_F(AchievementTest, StoredProgressReadsWithinZeroAndItsGoal) {
+    // Achievement 1, "Play 250 Games", stored damaged; the list shows the table's goal of 250.
+    struct Case {
+        const char* text;
+        int listed;      // progress the list shows
+        int raised;      // stored progress after a raise by one
+        bool achieved;   // by that raise
+    } cases[] = {
+        {R"({"id":1,"target":250,"scr":-5})", 0, 1, false},
+        {R"({"id":1,"target":250,"scr":-2147483648})", 0, 1, false},
+        {R"({"id":1,"target":250,"scr":900})", 250, 250, true},  // at the goal: the next raise reaches it
+        {R"({"id":1,"target":250,"scr":2147483647})", 250, 250, true},
+        // Another goal: listed within the table's, raised against its own.
+        {R"({"id":1,"target":300,"scr":280})", 250, 281, false},
+        {R"({"id":1,"target":300,"scr":299})", 250, 300, true},
+        {R"({"id":1,"target":100,"scr":150})", 100, 100, true},
+        {R"({"id":1,"scr":"12"})", 0, 1, false},  // no number: 0, of the default goal 200
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AchievementLayer::setTargetString(c.text, 1);
+        auto row = listed(1);
+        EXPECT_EQ(row->nScore, c.listed);
+        EXPECT_EQ(row->nTarget, 250);
+        EXPECT_FALSE(row->bAchieved);
+        AchievementLayer::updateAchievement(AchievementLayer::PLAY_GAMES, screen);
+        EXPECT_EQ(stored(1)->nScore, c.raised);
+        EXPECT_EQ(stored(1)->bAchieved, c.achieved);
+        EXPECT_LE(listed(1)->nScore, 250);
+    }
+}
+
 TEST_F(AchievementTest, RaisesAddUpWithoutOverflow) {
     AchievementLayer::updateAchievement(AchievementLayer::DAUBS, 399, screen);
     AchievementLayer::updateAchievement(AchievementLayer::DAUBS, INT_MAX, screen);

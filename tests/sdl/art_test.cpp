@@ -90,6 +90,9 @@ TEST(ArtNames, PlanSizesFromTheTableElseTheDefault) {
         {"quitbg.png", 787, 500},
     };
     EXPECT_EQ(pics, want);
+    EXPECT_EQ(art::unsized(rules, {"quitbg.png", "ball2.png", "x%d.png", "other.png", "b.png", "other.png", "/abs.png"}),
+              (Names{"b.png", "other.png"}))
+        << "named by no rule: once each, in order; patterns and unsafe names are not pictures";
 }
 
 class ArtFiles : public sdl_testing::SdlTest {};

@@ -1,5 +1,7 @@
 // Writes programmer art: nuvora_make_art --out DIR --sizes FILE [--scan DIR]...
 // Pictures named by the sources under the scanned folders, and those of the size table.
+// nuvora_make_art --check --sizes FILE [--scan DIR]... writes nothing and fails when a picture
+// the sources name has no size in the table.
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +24,7 @@ std::string readFile(const std::filesystem::path& p) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: nuvora_make_art --out DIR --sizes FILE [--scan DIR]...\n");
+    std::fprintf(stderr, "usage: nuvora_make_art (--out DIR | --check) --sizes FILE [--scan DIR]...\n");
     return 2;
 }
 
@@ -32,14 +34,19 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::string out, sizes;
     std::vector<std::string> scan;
+    bool check = false;
     for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--check")) {
+            check = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         if (!std::strcmp(argv[i], "--out")) out = argv[++i];
         else if (!std::strcmp(argv[i], "--sizes")) sizes = argv[++i];
         else if (!std::strcmp(argv[i], "--scan")) scan.emplace_back(argv[++i]);
         else return usage();
     }
-    if (out.empty() || sizes.empty()) return usage();
+    if (out.empty() == !check || sizes.empty()) return usage();
 
     std::vector<engine::sdl::art::SizeRule> rules;
     std::string error;
@@ -56,6 +63,20 @@ int main(int argc, char** argv) {
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
             for (auto& name : engine::sdl::art::pictureLiterals(readFile(e.path()))) literals.push_back(std::move(name));
         }
+    }
+    if (auto missing = engine::sdl::art::unsized(rules, literals); !missing.empty()) {
+        std::string names;
+        for (const auto& name : missing) names += " " + name;
+        std::fprintf(stderr,
+                     "nuvora_make_art: %zu pictures without a size in %s (made %d x %d; give each a "
+                     "line sized from its layout):%s\n",
+                     missing.size(), sizes.c_str(), engine::sdl::art::kDefaultWidth,
+                     engine::sdl::art::kDefaultHeight, names.c_str());
+        if (check) return 1;
+    }
+    if (check) {
+        std::printf("programmer art: every picture the sources name has a size\n");
+        return 0;
     }
     auto pictures = engine::sdl::art::plan(rules, literals);
     auto fonts = engine::sdl::FontSet::shared();

@@ -31,6 +31,7 @@ final class ChatConnection {
     static final int MAX_QUEUED = 1000;
 
     private static ChatConnection current;  // guarded by ChatConnection.class
+    private static boolean closesAtExit;  // guarded by ChatConnection.class
     private static final String CLOSE = new String("close");  // compared by identity
 
     private final String host;
@@ -61,6 +62,13 @@ final class ChatConnection {
         synchronized (ChatConnection.class) {
             earlier = current;
             current = next;
+            if (!closesAtExit) {
+                // The VM goes before the program does: its "0" then still finds the game there,
+                // and the server hears the connection close.
+                Runtime.getRuntime().addShutdownHook(
+                        new Thread(ChatConnection::closeAtExit, "plovix-chat-exit"));
+                closesAtExit = true;
+            }
         }
         LocalSide.tell("chat", "connect", "host", next.host, "port", String.valueOf(port));
         Thread t = new Thread(() -> next.run(earlier), "plovix-chat-" + next.host + ":" + port);
@@ -111,6 +119,15 @@ final class ChatConnection {
         LocalSide.onThread("plovix-chat-close",
                            LocalSide.flag("chatAsync") ? 0 : 2 * c.timeout + 1000,
                            c::closeAndWait);
+    }
+
+    private static void closeAtExit() {
+        ChatConnection c;
+        synchronized (ChatConnection.class) {
+            c = current;
+            current = null;
+        }
+        if (c != null) c.closeAndWait();
     }
 
     /** The chat line of sendChatMsg: {"cmd":"chat","name":NAME,"msg":TEXT}. */
