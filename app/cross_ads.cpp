@@ -6,7 +6,6 @@
 #include "app/splash_scene.h"
 #include "engine/director.h"
 #include "engine/random.h"
-#include "meta/theme_scene.h"
 
 using engine::Vec2;
 
@@ -75,7 +74,7 @@ void CrossAds::gotoGameScreen(engine::Object*) {
     if (bClosing) return;
     bClosing = true;
     // With app-open ads on this screen came from the splash poll, which has done its 2 s.
-    auto next = gameData::getData()->bAppOpenAds ? ThemeScene::scene() : SplashScene::scene();
+    auto next = gameData::getData()->bAppOpenAds ? themeChooserScene() : SplashScene::scene();
     engine::Director::shared().replaceScene(next);
 }
 

@@ -1,6 +1,7 @@
 #include "app/first_scene.h"
 
 #include "app/cross_ads.h"
+#include "app/links.h"
 #include "app/splash_scene.h"
 #include "engine/files.h"
 
@@ -21,4 +22,9 @@ FirstScreen chooseFirstScreen(bool adSupported, bool tilesExist,
 
 engine::Ref<engine::Scene> createFirstScene(FirstScreen screen) {
     return screen == FirstScreen::CrossAds ? CrossAds::scene() : SplashScene::scene();
+}
+
+engine::Ref<engine::Scene> themeChooserScene() {
+    const auto& factory = appLinks().themeScene;
+    return isLinked(factory, "first screens", "theme chooser") ? factory() : nullptr;
 }

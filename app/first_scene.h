@@ -19,3 +19,7 @@ FirstScreen chooseFirstScreen(bool adSupported, bool tilesExist,
 
 // A new scene of that screen.
 engine::Ref<engine::Scene> createFirstScene(FirstScreen screen);
+
+// A new scene of the theme chooser, which the first screens lead to; null (logged) while it is
+// not linked.
+engine::Ref<engine::Scene> themeChooserScene();

@@ -1,7 +1,5 @@
 #include "app/game_app.h"
 
-#include "meta/screen_links.h"
-
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/settings.h"
@@ -32,7 +30,7 @@ bool GameApp::applicationDidFinishLaunching() {
     AppSettings::loadAtLaunch();
     gameData::getData()->bAppOpenAds = appOpenAds != 0;
 
-    registerScreenLinks();
+    if (linkScreens_) linkScreens_();
     director.runWithScene(createFirstScene(firstScreen()));
     return true;
 }

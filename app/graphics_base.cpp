@@ -32,6 +32,11 @@ Ref<engine::Scene> GraphicsBase::wrapInScene(Ref<GraphicsBase> layer) {
 }
 
 GraphicsBase::~GraphicsBase() {
+    releaseOwner();
+    // Popups going with this layer have no owner to release any more.
+    for (const auto& popup : openPopups_)
+        if (GraphicsBase* p = popup.get()) p->ownerLayer.reset();
+    openPopups_.clear();
     // The children go first, so that the textures only they used are unused by the purge.
     removeAllChildren(true);
     engine::TextureCache::shared().removeUnusedTextures();
@@ -188,11 +193,48 @@ Ref<engine::BitmapLabel> GraphicsBase::showMessageBubble(float x, float y, const
 
 void GraphicsBase::openPopup(Ref<GraphicsBase> popup) {
     if (!popup) return;
-    bDialogOpen = true;
-    popup->ownerLayer.reset(this);
     popup->setPosition(static_cast<float>(nWidth / 2 - popup->nWidth / 2),
                        static_cast<float>(nHeight / 2 - popup->nHeight / 2));
+    addPopup(popup);
+}
+
+void GraphicsBase::addPopup(Ref<GraphicsBase> popup) {
+    if (!popup) return;
+    if (popup->ownerLayer.get() != this) popup->releaseOwner();
+    bDialogOpen = true;
+    popup->ownerLayer.reset(this);
+    bool tracked = false;
+    for (const auto& open : openPopups_) tracked = tracked || open.get() == popup.get();
+    if (!tracked) openPopups_.emplace_back(popup.get());
     addChild(popup, static_cast<int>(getChildrenCount()) + 1);
+}
+
+void GraphicsBase::releaseOwner() {
+    if (GraphicsBase* owner = ownerLayer.get()) owner->popupClosed(this);
+}
+
+void GraphicsBase::popupClosed(GraphicsBase* popup) {
+    const auto before = openPopups_.size();
+    std::erase_if(openPopups_, [popup](const engine::Weak<GraphicsBase>& open) {
+        return open.get() == popup || !open.get();
+    });
+    if (openPopups_.size() < before && openPopups_.empty()) bDialogOpen = false;
+}
+
+void GraphicsBase::closePopup() {
+    Ref<GraphicsBase> keep(this);  // removal may release the last reference
+    releaseOwner();
+    removeFromParentAndCleanup(true);
+}
+
+void GraphicsBase::onExit() {
+    releaseOwner();
+    Layer::onExit();
+}
+
+void GraphicsBase::cleanup() {
+    releaseOwner();
+    Layer::cleanup();
 }
 
 void GraphicsBase::openPopupZoomed(Ref<GraphicsBase> popup, float toScale) {
@@ -204,7 +246,7 @@ void GraphicsBase::openPopupZoomed(Ref<GraphicsBase> popup, float toScale) {
 
 void GraphicsBase::removeDialogZoomed(GraphicsBase* popup) {
     if (!popup) return;
-    if (GraphicsBase* owner = popup->ownerLayer.get()) owner->bDialogOpen = false;
+    popup->releaseOwner();
     popup->runAction(engine::Sequence::create(engine::ScaleTo::create(kZoomSeconds, kZoomFrom),
                                               engine::RemoveSelf::create()));
 }

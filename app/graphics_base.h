@@ -6,10 +6,13 @@
 // size, so its layout coordinates start at its own top-left corner.
 //
 // Popups: the opener raises its bDialogOpen (its handlers then ignore input) and becomes the
-// popup's ownerLayer; closing clears the flag and removes the popup.
+// popup's ownerLayer. The owner keeps count of the popups open over it: its flag stays raised
+// while any of them shows, however they stack, and falls when the last one closes, is removed or
+// goes with its scene.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/label.h"
 #include "engine/menu.h"
@@ -90,10 +93,23 @@ public:
     // --- Popups ---------------------------------------------------------------------------------
     // Opens `popup` over this layer: raises the flag, becomes its owner, centres it and adds it.
     void openPopup(engine::Ref<GraphicsBase> popup);
-    // The same, then the popup grows from 0.1 to `toScale` over 0.3 s.
+    // The same without centring, for a popup that places itself.
+    void addPopup(engine::Ref<GraphicsBase> popup);
+    // The same as openPopup, then the popup grows from 0.1 to `toScale` over 0.3 s.
     void openPopupZoomed(engine::Ref<GraphicsBase> popup, float toScale = 1);
-    // Clears the popup owner's flag at once, then shrinks the popup and removes it.
+    // Releases the popup's owner at once, then shrinks the popup and removes it.
     void removeDialogZoomed(GraphicsBase* popup);
+    // This popup no longer holds its owner's flag, which falls unless another popup of that owner
+    // is open. Closing, removing (onExit, cleanup) and destroying a popup each do it; again, it
+    // does nothing.
+    void releaseOwner();
+    // Closes this popup: releases its owner and removes it from its parent with cleanup.
+    void closePopup();
+    // How many popups are open over this layer.
+    size_t openPopupCount() const { return openPopups_.size(); }
+
+    void onExit() override;
+    void cleanup() override;
 
     // --- Themed backgrounds (backgrounds.cpp) --------------------------------------------------
     // A new full-screen layer with the theme's pictures; its boat and bat timers run on this
@@ -147,6 +163,9 @@ protected:
 
 private:
     void resetBase();
+    // A popup of this layer is gone: the flag falls with the last one.
+    void popupClosed(GraphicsBase* popup);
+    std::vector<engine::Weak<GraphicsBase>> openPopups_;
     void nextBatFrame(int& counter, engine::Sprite* bat);
     void flyBanner(engine::Sprite* banner);
 };

@@ -29,10 +29,10 @@ NetworkErrorLayer* NetworkErrorLayer::getScreenLayer() {
 
 void NetworkErrorLayer::menuCloseCallback(engine::Object*) {
     gameData::getData()->bNetworkPopup = false;
+    engine::Ref<NetworkErrorLayer> keep(this);  // removal may release the last reference
     if (GraphicsBase* owner = ownerLayer.get()) {
-        owner->bDialogOpen = false;
+        releaseOwner();
         if (auto* live = dynamic_cast<ReconnectTarget*>(owner)) live->Reconnect();
     }
-    engine::Ref<NetworkErrorLayer> keep(this);  // removal may release the last reference
     removeFromParentAndCleanup(true);
 }

@@ -1,12 +1,12 @@
 #include "app/splash_scene.h"
 
 #include "app/cross_ads.h"
+#include "app/first_scene.h"
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
 #include "engine/director.h"
 #include "engine/log.h"
-#include "meta/theme_scene.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void SplashScene::stopWaiting() {
 void SplashScene::gotoMenuScreen(engine::Object*) {
     // The poll stops too, so that a callback just before a poll does not switch twice.
     stopWaiting();
-    engine::Director::shared().replaceScene(ThemeScene::scene());
+    engine::Director::shared().replaceScene(themeChooserScene());
 }
 
 void SplashScene::checkAdAvailable(float) {

@@ -1,7 +1,7 @@
-#include "app/game_app.h"
 #include "desktop/program.h"
+#include "launch/launch.h"
 
 int main(int argc, char** argv) {
-    GameApp app;
-    return desktop::runProgram(argc, argv, app);
+    auto app = launch::makeApp();
+    return desktop::runProgram(argc, argv, *app);
 }

@@ -309,6 +309,13 @@ void KeyValueStore::close() {
     closeDatabase();
 }
 
+void KeyValueStore::reset() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeDatabase();
+    values_.clear();
+    pending_.clear();
+}
+
 void KeyValueStore::closeDatabase() {
     if (!db_) return;
     std::string error;

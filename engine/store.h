@@ -53,6 +53,8 @@ public:
     bool open(const std::string& dbFilePath);
     // Commits and closes the file; the values stay readable in memory.
     void close();
+    // Commits and closes the file, then forgets every value: an empty store in memory.
+    void reset();
     bool isOpen() const;
 
     int getInt(const std::string& key, int def = 0) const;

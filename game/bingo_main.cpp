@@ -77,7 +77,6 @@ bool BingoMain::init() {
     gameState = kBuilding;
     intervalDivisor = 1;
     nPrizesLeft = 50;
-    if (const auto& reset = gameLinks().resetBonusGamesFound) reset();
     ticketDetails::hiddenBonusGame = (engine::arc4random() & 1) ? 5 : 3;
 
     const int n = chosenTickets();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/game_screen_common.h"
+#include "meta/reward_scene.h"
 
 class BingoMain : public GameScreenBase {
 public:
@@ -74,11 +75,8 @@ public:
     void PauseForAnouncement(float dt);
 
     // --- The end (bingo_main_end.cpp) ------------------------------------------------------------
-    struct GameResult {
-        int nBingo = 0, nDaubs = 0, nTrunks = 0, nKeys = 0, nCoins = 0, nXp = 0;
-    };
-    // What the player's tickets and finds come to now.
-    GameResult countResult() const;
+    // What the player's tickets and finds come to now, as the reward screen takes it.
+    GameRewards countResult() const;
     void collectGameAchievements();
     bool bGameEnded = false;
 
@@ -99,6 +97,7 @@ public:
     int nCoinsFound = 0;
     int nTrunksFound = 0;
     int nKeysFound = 0;
+    int nBonusGamesFound = 0;
     int nClosedTickets = 0;
     std::string strAnnouncement;
 

@@ -9,8 +9,6 @@
 #include "game/bingo_main.h"
 #include "meta/achievement_layer.h"
 #include "meta/exit_layer.h"
-#include "meta/collection_layer.h"  // the reward screen holds one
-#include "meta/reward_scene.h"
 
 namespace {
 constexpr int kChargeIcons = 3;
@@ -161,7 +159,7 @@ bool BingoMain::showHiddenUp(cell* c) {
             ++nKeysFound;
             AchievementLayer::updateAchievement(kKeysAchievement, 1, this);
             break;
-        default: ++RewardScene::nGames; break;
+        default: ++nBonusGamesFound; break;
     }
     if (icon) icon->setVisible(false);
 

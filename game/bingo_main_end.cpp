@@ -1,5 +1,5 @@
-// The end of an offline game: what the player achieved goes to the reward screen's counters and
-// into the player state, and the reward screen takes over.
+// The end of an offline game: what the player achieved goes into the player state, and the reward
+// screen takes over with it.
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
@@ -8,8 +8,6 @@
 #include "engine/notification.h"
 #include "game/bingo_main.h"
 #include "meta/exit_layer.h"
-#include "meta/collection_layer.h"  // the reward screen holds one
-#include "meta/reward_scene.h"
 
 namespace {
 constexpr int kXpPerDaub = 5;
@@ -18,8 +16,8 @@ constexpr int kXpPerChestOrKey = 5;
 constexpr float kSlideSeconds = 0.5f;
 }  // namespace
 
-BingoMain::GameResult BingoMain::countResult() const {
-    GameResult r;
+GameRewards BingoMain::countResult() const {
+    GameRewards r;
     for (const auto& ticket : tickets) {
         for (const auto& [type, record] : ticket->prizes)
             if (record->status == 2) ++r.nBingo;
@@ -36,6 +34,8 @@ BingoMain::GameResult BingoMain::countResult() const {
     r.nCoins = nCoinsFound;
     r.nXp = kXpPerDaub * r.nDaubs + kXpPerPrize * r.nBingo + r.nCoins +
             kXpPerChestOrKey * (r.nTrunks + r.nKeys);
+    r.nGames = nBonusGamesFound;
+    r.nBonusGame = ticketDetails::hiddenBonusGame;
     return r;
 }
 
@@ -44,14 +44,8 @@ void BingoMain::collectGameAchievements() {
     if (bGameEnded) return;
     bGameEnded = true;
 
-    const GameResult r = countResult();
+    const GameRewards r = countResult();
     nCorrectDaubs = r.nDaubs;
-    RewardScene::nBingo = r.nBingo;
-    RewardScene::nDaubs = r.nDaubs;
-    RewardScene::nTrunks = r.nTrunks;
-    RewardScene::nKeys = r.nKeys;
-    RewardScene::nCoins = r.nCoins;
-    RewardScene::nXp = r.nXp;
 
     gameData* data = gameData::getData();
     data->nKey += r.nKeys;
@@ -69,7 +63,7 @@ void BingoMain::collectGameAchievements() {
     javaInvoke::showAds(0);
     engine::log("offline game over: %d prizes, %d daubs, %d xp", r.nBingo, r.nDaubs, r.nXp);
 
-    auto next = RewardScene::scene();
+    auto next = RewardScene::scene(r);
     if (!next) {
         engine::log("offline game over: no reward screen");
         return;

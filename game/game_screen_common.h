@@ -18,13 +18,11 @@
 #include "game/prize_layer.h"
 #include "game/ticket_records.h"
 
-// What the game screens reach in modules built apart from them. The app fills each entry when
-// that module is part of it; an empty entry is skipped (logged where the player would miss it).
+// What the game screens reach in the other subsystems, filled at launch (app/links.h); an empty
+// entry is skipped (logged where the player would miss it).
 struct GameLinks {
     // Tickets chosen for the next offline game (the ticket chooser's count); empty: 1.
     std::function<int()> chosenTickets;
-    // A new offline game starts: the reward screen's count of bonus games found goes to 0.
-    std::function<void()> resetBonusGamesFound;
     // Unread chat lines for the badge; empty: none.
     std::function<int()> unreadChatLines;
     // Connects the chat server (when it is not connected).

@@ -79,9 +79,7 @@ TicketSelectionLayer* TicketSelectionLayer::selectTicketScreenLayer(int) {
 
 void TicketSelectionLayer::closeCallback(engine::Object*) {
     if (bChosen) return;
-    if (GraphicsBase* owner = ownerLayer.get()) owner->bDialogOpen = false;
-    Ref<TicketSelectionLayer> keep(this);  // removal may release the last reference
-    removeFromParentAndCleanup(true);
+    closePopup();
 }
 
 void TicketSelectionLayer::toggleCallback(engine::Object*) {
@@ -170,10 +168,9 @@ void TicketSelectionLayer::leaveForCountdown(float) {
     if (GraphicsBase* owner = ownerLayer.get()) {
         // The menu leaves with the chooser: none of its observers may outlive it.
         engine::NotificationCenter::shared().removeAllObservers(owner);
-        owner->bDialogOpen = false;
     }
     Ref<TicketSelectionLayer> keep(this);
-    removeFromParentAndCleanup(true);
+    closePopup();
     if (auto next = WaitScene::scene())
         engine::Director::shared().replaceScene(next, engine::Transition::slideInRight(0.5f));
 }

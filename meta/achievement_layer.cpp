@@ -315,9 +315,7 @@ AchievementLayer* AchievementLayer::getPopupScreenLayer(int) {
 }
 
 void AchievementLayer::menuCloseCallback(engine::Object*) {
-    if (GraphicsBase* owner = ownerLayer.get()) owner->bDialogOpen = false;
-    Ref<AchievementLayer> keep(this);  // removal may release the last reference
-    removeFromParentAndCleanup(true);
+    closePopup();
 }
 
 size_t AchievementLayer::cellCount(engine::TableView*) { return records.size(); }

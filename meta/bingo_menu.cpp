@@ -6,6 +6,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/links.h"
 #include "app/network_error_layer.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -13,14 +14,9 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "engine/store.h"
-#include "game/countdown_scene.h"
-#include "game/ticket_records.h"
-#include "game/ticket_selection_layer.h"
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "meta/reward_scene.h"
-#include "meta/theme_scene.h"
 
 using engine::Object;
 using engine::Ref;
@@ -38,9 +34,7 @@ constexpr const char* kObserved[] = {"networkconnection", "updateinventory", "as
 // Whether a link of MenuLinks is filled; says so in the log when it is not.
 template <class Link>
 bool linked(const Link& link, const char* what) {
-    if (link) return true;
-    engine::log("BingoMenu: no %s linked", what);
-    return false;
+    return isLinked(link, "BingoMenu", what);
 }
 
 // Opens the popup a link makes over the menu, when the link is filled.
@@ -68,17 +62,6 @@ std::string format(const char* pattern, Numbers... numbers) {
 MenuLinks& BingoMenu::links() {
     static MenuLinks instance;
     return instance;
-}
-
-void BingoMenu::registerLinks() {
-    DialogLinks& dialogs = ExitLayer::links();
-    dialogs.menuScene = &BingoMenu::scene;
-    dialogs.hideReferralBadge = [](GraphicsBase* opener) {
-        if (auto* menu = dynamic_cast<BingoMenu*>(opener)) menu->hideReferralBadge();
-    };
-    ThemeScene::menuScene = &BingoMenu::scene;
-    WaitScene::links().menuScene = &BingoMenu::scene;
-    RewardScene::links().menuScene = &BingoMenu::scene;
 }
 
 BingoMenu::~BingoMenu() { engine::NotificationCenter::shared().removeAllObservers(this); }
@@ -307,9 +290,7 @@ void BingoMenu::keysCallback(Object*) {
     auto popup = l.keyExchangePopup();
     if (!popup) return;
     // Not centred: the key popup places itself.
-    bDialogOpen = true;
-    popup->ownerLayer.reset(this);
-    addChild(popup, static_cast<int>(getChildrenCount()) + 1);
+    addPopup(popup);
 }
 
 void BingoMenu::chatCallback(Object*) {
@@ -347,16 +328,13 @@ void BingoMenu::playCallback(Object*) {
     if (bDialogOpen) return;
     const MenuLinks& l = links();
     if (linked(l.setLiveGamePG, "live game mode")) l.setLiveGamePG(0);
-    TicketSelectionLayer::nTickets = 1;
-    ticketDetails::localTicket = 1;
+    if (linked(l.setGameMode, "game mode")) l.setGameMode(true);
     data->nTicketScreen = 2;  // written with the next save
     if (!data->bNetworkUp) {
         NetworkErrorLayer::open(this);
         return;
     }
-    auto chooser = TicketSelectionLayer::create();
-    chooser->selectTicketScreenLayer(0);
-    openPopup(chooser);
+    openLinked(this, l.ticketChooser, "ticket chooser");
 }
 
 void BingoMenu::playLiveCallback(Object*) { playLive(1); }
@@ -376,10 +354,9 @@ void BingoMenu::playLive(int publicTables) {
     if (linked(l.disconnectChat, "chat connection")) l.disconnectChat();
     data->nChatConnected = 0;
     if (linked(l.setLiveGamePG, "live game mode")) l.setLiveGamePG(publicTables);
-    ticketDetails::localTicket = 0;
+    if (linked(l.setGameMode, "game mode")) l.setGameMode(false);
     data->bShowAds = true;
     engine::KeyValueStore::shared().setBool("bshowads", true);
-    TicketSelectionLayer::nTickets = 1;
     data->nTicketScreen = 1;  // written with the next save
     auto next = l.liveGameScene();
     if (!next) {  // the live game could not be built: the menu goes on
@@ -436,6 +413,9 @@ void BingoMenu::openReferralDialog() {
                                                                    : ExitLayer::kReferralOffer);
     openPopup(dialog);
 }
+
+// Nothing yet: the menu has no referral button until the referral requests are built.
+void BingoMenu::addReferralButton() {}
 
 void BingoMenu::hideReferralBadge() {
     if (referralBadge) referralBadge->setVisible(false);

@@ -20,9 +20,8 @@
 
 class gameData;
 
-// Seam: screens and states of work that is not part of the app yet. Until each lands the menu
-// reaches it through its entry here; an empty entry is logged and its button does nothing (a
-// live button then does not leave the menu at all).
+// What the menu reaches in the other subsystems, filled at launch (app/links.h). An empty entry
+// is logged and its button does nothing (a live button then does not leave the menu at all).
 struct MenuLinks {
     using SceneFactory = std::function<engine::Ref<engine::Scene>()>;
     using PopupFactory = std::function<engine::Ref<GraphicsBase>()>;
@@ -46,6 +45,17 @@ struct MenuLinks {
     SceneFactory liveGameScene;
     SceneFactory moreGamesScene;  // GamesLayer::bExitAd := false, then GamesLayer::scene()
     SceneFactory supportScene;    // SupportScene::ScreenView := 0, then SupportScene::scene()
+    // The ticket game: the mode of the next game (ticketDetails::localTicket := 1 offline or 0
+    // live, and TicketSelectionLayer::nTickets := 1), and the ticket chooser that starts an
+    // offline game (TicketSelectionLayer filled by selectTicketScreenLayer(0)).
+    std::function<void(bool offline)> setGameMode;
+    PopupFactory ticketChooser;
+    // The bonus games of the daily icon: the roulette screen (NewGamescene::scene()), pushed over
+    // the menu, and the scratch card (ScratchCardScene) and fortune wheel (FortuneWheelScene)
+    // popups, each built by its getPopupLayer().
+    SceneFactory rouletteScene;
+    PopupFactory scratchCardPopup;
+    PopupFactory fortuneWheelPopup;
 };
 
 class BingoMenu : public GraphicsBase {
@@ -71,10 +81,6 @@ public:
     static bool bAddSpinClaimed;  // the day's free play was offered in this run
 
     static MenuLinks& links();
-    // Points the other screens' ways to the menu at it: the dialogs (after leaving a game, and
-    // the referral badge), the theme chooser, the countdown and the reward screen. Call once at
-    // launch, before the first screen.
-    static void registerLinks();
 
     static engine::Ref<BingoMenu> create() { return engine::create<BingoMenu>(); }
     static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }
@@ -128,6 +134,9 @@ public:
     // Referral: the dialog (offer, or credit while a bonus is pending) and the badge.
     void referralCallback(engine::Object* sender);
     void hideReferralBadge();
+    // The referral button and badge, and the request of the pending bonus; made by the daily
+    // bonus's set-up when ads are supported and a referral key and uid are stored.
+    void addReferralButton();
 
     engine::Ref<engine::BitmapLabel> gemsLabel;
     engine::Ref<engine::BitmapLabel> coinsLabel;

@@ -315,7 +315,5 @@ void CollectionLayer::unlockHidden(engine::Object* sender) {
 
 void CollectionLayer::menuCloseCallback(engine::Object*) {
     engine::NotificationCenter::shared().removeObserver(this, kShowelNotice);
-    if (GraphicsBase* owner = ownerLayer.get()) owner->bDialogOpen = false;
-    Ref<CollectionLayer> keep(this);  // removal may release the last reference
-    removeFromParentAndCleanup(true);
+    closePopup();
 }

@@ -7,13 +7,13 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/links.h"
 #include "app/settings.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/net/http.h"
 #include "engine/notification.h"
-#include "game/ticket_records.h"
 
 using engine::Object;
 using engine::Ref;
@@ -30,19 +30,13 @@ constexpr float kHelpDrop = 50;
 // Runs a link of DialogLinks when a module has filled it; says so in the log otherwise.
 template <class Link, class... Args>
 bool follow(const Link& link, const char* what, Args&&... args) {
-    if (!link) {
-        engine::log("ExitLayer: no %s linked", what);
-        return false;
-    }
+    if (!isLinked(link, "ExitLayer", what)) return false;
     link(std::forward<Args>(args)...);
     return true;
 }
 
 void replaceWith(const DialogLinks::SceneFactory& factory, const char* what) {
-    if (!factory) {
-        engine::log("ExitLayer: no %s linked", what);
-        return;
-    }
+    if (!isLinked(factory, "ExitLayer", what)) return;
     if (auto scene = factory())
         engine::Director::shared().replaceScene(
             scene, engine::Transition::slideInRight(kSceneSlideSeconds));
@@ -118,19 +112,9 @@ void ExitLayer::addBoxText(float x, float y, const std::string& text, const std:
     addNode(label, nullptr);
 }
 
-void ExitLayer::removeSelf() {
-    Ref<ExitLayer> keep(this);  // removal may release the last reference
-    removeFromParentAndCleanup(true);
-}
-
-void ExitLayer::close() {
-    if (GraphicsBase* opener = ownerLayer.get()) opener->bDialogOpen = false;
-    removeSelf();
-}
-
 void ExitLayer::noCallback(Object*) {
     if (bDialogOpen) return;  // a popup of its own is open (the options panel's help)
-    close();
+    closePopup();
 }
 void ExitLayer::noCallback1(Object* sender) { noCallback(sender); }
 void ExitLayer::noCallback2(Object* sender) { noCallback(sender); }
@@ -158,7 +142,7 @@ void ExitLayer::yesCallback(Object*) {
 
 void ExitLayer::leaveGameScreen(GraphicsBase* opener) {
     const DialogLinks& l = links();
-    if (ticketDetails::localTicket == 1) {
+    if (!isLinked(l.offlineGame, "ExitLayer", "game mode") || l.offlineGame()) {
         removeObservers(opener, {"networkconnection", "updatemessage", "connstatus"});
     } else {
         // The connection goes first, whatever the state of the game.
@@ -190,7 +174,7 @@ ExitLayer* ExitLayer::getNewGameLayer(GraphicsBase* opener, int type) {
 
 void ExitLayer::newGameStart(Object*) {
     if (GraphicsBase* opener = ownerLayer.get()) follow(links().startNewGame, "new game", opener);
-    close();
+    closePopup();
 }
 
 ExitLayer* ExitLayer::getSettingsScreenLayer(GraphicsBase* opener, int type) {
@@ -213,17 +197,14 @@ ExitLayer* ExitLayer::getSettingsScreenLayer(GraphicsBase* opener, int type) {
 
 void ExitLayer::pushLiveSettings(int launch) {
     const auto& factory = links().liveSettingsScene;
-    if (!factory) {
-        engine::log("ExitLayer: no live-game settings linked");
-        return;
-    }
+    if (!isLinked(factory, "ExitLayer", "live-game settings")) return;
     if (auto scene = factory(launch)) engine::Director::shared().pushScene(scene);
 }
 
 void ExitLayer::joinGame1(Object*) {
     if (bDialogOpen) return;
     pushLiveSettings(3);
-    close();
+    closePopup();
 }
 
 void ExitLayer::playPrevGame(Object*) {
@@ -232,13 +213,13 @@ void ExitLayer::playPrevGame(Object*) {
         engine::NotificationCenter::shared().postNotification("gamecommand", std::string("join"));
     else
         pushLiveSettings(3);
-    close();
+    closePopup();
 }
 
 void ExitLayer::hostGame(Object*) {
     if (bDialogOpen) return;
     engine::NotificationCenter::shared().postNotification("gamecommand", std::string("restart"));
-    close();
+    closePopup();
 }
 
 void ExitLayer::shareGameCode(Object*) {
@@ -257,10 +238,7 @@ void ExitLayer::shareGameCode(Object*) {
 void ExitLayer::helpCallback(Object*) {
     if (bDialogOpen) return;
     const auto& factory = links().friendsHelpPopup;
-    if (!factory) {
-        engine::log("ExitLayer: no help linked");
-        return;
-    }
+    if (!isLinked(factory, "ExitLayer", "help")) return;
     javaInvoke::showAds(0);
     auto help = factory();
     if (!help) return;
@@ -282,9 +260,9 @@ ExitLayer* ExitLayer::getPowerBuyLayer(GraphicsBase* opener, int type) {
 
 void ExitLayer::powerAddCallback(Object*) {
     GraphicsBase* opener = ownerLayer.get();
-    if (opener) opener->bDialogOpen = false;
     gameData& data = *gameData::getData();
     const int size = fontUnit(0.7);
+    // The dialog stays open, and so its opener's flag stays raised.
     if (data.nGems < kGemsPerBoosterPack) {
         showMessageBubble(midX(), midY(), "Gems are not sufficient!", static_cast<float>(size),
                           kBubbleRise);
@@ -294,7 +272,7 @@ void ExitLayer::powerAddCallback(Object*) {
     data.nThunder += kBoostersPerPack;
     data.save();
     if (opener) follow(links().boostersPurchased, "booster counter", opener);
-    removeSelf();
+    closePopup();
     if (opener)
         opener->showMessageBubble(static_cast<float>(opener->nWidth / 2),
                                   static_cast<float>(opener->nHeight / 2),
@@ -323,7 +301,7 @@ void ExitLayer::yesUnlock(Object* sender) {
 
 void ExitLayer::UnlockShowelNo(Object*) {
     // The opener keeps its flag: the collection popup is still open on it.
-    removeSelf();
+    closePopup();
     engine::NotificationCenter::shared().postNotification("enableShowel", std::string("1"));
 }
 
@@ -364,7 +342,7 @@ void ExitLayer::enableTap(float) { bDialogOpen = true; }
 
 void ExitLayer::closeUnlock(Object*) {
     if (!bDialogOpen) return;
-    close();
+    closePopup();
 }
 
 // --- Low tickets ----------------------------------------------------------------------------------
@@ -387,12 +365,12 @@ void ExitLayer::buyTicketCallback(Object*) {
     auto shop = factory ? factory() : nullptr;
     if (!shop) {
         engine::log("ExitLayer: no ticket exchange linked");
-        close();
+        closePopup();
         return;
     }
     // The opener keeps its flag for the exchange popup.
     opener->openPopup(shop);
-    removeSelf();
+    closePopup();
 }
 
 // --- Reset --------------------------------------------------------------------------------------
@@ -430,7 +408,7 @@ void ExitLayer::resetGame(Object*) {
         done->getResetConfirmScreenLayer(opener, 1);
         opener->openPopup(done);
     }
-    removeSelf();
+    closePopup();
 }
 
 ExitLayer* ExitLayer::getResetConfirmScreenLayer(GraphicsBase* opener, int type) {
@@ -488,13 +466,13 @@ void ExitLayer::credtiBonus(Object*) {
     engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
     if (GraphicsBase* opener = ownerLayer.get())
         follow(links().hideReferralBadge, "referral badge", opener);
-    close();
+    closePopup();
 }
 
 void ExitLayer::shareCallback(Object*) {
     javaInvoke::showAppSharing(kShareTitle, referralLink(gameData::getData()->strReferralKey),
                                kShareMarket);
-    close();
+    closePopup();
 }
 
 // --- Roulette -----------------------------------------------------------------------------------
@@ -512,5 +490,5 @@ ExitLayer* ExitLayer::getExitScreenLayer1(int type) {
 void ExitLayer::yesCallback1(Object*) {
     GraphicsBase* opener = ownerLayer.get();
     if (nDialogType == 2 && opener) follow(links().resetBets, "roulette bets", opener);
-    close();
+    closePopup();
 }

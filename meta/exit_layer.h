@@ -5,20 +5,23 @@
 //
 // Each dialog is a fresh ExitLayer filled by one builder. The opener shows it as a popup
 // (GraphicsBase::openPopup), which raises the opener's bDialogOpen; the dialog's buttons act on
-// the player state and on the opener, and closing clears the opener's flag.
+// the player state and on the opener. Closing releases the opener, whose flag falls with its
+// last open popup.
 
 #include <functional>
 #include <string>
 
 #include "app/graphics_base.h"
 
-// What the dialogs do on screens of other modules. Each module fills its entries when it is part
-// of the app; an entry left empty is logged and skipped. The calls on the opener get it as is.
+// What the dialogs do on screens of other subsystems, filled at launch (app/links.h); an entry
+// left empty is logged and skipped. The calls on the opener get it as is.
 struct DialogLinks {
     using SceneFactory = std::function<engine::Ref<engine::Scene>()>;
     using PopupFactory = std::function<engine::Ref<GraphicsBase>()>;
     using OpenerCall = std::function<void(GraphicsBase* opener)>;
 
+    // The game being played is the offline one (ticketDetails::localTicket is 1); empty: it is.
+    std::function<bool()> offlineGame;
     SceneFactory menuScene;   // the main menu, after leaving a game
     SceneFactory themeScene;  // the theme chooser, after leaving the menu or a reset
     // The live-game settings screen built for a launch mode (1 first page, 3 join by pass code).
@@ -82,7 +85,7 @@ public:
     // The roulette's question; its caller sets the owner.
     ExitLayer* getExitScreenLayer1(int type);
 
-    // Close: clears the opener's flag and removes the dialog (three names, one behaviour).
+    // Close: releases the opener and removes the dialog (three names, one behaviour).
     void noCallback(engine::Object* sender);
     void noCallback1(engine::Object* sender);
     void noCallback2(engine::Object* sender);
@@ -127,10 +130,6 @@ private:
     // A system-font text in a 650 x 400 box, centred at a layout point.
     void addBoxText(float x, float y, const std::string& text, const std::string& font,
                     engine::TextVAlign valign);
-    // Removes the dialog, keeping it alive to the end of the handler that asked.
-    void removeSelf();
-    // The opener's flag cleared, then removed.
-    void close();
     // Leaves the opener for the menu or the theme chooser (yesCallback).
     void leaveGameScreen(GraphicsBase* opener);
     void leaveMenu(GraphicsBase* opener);

@@ -8,11 +8,11 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/links.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/random.h"
-#include "game/ticket_records.h"
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -20,14 +20,6 @@
 
 using engine::Ref;
 using engine::Vec2;
-
-int RewardScene::nBingo = 0;
-int RewardScene::nDaubs = 0;
-int RewardScene::nTrunks = 0;
-int RewardScene::nKeys = 0;
-int RewardScene::nCoins = 0;
-int RewardScene::nXp = 0;
-int RewardScene::nGames = 0;
 
 namespace {
 constexpr const char* kKeysChanged = "updateinventory1";
@@ -56,6 +48,14 @@ std::string keyLine(int keys) {
 RewardLinks& RewardScene::links() {
     static RewardLinks l;
     return l;
+}
+
+Ref<RewardScene> RewardScene::create(const GameRewards& brought) {
+    return engine::create<RewardScene>(brought);
+}
+
+Ref<engine::Scene> RewardScene::scene(const GameRewards& brought) {
+    return wrapInScene(create(brought));
 }
 
 RewardScene::~RewardScene() { engine::NotificationCenter::shared().removeAllObservers(this); }
@@ -99,20 +99,20 @@ void RewardScene::getRewardsLayer() {
     layer->addGraphics(w2 - 566, 0, "xpbg.png");
     layer->addGraphics(w2 - 103, 73, "rewardstext.png");
     layer->addGraphics(w2 - 76, 142, "xp.png")->setScale(0.8f);
-    layer->addBMLabel(w2, 283, format("%d", nXp), unit);
+    layer->addBMLabel(w2, 283, format("%d", rewards.nXp), unit);
 
-    addBox(w2 - 470, 180, nTrunks, "collectionicon.png", 165, 55, 1.2f);
-    addBox(w2 + 172, 180, nKeys, "key1.png", 165, 50, 1.6f);
-    addBox(w2 - 470, 375, nCoins, "coin1.png", 180, 55, 1.8f);
-    addBox(w2 - 149, 375, nDaubs, "tile1.png", 155, 25, 1);
-    addBox(w2 + 172, 375, nBingo, "bingo1.png", 160, 30, 1.1f);
+    addBox(w2 - 470, 180, rewards.nTrunks, "collectionicon.png", 165, 55, 1.2f);
+    addBox(w2 + 172, 180, rewards.nKeys, "key1.png", 165, 50, 1.6f);
+    addBox(w2 - 470, 375, rewards.nCoins, "coin1.png", 180, 55, 1.8f);
+    addBox(w2 - 149, 375, rewards.nDaubs, "tile1.png", 155, 25, 1);
+    addBox(w2 + 172, 375, rewards.nBingo, "bingo1.png", 160, 30, 1.1f);
 
     float continueX = w2 - 138;
-    if (nGames >= 1) {
+    if (rewards.nGames >= 1) {
         const float x = w2 - 470;
         const float y = 550;
-        addBox(x, y, nGames, "", 0, 0, 1);
-        const int game = ticketDetails::hiddenBonusGame;
+        addBox(x, y, rewards.nGames, "", 0, 0, 1);
+        const int game = rewards.nBonusGame;
         const char* icon = game == kFortuneWheel  ? "bonus/wheelicon.png"
                            : game == kScratchCard ? "bonus/scratchcardicon1.png"
                                                   : "bonus/roulleteicon.png";
@@ -128,9 +128,9 @@ void RewardScene::getRewardsLayer() {
 
     engine::log("getRewardsLayer");
     raise(AchievementLayer::PLAY_GAMES, 1);
-    raise(AchievementLayer::DAUBS, nDaubs);
-    raise(AchievementLayer::OBTAIN_BINGOS, nBingo);
-    raise(AchievementLayer::OBTAIN_XP, nXp);
+    raise(AchievementLayer::DAUBS, rewards.nDaubs);
+    raise(AchievementLayer::OBTAIN_BINGOS, rewards.nBingo);
+    raise(AchievementLayer::OBTAIN_XP, rewards.nXp);
     engine::log("getRewardsLayer1");
     levelUp();
 }
@@ -162,11 +162,9 @@ void RewardScene::goToMenu() {
     if (bLeaving) return;
     bLeaving = true;
     engine::NotificationCenter::shared().removeObserver(this, kKeysChanged);
-    Ref<engine::Scene> menu = links().menuScene ? links().menuScene() : nullptr;
-    if (!menu) {
-        engine::log("RewardScene: no main menu to go to");
-        return;
-    }
+    const auto& factory = links().menuScene;
+    Ref<engine::Scene> menu = isLinked(factory, "RewardScene", "main menu") ? factory() : nullptr;
+    if (!menu) return;
     engine::Director::shared().replaceScene(menu,
                                             engine::Transition::slideInRight(kTransitionSeconds));
 }
@@ -174,7 +172,7 @@ void RewardScene::goToMenu() {
 void RewardScene::continueCallback(engine::Object*) {
     if (bDialogOpen || bLeaving) return;
     gameSound::playEffect("click1");
-    if (nTrunks > 0) {
+    if (rewards.nTrunks > 0) {
         currentLayer->removeFromParentAndCleanup(true);
         getTrunkLayer();
     } else {
@@ -183,18 +181,18 @@ void RewardScene::continueCallback(engine::Object*) {
 }
 
 void RewardScene::playBonusGames(engine::Object*) {
-    if (bDialogOpen || nGames < 1) return;
+    if (bDialogOpen || rewards.nGames < 1) return;
     gameData* data = gameData::getData();
-    const int game = ticketDetails::hiddenBonusGame;
+    const int game = rewards.nBonusGame;
     float zoomTo = 0;
     if (game == kScratchCard) {
-        data->nScratchCard += nGames;
+        data->nScratchCard += rewards.nGames;
         zoomTo = 1.0f;
     } else if (game == kFortuneWheel) {
-        data->nWheelSpin += nGames;
+        data->nWheelSpin += rewards.nGames;
         zoomTo = 1.1f;
     }
-    nGames = 0;
+    rewards.nGames = 0;
     if (zoomTo == 0) return;
     Ref<GraphicsBase> popup = links().bonusGame ? links().bonusGame(game) : nullptr;
     if (popup)
@@ -249,7 +247,7 @@ void RewardScene::getTrunkLayer() {
 
     layer->addGraphics(0, 0, "popupbg.png");
     chestSprite = layer->addGraphics(0, 0, "closechest.png");
-    chestCountLabel = layer->addBMLabel(460, 480, format("X %d", nTrunks), unit);
+    chestCountLabel = layer->addBMLabel(460, 480, format("X %d", rewards.nTrunks), unit);
 
     layer->addButton(725, 200, "nedmorekeybg.png", "nedmorekeybg.png", "nedmorekeybg.png", this,
                      &RewardScene::needkeyCallback);
@@ -257,9 +255,10 @@ void RewardScene::getTrunkLayer() {
     layer->addGraphics(780, 220, "needmorekeytext.png");
 
     keyLabel = layer->addBMLabel(855, 490, keyLine(keys), small);
-    if (keys < nTrunks) keyLabel->setColor(engine::Color3B::red());
-    costLabel = layer->addBMLabel(890, 610, format(nTrunks > 1 ? "%d Keys" : "%d Key", nTrunks),
-                                  small);
+    if (keys < rewards.nTrunks) keyLabel->setColor(engine::Color3B::red());
+    const int chests = rewards.nTrunks;
+    costLabel =
+        layer->addBMLabel(890, 610, format(chests > 1 ? "%d Keys" : "%d Key", chests), small);
 
     buildTrunkPool();
     bPieceWon = false;
@@ -288,7 +287,7 @@ trunkItem* RewardScene::pieceFor(size_t drawn) const {
 }
 
 void RewardScene::openCallback(engine::Object*) {
-    if (bDialogOpen || bLeaving || nTrunks < 1 || trunkPool.empty()) return;
+    if (bDialogOpen || bLeaving || rewards.nTrunks < 1 || trunkPool.empty()) return;
     gameData* data = gameData::getData();
     GraphicsBase* layer = currentLayer.get();
     if (data->nKey < 1) {
@@ -299,7 +298,7 @@ void RewardScene::openCallback(engine::Object*) {
     }
     gameSound::playEffect("okbingo");
     openButton->setEnabled(false);
-    nTrunks -= 1;
+    rewards.nTrunks -= 1;
 
     const size_t drawn = engine::arc4random() % trunkPool.size();
     trunkItem* entry = trunkPool[drawn].get();
@@ -335,7 +334,7 @@ void RewardScene::openCallback(engine::Object*) {
     std::vector<Ref<engine::Action>> flight{
         engine::ScaleTo::create(kPrizeGrowSeconds, kPrizeTo),
         engine::MoveBy::create(kPrizeRiseSeconds, Vec2(0, kPrizeRise))};
-    if (nTrunks == 0) {
+    if (rewards.nTrunks == 0) {
         flight.push_back(engine::CallFunc::create(
             engine::weakCall(this, [](RewardScene& s) { s.skipCallback(nullptr); })));
     }
@@ -355,10 +354,10 @@ void RewardScene::openCallback(engine::Object*) {
 }
 
 void RewardScene::resetChest(float) {
-    if (nTrunks > 0) {
+    if (rewards.nTrunks > 0) {
         setImage(chestSprite.get(), "closechest.png");
-        chestCountLabel->setString(format("X %d", nTrunks));
-        costLabel->setString(format("%d Keys", nTrunks));
+        chestCountLabel->setString(format("X %d", rewards.nTrunks));
+        costLabel->setString(format("%d Keys", rewards.nTrunks));
     } else {
         skipButton->setVisible(false);
         openButton->setVisible(false);

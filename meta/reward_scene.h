@@ -34,8 +34,8 @@ public:
     std::string strImage;  // pieces only
 };
 
-// Seam: the main menu, the key shop and the bonus games are not part of the app yet. Until they
-// are, the reward screen reaches them through these hooks (an empty one is logged and skipped):
+// What the reward screen reaches, filled at launch (app/links.h); an empty link is logged and
+// skipped:
 //   menuScene  BingoMenu::scene()
 //   keyShop    KeyBuyLayer::create() filled by KeyBuyScreenLayer(1)
 //   bonusGame  5: ScratchCardScene, 3: FortuneWheelScene, each filled by getPopupLayer()
@@ -43,6 +43,18 @@ struct RewardLinks {
     std::function<engine::Ref<engine::Scene>()> menuScene;
     std::function<engine::Ref<GraphicsBase>()> keyShop;
     std::function<engine::Ref<GraphicsBase>(int game)> bonusGame;
+};
+
+// What an offline game brought, handed to the reward screen as the game ends.
+struct GameRewards {
+    int nBingo = 0;
+    int nDaubs = 0;
+    int nTrunks = 0;
+    int nKeys = 0;
+    int nCoins = 0;
+    int nXp = 0;
+    int nGames = 0;      // bonus games found on the tickets
+    int nBonusGame = 3;  // which bonus game they are (RewardScene::kFortuneWheel, kScratchCard)
 };
 
 class RewardScene : public GraphicsBase {
@@ -56,21 +68,19 @@ public:
     static constexpr int kFortuneWheel = 3;
     static constexpr int kScratchCard = 5;
 
-    // Handed over by the offline game's end; nGames counts the bonus games found during it.
-    static int nBingo;
-    static int nDaubs;
-    static int nTrunks;
-    static int nKeys;
-    static int nCoins;
-    static int nXp;
-    static int nGames;
-
     static RewardLinks& links();
 
-    static engine::Ref<RewardScene> create() { return engine::create<RewardScene>(); }
-    static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }
+    static engine::Ref<RewardScene> create(const GameRewards& brought);
+    static engine::Ref<engine::Scene> scene(const GameRewards& brought);
     ~RewardScene() override;
+    bool init(const GameRewards& brought) {
+        rewards = brought;
+        return init();
+    }
     bool init() override;
+
+    // What the game brought; the chests and the bonus games are used up from it.
+    GameRewards rewards;
 
     // The result layer: the counts, the achievements they raise and the level-up.
     void getRewardsLayer();

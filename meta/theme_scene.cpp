@@ -6,13 +6,13 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/links.h"
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/progress.h"
 #include "engine/store.h"
 #include "meta/collection_layer.h"
-#include "meta/exit_layer.h"
 
 using engine::Ref;
 using engine::Size;
@@ -58,26 +58,16 @@ const char* const ThemeScene::kThemePictures[kThemes] = {
 gameData* ThemeScene::data = nullptr;
 bool ThemeScene::isFirst = true;
 
-// --- Seams: until the menu and the more-games screen are merged, plain stand-in screens take
-// their places. Point these at BingoMenu::scene and the push of GamesLayer::scene() (with
-// GamesLayer::bExitAd set) when they land.
-std::function<Ref<engine::Scene>()> ThemeScene::menuScene = [] {
-    return standInScene("BingoMenu");
-};
-std::function<void()> ThemeScene::pushExitOffer = [] {
+void ThemeLinks::pushStandInExitOffer() {
     engine::Director::shared().pushScene(standInScene("GamesLayer"));
-};
-// --- end of seams
-
-Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create()); }
-
-void ThemeScene::linkDialogs() {
-    ExitLayer::links().themeScene = [] { return ThemeScene::scene(); };
 }
 
-namespace {
-[[maybe_unused]] const bool kDialogsLinked = (ThemeScene::linkDialogs(), true);
-}  // namespace
+ThemeLinks& ThemeScene::links() {
+    static ThemeLinks instance;
+    return instance;
+}
+
+Ref<engine::Scene> ThemeScene::scene() { return wrapInScene(create()); }
 
 bool ThemeScene::isLocked(int index, int level) {
     return index >= 1 && index < kThemes && level < nThemeLeve[index];
@@ -148,7 +138,7 @@ void ThemeScene::startMusic() {
 void ThemeScene::onKeyReleased(int code) {
     if (code != engine::keys::kBack || bDialogOpen) return;
     if (gameData::bAdSupported) {
-        pushExitOffer();
+        if (const auto& offer = links().pushExitOffer) offer();
     } else if (gameData::DownloadMarket == 4) {
         javaInvoke::showExitAd();
     } else {
@@ -235,6 +225,7 @@ void ThemeScene::cellTouched(engine::TableView*, engine::TableViewCell* card) {
 }
 
 void ThemeScene::gotoMenuScene(float) {
-    if (auto next = menuScene ? menuScene() : nullptr)
+    const auto& menu = links().menuScene;
+    if (auto next = isLinked(menu, "ThemeScene", "main menu") ? menu() : nullptr)
         engine::Director::shared().replaceScene(next, engine::Transition::slideInRight(0.5f));
 }

@@ -12,6 +12,17 @@
 
 class gameData;
 
+// Where the chooser leads. Its links are filled at launch (app/links.h).
+struct ThemeLinks {
+    // The main menu's scene (BingoMenu::scene).
+    std::function<engine::Ref<engine::Scene>()> menuScene;
+    // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd := true, then
+    // GamesLayer::scene() pushed); until that screen is built, a plain screen named "GamesLayer".
+    std::function<void()> pushExitOffer = pushStandInExitOffer;
+
+    static void pushStandInExitOffer();
+};
+
 class ThemeScene : public GraphicsBase,
                    public engine::TableViewDataSource,
                    public engine::TableViewDelegate {
@@ -37,15 +48,7 @@ public:
     static gameData* data;  // the player state
     static bool isFirst;    // no chooser has finished entering in this run yet
 
-    // --- Seams: screens that other work provides ------------------------------------------------
-    // The main menu's scene (BingoMenu::scene).
-    static std::function<engine::Ref<engine::Scene>()> menuScene;
-    // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd := true, then
-    // GamesLayer::scene() pushed).
-    static std::function<void()> pushExitOffer;
-
-    // Points the leave-the-menu and reset dialogs at this screen; done when the program starts.
-    static void linkDialogs();
+    static ThemeLinks& links();
 
     static engine::Ref<ThemeScene> create() { return engine::create<ThemeScene>(); }
     static engine::Ref<engine::Scene> scene();

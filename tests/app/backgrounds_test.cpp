@@ -14,10 +14,6 @@ using namespace engine;
 
 class Backgrounds : public testing_support::ScreenTest {
 protected:
-    void TearDown() override {
-        Random::shared().unseed();
-        ScreenTest::TearDown();
-    }
     // Built and added as the screens do: behind their content, at their next z-order.
     Ref<GraphicsBase> build(int theme, bool animate) {
         auto layer = screen->getBackGroundLayer(theme, animate);

@@ -6,12 +6,14 @@
 #include <fstream>
 
 #include "app/game_data.h"
+#include "app/links.h"
 #include "app/settings.h"
 #include "engine/audio.h"
 #include "engine/event_log.h"
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/testing/harness.h"
+#include "launch/launch.h"
 #include "support/engine_fixture.h"
 #include "support/temp_dir.h"
 
@@ -32,18 +34,10 @@ protected:
         root = testing_support::uniqueTempDir("nuvora-gameapp-");
         ASSERT_FALSE(root.empty());
         FileUtils::shared().setAssetRoot(root.string());
-        gameData::resetInstance();
-        gameData::bAdSupported = true;
-        AudioEngine::shared().clearCalls();
-        EventLog::shared().clear();
     }
     void TearDown() override {
-        gameData::resetInstance();
-        gameData::bAdSupported = true;
-        AppSettings::shared() = AppSettings();
-        fs::remove_all(root);
-        setLogToStderr(true);
         EngineTest::TearDown();
+        fs::remove_all(root);
     }
     void writeAsset(const std::string& name, const std::string& text = "x") {
         fs::create_directories((root / name).parent_path());
@@ -75,7 +69,7 @@ protected:
 
 TEST_F(GameAppTest, ContextAttributes) {
     director().setGLContextAttrs({5, 6, 5, 0, 16, 0, 4});
-    GameApp app;
+    GameApp app(launch::linkScreens);
     app.initGLContextAttrs();
     const GLContextAttrs& a = director().getGLContextAttrs();
     EXPECT_EQ((std::vector<int>{a.redBits, a.greenBits, a.blueBits, a.alphaBits, a.depthBits,
@@ -88,7 +82,7 @@ TEST_F(GameAppTest, LaunchWithoutAJavaSideReachesTheSplashScreen) {
     writeAsset("gfx/config/nuvora.default.json", R"({"gameServerHost":"10.1.2.3"})");
     director().setAnimationInterval(1.0 / 30);
     director().setDesignResolutionExactFit({960, 640});
-    GameApp app;
+    GameApp app(launch::linkScreens);
     ASSERT_TRUE(app.applicationDidFinishLaunching());
 
     EXPECT_TRUE(director().hasView());
@@ -114,9 +108,35 @@ TEST_F(GameAppTest, LaunchWithoutAJavaSideReachesTheSplashScreen) {
     for (const std::string& op : audioOps()) EXPECT_NE(op, "music play") << "launch starts no music";
 }
 
+TEST_F(GameAppTest, TheLaunchLinksTheScreensOnceBeforeTheFirstOne) {
+    appLinks() = {};
+    int linked = 0;
+    GameApp app([&] {
+        ++linked;
+        EXPECT_EQ(director().getRunningScene(), nullptr) << "no screen before the links";
+        launch::linkScreens();
+    });
+    EXPECT_EQ(linked, 0) << "made, not launched";
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(linked, 1);
+    EXPECT_TRUE(appLinks().themeScene);
+    run(2.5);  // the splash's 2 s without app-open ads, then the switch
+    EXPECT_EQ(firstScreenShown(), "ThemeScene") << "the splash leads on through its link";
+}
+
+TEST_F(GameAppTest, WithoutLinksTheSplashStaysAndSaysSo) {
+    appLinks() = {};
+    LogCapture log;
+    GameApp app(nullptr);
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    run(2.5);
+    EXPECT_EQ(firstScreenShown(), "SplashScene");
+    EXPECT_TRUE(log.contains("no theme chooser linked"));
+}
+
 TEST_F(GameAppTest, AViewMadeBeforeLaunchIsKept) {
     director().createView("Plovix", {1920, 1080});
-    GameApp app;
+    GameApp app(launch::linkScreens);
     app.applicationDidFinishLaunching();
     EXPECT_EQ(director().viewTitle(), "Plovix");
     EXPECT_EQ(director().getFrameSize(), Size(1920, 1080));
@@ -140,7 +160,7 @@ TEST_F(GameAppTest, LaunchedFirstScreenFollowsTheTilesAndTheBuild) {
         SetUp();
         writeTiles(c.tiles);
         gameData::bAdSupported = c.adSupported;
-        GameApp app;
+        GameApp app(launch::linkScreens);
         app.applicationDidFinishLaunching();
         EXPECT_EQ(firstScreenShown(), c.screen);
         std::vector<std::string> calls{"getFileDir", "isAppOpenAdEnabled"};
@@ -184,7 +204,7 @@ TEST_F(GameAppTest, FirstScreenRules) {
 }
 
 TEST_F(GameAppTest, BackgroundStopsLoopAndSoundForegroundResumesLoopAndMusicOnly) {
-    GameApp app;
+    GameApp app(launch::linkScreens);
     app.applicationDidFinishLaunching();
     Scene* firstScene = director().getRunningScene();
     gameData* state = gameData::mydata;
@@ -230,7 +250,7 @@ TEST_F(GameAppTest, BackgroundStopsLoopAndSoundForegroundResumesLoopAndMusicOnly
 TEST_F(GameAppTest, RunsUnderTheHeadlessHarness) {
     writeTiles(4);
     engine::testing::Harness harness;  // no store, clock or random hooks: only the run itself
-    GameApp app;
+    GameApp app(launch::linkScreens);
     engine::testing::HarnessOptions options;
     options.dataDir = (root / "data").string();
     options.assetsDir = root.string();
@@ -248,7 +268,7 @@ TEST_F(GameAppTest, RunsUnderTheHeadlessHarness) {
 
 TEST_F(GameAppTest, DestructionShutsTheAudioDown) {
     {
-        GameApp app;
+        GameApp app(launch::linkScreens);
         EXPECT_EQ(Application::instance(), &app);
         app.applicationDidFinishLaunching();
         AudioEngine::shared().clearCalls();

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/store.h"
+#include "support/engine_fixture.h"
 #include "support/temp_store.h"
 
 namespace {
@@ -19,20 +20,11 @@ namespace {
 using engine::KeyValueStore;
 
 // A store on disk in a fresh folder; restart() closes it and reads it back, as a new run would.
-class GameDataTest : public ::testing::Test {
+class GameDataTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         ASSERT_TRUE(tempStore.open("nuvora_gamedata_"));
-        engine::NotificationCenter::shared().reset();
-        gameData::resetInstance();
-        gameData::inAppMarket = 1;
-    }
-    void TearDown() override {
-        gameData::resetInstance();
-        gameData::inAppMarket = 1;
-        engine::NotificationCenter::shared().reset();
-        tempStore.close();
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     void restart() {

@@ -5,16 +5,12 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
-class SoundTest : public ::testing::Test {
+class SoundTest : public testing_support::EngineTest {
 protected:
-    void SetUp() override {
-        engine::AudioEngine::shared().clearCalls();
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
-    }
-    void TearDown() override { SetUp(); }
     static std::vector<engine::AudioCall> played() {
         std::vector<engine::AudioCall> out;
         for (const auto& c : engine::AudioEngine::shared().calls())

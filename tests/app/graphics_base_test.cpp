@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/network_error_layer.h"
+#include "engine/files.h"
 #include "engine/texture.h"
 #include "support/screen_fixture.h"
 #include "support/temp_dir.h"
@@ -228,10 +230,8 @@ TEST_F(GraphicsBaseTest, OwnersButtonsIgnoreTapsWhileAPopupIsOpen) {
     auto popup = engine::create<Popup>(400.0f, 300.0f);
     int popupTaps = 0;
     auto inner = guardedButton(popup, 10, 10, popupTaps);
-    auto closeButton = popup->addButton(300, 200, "close.png", "", "", [&](Object*) {
-        screen->bDialogOpen = false;
-        popup->removeFromParentAndCleanup(true);
-    });
+    auto closeButton = popup->addButton(300, 200, "close.png", "", "",
+                                        [&](Object*) { popup->closePopup(); });
     screen->openPopup(popup);
     const Vec2 innerPoint = centreOf(inner);
     const Vec2 closePoint = centreOf(closeButton);
@@ -244,6 +244,88 @@ TEST_F(GraphicsBaseTest, OwnersButtonsIgnoreTapsWhileAPopupIsOpen) {
     EXPECT_EQ(popup->getParent(), nullptr);
     director().tap(ownerPoint);
     EXPECT_EQ(ownerTaps, 1) << "after the close the owner's buttons work again";
+}
+
+// Two popups over one screen, the second over the first's place: the screen waits until both have
+// gone, whichever goes first and however it goes.
+TEST_F(GraphicsBaseTest, TheOwnerWaitsUntilItsLastPopupHasGone) {
+    using Close = std::function<void(Popup&)>;
+    struct Case {
+        const char* how;
+        Close close;
+    };
+    const Case cases[] = {
+        {"its close", [](Popup& p) { p.closePopup(); }},
+        {"removed with cleanup", [](Popup& p) { p.removeFromParentAndCleanup(true); }},
+        {"removed without cleanup", [](Popup& p) { p.removeFromParentAndCleanup(false); }},
+        {"the zoomed close", [](Popup& p) { GraphicsBase::create()->removeDialogZoomed(&p); }},
+    };
+    for (const Case& c : cases) {
+        for (bool topFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.how) + (topFirst ? ", top first" : ", bottom first"));
+            int ownerTaps = 0;
+            auto ownerButton = guardedButton(screen, 20, 20, ownerTaps);
+            auto bottom = engine::create<Popup>(787.0f, 500.0f);
+            auto top = engine::create<Popup>(600.0f, 400.0f);
+            screen->openPopup(bottom);
+            screen->openPopup(top);
+            EXPECT_EQ(screen->openPopupCount(), 2u);
+
+            c.close(topFirst ? *top : *bottom);
+            EXPECT_TRUE(screen->bDialogOpen) << "one popup still shows";
+            director().tap(centreOf(ownerButton));
+            EXPECT_EQ(ownerTaps, 0);
+
+            c.close(topFirst ? *bottom : *top);
+            EXPECT_FALSE(screen->bDialogOpen);
+            EXPECT_EQ(screen->openPopupCount(), 0u);
+            director().tap(centreOf(ownerButton));
+            EXPECT_EQ(ownerTaps, 1);
+            run(0.4);  // the zoomed close's shrink
+            screen->removeAllChildren(true);
+        }
+    }
+}
+
+TEST_F(GraphicsBaseTest, APopupOverAPopupHoldsOnlyItsOwnersFlag) {
+    auto first = engine::create<Popup>(787.0f, 500.0f);
+    auto second = engine::create<Popup>(400.0f, 300.0f);
+    screen->openPopup(first);
+    first->openPopup(second);
+    second->closePopup();
+    EXPECT_FALSE(first->bDialogOpen);
+    EXPECT_TRUE(screen->bDialogOpen);
+    // Closing the same popup twice, or one that was never opened, changes nothing.
+    second->closePopup();
+    auto stranger = engine::create<Popup>(100.0f, 100.0f);
+    stranger->ownerLayer.reset(screen.get());
+    stranger->releaseOwner();
+    EXPECT_TRUE(screen->bDialogOpen);
+
+    // The first goes with its own popup open on it: the screen is free, and nothing is left
+    // that points at it.
+    first->openPopup(second);
+    Weak<Popup> gone(second.get());
+    second.reset();
+    first->closePopup();
+    EXPECT_FALSE(screen->bDialogOpen);
+    first.reset();
+    EXPECT_EQ(gone.get(), nullptr);
+}
+
+TEST_F(GraphicsBaseTest, PopupsGoWithTheirOwnersScene) {
+    auto popup = engine::create<Popup>(787.0f, 500.0f);
+    screen->openPopup(popup);
+    Weak<testing_support::PlainScreen> owner(screen.get());
+    screen.reset();
+    director().replaceScene(Scene::create());
+    frames(1);
+    scene.reset();
+    EXPECT_EQ(owner.get(), nullptr) << "the screen went with its scene";
+    EXPECT_EQ(popup->getParent(), nullptr);
+    EXPECT_EQ(popup->ownerLayer.get(), nullptr);
+    popup->closePopup();  // a popup kept beyond its owner closes without it
+    popup.reset();
 }
 
 TEST_F(GraphicsBaseTest, ZoomedOpenGrowsAndZoomedCloseClearsTheFlagFirst) {

@@ -33,8 +33,6 @@ protected:
     }
     void TearDown() override {
         state_.reset();
-        tempStore.close();
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
         EngineTest::TearDown();
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }

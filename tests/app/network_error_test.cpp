@@ -34,14 +34,10 @@ protected:
     Ref<Scene> scene;
     void SetUp() override {
         EngineTest::SetUp();
-        gameData::resetInstance();
-        AudioEngine::shared().clearCalls();
         scene = startScene();
     }
     void TearDown() override {
         scene.reset();
-        gameData::resetInstance();
-        gameSound::bSound = gameSound::bEffect = true;
         EngineTest::TearDown();
     }
     template <class T>

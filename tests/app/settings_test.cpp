@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/engine_fixture.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -14,19 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         dir_ = testing_support::uniqueTempDir("nuvora_settings_");
         fs::create_directories(dir_ / "assets" / "config");
         fs::create_directories(dir_ / "data");
-        engine::FileUtils::shared().reset();
         engine::FileUtils::shared().setAssetRoot((dir_ / "assets").string());
         engine::FileUtils::shared().setWritablePath((dir_ / "data").string());
     }
     void TearDown() override {
-        engine::FileUtils::shared().reset();
-        AppSettings::shared() = AppSettings();
+        EngineTest::TearDown();
         fs::remove_all(dir_);
     }
     void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }

@@ -15,6 +15,7 @@
 #include "app/game_data.h"
 #include "app/java_callbacks.h"
 #include "engine/event_log.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
@@ -38,17 +39,6 @@ protected:
         EngineTest::SetUp();
         setLogToStderr(false);
         ASSERT_TRUE(tempStore.open("nuvora-splash-"));
-        gameData::resetInstance();
-        ThemeScene::isFirst = true;
-        EventLog::shared().clear();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();  // the screens leave before the state goes
-        gameData::resetInstance();
-        tempStore.close();
-        Random::shared().unseed();
-        ThemeScene::isFirst = true;
-        setLogToStderr(true);
     }
 
     static gameData& state() { return *gameData::getData(); }

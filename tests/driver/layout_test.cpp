@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
 #include "game/ticket_selection_layer.h"
+#include "launch/launch.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -163,8 +165,7 @@ public:
         store.setInt("level", 5);
         store.setInt("ticket", 50);
         store.setInt("thunder", 0);
-        gameData::resetInstance();
-        ASSERT_TRUE(harness.launch(app)) << harness.error();
+        ASSERT_TRUE(harness.launch(*app)) << harness.error();
         gameData::getData()->bNetworkUp = true;
         launched = true;
     }
@@ -172,12 +173,7 @@ public:
         if (!launched) return;
         harness.finish();
         EngineTest::TearDown();
-        gameData::resetInstance();
-        auto& store = engine::KeyValueStore::shared();
-        store.open((dir / "empty.db").string());  // no values left in memory
-        store.close();
         fs::remove_all(dir);
-        engine::setLogToStderr(true);
     }
 
     static void settle(double seconds = 1) { run(seconds); }
@@ -235,7 +231,7 @@ public:
 
 protected:
     fs::path dir;
-    GameApp app;
+    std::unique_ptr<GameApp> app = launch::makeApp();
     Harness harness{engine::testing::engineHooks()};
     bool launched = false;
 };
@@ -299,15 +295,17 @@ const ScreenCase kScreens[] = {
     {"CelebrationOverlay", [] {
          Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.UnlockedScreenLayer(o, ExitLayer::kLevelUp); }}, true);
      }, "BingoMenu"},
+    {"HowToPlay", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("help.png"); }, "BingoMenu"},
+    {"PlayWithFriendsHelp", [] {
+         Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.getSettingsScreenLayer(o, 1); }});
+         Layout::tapImage("helplive.png");
+     }, "BingoMenu"},
     {"RewardWithABonusGame", [] {
-         RewardScene::nTrunks = 0;
-         RewardScene::nGames = 1;  // a sixth box, its game's icon a button
-         Layout::show(RewardScene::scene());
+         // A sixth box, its game's icon a button.
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1}));
      }, "RewardScene"},
     {"RewardChests", [] {
-         RewardScene::nTrunks = 2;
-         RewardScene::nGames = 0;
-         Layout::show(RewardScene::scene());
+         Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));
          Layout::tapImage("contnunormal.png");  // on to the chests
      }, "RewardScene"},
 };

@@ -16,6 +16,7 @@
 #include "engine/sprite.h"
 #include "engine/testing/scene_query.h"
 #include "engine/texture.h"
+#include "support/engine_fixture.h"
 
 namespace {
 using namespace engine;
@@ -40,22 +41,13 @@ private:
     std::string text_;
 };
 
-void resetEngine() {
-    Director::shared().reset();
-    EventLog::shared().clear();
-    NotificationCenter::shared().reset();
-    TextureCache::shared().removeAllTextures();
-    FileUtils::shared().reset();
-}
-
-class Runner : public ::testing::Test {
+class Runner : public testing_support::EngineTest {
 protected:
     void SetUp() override {
-        resetEngine();
+        EngineTest::SetUp();
         scene = Scene::create();
         Director::shared().runWithScene(scene.get());
     }
-    void TearDown() override { resetEngine(); }
 
     ScriptStatus run(const std::string& script) {
         std::istringstream in(script);
@@ -330,14 +322,12 @@ TEST_F(Runner, ExpectNoTextSaysWhereTheTextIs) {
     EXPECT_NE(err.str().find("the text \"Here\" is visible (a label at 50, 80)"), std::string::npos) << err.str();
 }
 
-class HarnessStart : public ::testing::Test {
+class HarnessStart : public testing_support::EngineTest {
 protected:
     struct App : Application {
         bool launched = false;
         bool applicationDidFinishLaunching() override { return launched = true; }
     };
-    void SetUp() override { resetEngine(); }
-    void TearDown() override { resetEngine(); }
 };
 
 TEST_F(HarnessStart, SetsUpTheStoreRandomAndClockBeforeTheLaunch) {

@@ -8,6 +8,7 @@
 
 #include "engine/audio.h"
 #include "engine/event_log.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -46,10 +47,8 @@ struct FakeBackend : engine::AudioBackend {
     std::shared_ptr<std::vector<std::string>> log;
 };
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public testing_support::EngineTest {
 protected:
-    void SetUp() override { engine::EventLog::shared().clear(); }
-    void TearDown() override { engine::EventLog::shared().clear(); }
     AudioEngine audio;
 };
 

@@ -5,14 +5,14 @@
 #include <limits>
 
 #include "engine/clock.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
 using engine::Clock;
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public testing_support::EngineTest {
 protected:
-    void TearDown() override { clock.setReal(); }
     Clock& clock = Clock::shared();
 };
 

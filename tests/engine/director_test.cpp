@@ -389,7 +389,6 @@ TEST_F(DirectorTest, EachFrameMovesTheVirtualClockAndCommitsTheStore) {
     EXPECT_EQ(clock.nowSeconds(), 1'700'000'001);
     store.close();
     std::filesystem::remove(file);
-    clock.setReal();
 }
 
 }  // namespace

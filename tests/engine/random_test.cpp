@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "engine/random.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
 using engine::Random;
 
-class RandomTest : public ::testing::Test {
+class RandomTest : public testing_support::EngineTest {
 protected:
-    void TearDown() override { random.unseed(); }
 
     std::vector<uint32_t> draw(size_t n) {
         std::vector<uint32_t> out(n);

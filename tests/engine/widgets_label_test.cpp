@@ -8,6 +8,7 @@
 
 #include "engine/files.h"
 #include "engine/label.h"
+#include "support/engine_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -86,18 +87,17 @@ TEST(WidgetsLabel, PluggedMetricsDecideTheSize) {
     expectSize(label->getContentSize(), {100, 38.4f});
 }
 
-class BitmapLabelTest : public ::testing::Test {
+class BitmapLabelTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         dir = testing_support::uniqueTempDir("nuvora_widgets_fnt_");
         ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "fonts");
         FileUtils::shared().setSearchPaths({dir.string()});
-        BitmapFont::purgeCache();
     }
     void TearDown() override {
-        FileUtils::shared().reset();
-        BitmapFont::purgeCache();
+        EngineTest::TearDown();
         fs::remove_all(dir);
     }
     void write(const std::string& name, const std::string& text) {

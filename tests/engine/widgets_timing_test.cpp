@@ -5,14 +5,16 @@
 
 #include "engine/actions.h"
 #include "engine/director.h"
+#include "support/engine_fixture.h"
 
 namespace {
 using namespace engine;
 
 // Durations arrive as floats; 0.2f is a hair over 0.2 s and must still take 12 frames, or the
 // widgets' animations (scrolls, progress fills) end a frame late.
-TEST(WidgetsTiming, FloatDurationsEndOnTheFrameTheyName) {
-    Director::shared().reset();
+using WidgetsTiming = testing_support::EngineTest;
+
+TEST_F(WidgetsTiming, FloatDurationsEndOnTheFrameTheyName) {
     auto scene = Scene::create();
     Director::shared().runWithScene(scene);
     auto node = Node::create();
@@ -42,7 +44,6 @@ TEST(WidgetsTiming, FloatDurationsEndOnTheFrameTheyName) {
     uint64_t start = Director::shared().frameCount();
     Director::shared().advance(1);
     EXPECT_EQ(at, (std::vector<uint64_t>{start + 6, start + 12, start + 18}));
-    Director::shared().reset();
 }
 
 }  // namespace

@@ -439,7 +439,6 @@ TEST_F(BingoMainTest, HomeAndKeysAskBeforeLeavingForTheMenu) {
     run(0.6);
     EXPECT_EQ(director().getRunningScene(), menu.get());
     EXPECT_EQ(player().nTicket, 9) << "the ticket stays spent";
-    ExitLayer::links() = DialogLinks();
 }
 
 TEST_F(BingoMainTest, ChatBadgeFollowsTheUnreadLines) {

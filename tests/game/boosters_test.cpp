@@ -3,8 +3,6 @@
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
-#include "meta/reward_scene.h"
-#include "meta/screen_links.h"
 #include "offline_game_fixture.h"
 
 namespace {
@@ -19,10 +17,6 @@ int achievementProgress(int id) {
 
 class BoostersTest : public OfflineGameTest {
 protected:
-    void TearDown() override {
-        ExitLayer::links() = DialogLinks();
-        OfflineGameTest::TearDown();
-    }
     std::string iconFace(size_t i) const { return game->chargeIcons.at(i)->fileName(); }
     static engine::Node* shownButton(const char* picture) {
         auto found = engine::testing::findShown(engine::testing::Match::Picture, picture, true);
@@ -153,7 +147,6 @@ TEST_F(BoostersTest, AFullTicketFailsAndTheOtherOfThePairIsTried) {
 }
 
 TEST_F(BoostersTest, WithoutBoostersTheButtonOffersThePurchaseWhichRefreshesTheCounter) {
-    registerScreenLinks();
     player().nThunder = 0;
     player().nGems = 40;
     player().save();
@@ -169,6 +162,43 @@ TEST_F(BoostersTest, WithoutBoostersTheButtonOffersThePurchaseWhichRefreshesTheC
     EXPECT_EQ(text(game->powerLabel), "20");
     EXPECT_EQ(game->powerLabel->getColor(), engine::Color3B::black());
     EXPECT_FALSE(game->addPowerButton->isVisible());
+}
+
+TEST_F(BoostersTest, WithTooFewGemsThePurchaseStaysOpenAndTheGameWaitsUnderIt) {
+    player().nThunder = 0;
+    player().nGems = 10;
+    player().save();
+    start(1);
+    ASSERT_TRUE(waitForDraw());
+    const int drawn = [&] {
+        for (int n : ticketNumbers(0))
+            if (isDrawn(n)) return n;
+        return 0;
+    }();
+    tap(game->powerButton.get());
+    tap(shownButton("yesnormal.png"));
+    EXPECT_EQ(shownTexts("Gems are not sufficient!"), 1u);
+    EXPECT_EQ(shownTexts("Buy 20 Booster for 30 Gems"), 1u) << "the dialog stays";
+    EXPECT_EQ(player().nGems, 10) << "nothing charged";
+    EXPECT_TRUE(game->bDialogOpen) << "the game waits while the dialog shows";
+
+    // Taps on the game under the dialog do nothing: no second dialog, no daub.
+    tap(game->powerButton.get());
+    tap(game->addPowerButton.get());
+    EXPECT_EQ(shownTexts("Buy 20 Booster for 30 Gems"), 1u);
+    EXPECT_EQ(game->openPopupCount(), 1u);
+    if (drawn != 0) {
+        tapCell(0, drawn);
+        EXPECT_EQ(cellOf(0, drawn)->button.get()->getTag(), 0) << "not daubed";
+    }
+
+    tap(shownButton("nonormal.png"));
+    EXPECT_EQ(shownTexts("Buy 20 Booster for 30 Gems"), 0u);
+    EXPECT_FALSE(game->bDialogOpen);
+    if (drawn != 0) {
+        tapCell(0, drawn);
+        EXPECT_EQ(cellOf(0, drawn)->button.get()->getTag(), 1) << "daubed once the dialog is gone";
+    }
 }
 
 // --- Hidden items -------------------------------------------------------------------------------
@@ -197,15 +227,14 @@ TEST_F(BoostersTest, EachHiddenItemCountsWhereItBelongs) {
         c->hiddenType = k.type;
         auto icon = engine::Sprite::create("coin1.png");
         c->hiddenIcon.reset(icon.get());
-        game->nCoinsFound = game->nTrunksFound = game->nKeysFound = 0;
-        RewardScene::nGames = 0;
+        game->nCoinsFound = game->nTrunksFound = game->nKeysFound = game->nBonusGamesFound = 0;
         const size_t shownBefore = k.image ? shownPictures(k.image) : 0;
         const int coinsAch = achievementProgress(11), keysAch = achievementProgress(12);
         EXPECT_EQ(game->showHiddenUp(c), k.found);
         EXPECT_EQ(game->nCoinsFound, k.coins);
         EXPECT_EQ(game->nTrunksFound, k.trunks);
         EXPECT_EQ(game->nKeysFound, k.keys);
-        EXPECT_EQ(RewardScene::nGames, k.games);
+        EXPECT_EQ(game->nBonusGamesFound, k.games);
         EXPECT_EQ(achievementProgress(11) - coinsAch, k.coins);
         EXPECT_EQ(achievementProgress(12) - keysAch, k.keys);
         EXPECT_EQ(icon->isVisible(), k.type == -1);
@@ -244,7 +273,6 @@ TEST_F(BoostersTest, ADrawnDaubRevealsOnceAndABoosterRevealsAnUndrawnBonusGame) 
     EXPECT_EQ(game->nKeysFound, 1);
 
     // Every other cell wild but one undrawn cell with a wheel under it.
-    RewardScene::nGames = 0;
     cell* wheel = nullptr;
     for (int n : ticketNumbers(0)) {
         cell* c = cellOf(0, n);
@@ -260,7 +288,7 @@ TEST_F(BoostersTest, ADrawnDaubRevealsOnceAndABoosterRevealsAnUndrawnBonusGame) 
     tap(game->powerButton.get());
     EXPECT_TRUE(wheel->isWild());
     EXPECT_FALSE(isDrawn(wheel->number));
-    EXPECT_EQ(RewardScene::nGames, 1);
+    EXPECT_EQ(game->nBonusGamesFound, 1);
 }
 
 // --- Simulated players --------------------------------------------------------------------------

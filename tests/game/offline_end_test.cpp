@@ -44,9 +44,10 @@ TEST_F(OfflineEndTest, AGameWithoutDaubsOrPrizesCreditsNothing) {
     const Credits before = Credits::stored();
     engine::LogCapture logs;
     ASSERT_TRUE(untilReward(90 * 6));
-    EXPECT_EQ(RewardScene::nXp, 0);
-    EXPECT_EQ(RewardScene::nDaubs, 0);
-    EXPECT_EQ(RewardScene::nBingo, 0);
+    const GameRewards& r = reward()->rewards;
+    EXPECT_EQ(r.nXp, 0);
+    EXPECT_EQ(r.nDaubs, 0);
+    EXPECT_EQ(r.nBingo, 0);
     const Credits after = Credits::stored();
     EXPECT_EQ(after.key, before.key);
     EXPECT_EQ(after.bingo, before.bingo);
@@ -83,13 +84,14 @@ TEST_F(OfflineEndTest, TheCountersAndCreditsOfAGameClosedByAnInvalidClaim) {
     director().advance(2.5);
     claim(0, callItem::FULLHOUSE);  // invalid: the only ticket closes, the next draw ends it
     ASSERT_TRUE(untilReward(30));
+    const GameRewards& r = reward()->rewards;
 
-    EXPECT_EQ(RewardScene::nBingo, 2);
-    EXPECT_EQ(RewardScene::nDaubs, 12);
-    EXPECT_EQ(RewardScene::nKeys, 1);
-    EXPECT_EQ(RewardScene::nTrunks, 0);
-    EXPECT_EQ(RewardScene::nCoins, 0);
-    EXPECT_EQ(RewardScene::nXp, 105);
+    EXPECT_EQ(r.nBingo, 2);
+    EXPECT_EQ(r.nDaubs, 12);
+    EXPECT_EQ(r.nKeys, 1);
+    EXPECT_EQ(r.nTrunks, 0);
+    EXPECT_EQ(r.nCoins, 0);
+    EXPECT_EQ(r.nXp, 105);
     const Credits after = Credits::stored();
     EXPECT_EQ(after.key - before.key, 1);
     EXPECT_EQ(after.bingo - before.bingo, 2);
@@ -151,20 +153,20 @@ TEST_F(OfflineEndTest, ASeededGameFromTheChooserToTheRewardScreen) {
         }
     };
     ASSERT_TRUE(untilReward(90 * 8, playAsAPlayer));
-    EXPECT_EQ(RewardScene::nBingo, wins);
-    EXPECT_GT(RewardScene::nDaubs, 0);
+    const GameRewards& r = reward()->rewards;
+    EXPECT_EQ(r.nBingo, wins);
+    EXPECT_GT(r.nDaubs, 0);
     const Credits after = Credits::stored();
-    EXPECT_EQ(after.daubs - before.daubs, RewardScene::nDaubs);
-    EXPECT_EQ(after.bingo - before.bingo, RewardScene::nBingo);
-    EXPECT_EQ(after.levelxp - before.levelxp, RewardScene::nXp);
-    EXPECT_EQ(after.xp - before.xp, 5 * RewardScene::nDaubs);
-    EXPECT_EQ(after.key - before.key, RewardScene::nKeys);
-    EXPECT_EQ(after.coin - before.coin, 100 * wins + RewardScene::nCoins);
-    EXPECT_EQ(RewardScene::nXp, 5 * RewardScene::nDaubs + 20 * RewardScene::nBingo +
-                                    RewardScene::nCoins +
-                                    5 * (RewardScene::nTrunks + RewardScene::nKeys));
+    EXPECT_EQ(after.daubs - before.daubs, r.nDaubs);
+    EXPECT_EQ(after.bingo - before.bingo, r.nBingo);
+    EXPECT_EQ(after.levelxp - before.levelxp, r.nXp);
+    EXPECT_EQ(after.xp - before.xp, 5 * r.nDaubs);
+    EXPECT_EQ(after.key - before.key, r.nKeys);
+    EXPECT_EQ(after.coin - before.coin, 100 * wins + r.nCoins);
+    EXPECT_EQ(r.nXp, 5 * r.nDaubs + 20 * r.nBingo +
+                                    r.nCoins +
+                                    5 * (r.nTrunks + r.nKeys));
     EXPECT_EQ(engine::KeyValueStore::shared().getInt("ticket"), 4) << "one ticket spent";
-    WaitScene::links() = {};
 }
 
 }  // namespace

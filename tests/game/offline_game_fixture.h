@@ -45,29 +45,13 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         ASSERT_TRUE(engine::KeyValueStore::shared().open((dir / "store.db").string()));
-        gameData::resetInstance();
         engine::Clock::shared().setVirtual(kEpoch);
-        engine::AudioEngine::shared().clearCalls();
-        engine::EventLog::shared().clear();
-        gameLinks() = GameLinks();
         gameLinks().chosenTickets = [this] { return ticketsChosen; };
-        BingoMain::onlinePlayers = 50;
     }
     void TearDown() override {
         game.reset();
         EngineTest::TearDown();
-        gameLinks() = GameLinks();
-        gameData::resetInstance();
-        auto& store = engine::KeyValueStore::shared();
-        store.close();
-        store.open((dir / "other.db").string());  // leave no values behind in memory
-        store.close();
         fs::remove_all(dir);
-        engine::Clock::shared().setReal();
-        engine::Random::shared().unseed();
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
-        BingoMain::onlinePlayers = 50;
-        engine::setLogToStderr(true);
     }
 
     static gameData& player() { return *gameData::getData(); }

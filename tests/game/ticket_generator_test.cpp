@@ -12,19 +12,15 @@
 #include "engine/random.h"
 #include "game/ticket_generator.h"
 #include "game/ticket_records.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
 using engine::Ref;
 using ticket_layout::Layout;
 
-class TicketGenerator : public ::testing::Test {
+class TicketGenerator : public testing_support::EngineTest {
 protected:
-    void TearDown() override {
-        engine::Random::shared().unseed();
-        ticketDetails::localTicket = 1;
-        ticketDetails::hiddenBonusGame = 3;
-    }
 
     static Ref<ticketDetails> deal(bool hidden) {
         auto t = ticketDetails::create();

@@ -12,15 +12,7 @@ namespace {
 using engine::Ref;
 using engine::Weak;
 
-// Restores the statics that choose how tickets are built.
-class TicketRecords : public testing_support::EngineTest {
-protected:
-    void TearDown() override {
-        ticketDetails::localTicket = 1;
-        ticketDetails::hiddenBonusGame = 3;
-        EngineTest::TearDown();
-    }
-};
+using TicketRecords = testing_support::EngineTest;
 
 TEST_F(TicketRecords, PrizeKindsCarryTheirFixedValues) {
     struct Row {

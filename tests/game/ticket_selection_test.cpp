@@ -50,15 +50,9 @@ protected:
         setLogToStderr(false);
         Clock::shared().setVirtual(1'700'000'000);
         ASSERT_TRUE(tempStore.open("nuvora_chooser_"));
-        gameData::resetInstance();
-        gameSound::bSound = gameSound::bEffect = true;
-        AudioEngine::shared().clearCalls();
         Random::shared().seed(1);
-        TicketSelectionLayer::nTickets = 1;
         BingoMain::onlinePlayers = 0;
         WaitScene::links().menuScene = [] { return namedScreenScene("BingoMenu"); };
-        gameLinks() = GameLinks();
-        gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
         scene = startScene();
         opener = engine::create<OpenerScreen>();
         scene->addChild(opener);
@@ -66,14 +60,7 @@ protected:
     void TearDown() override {
         opener.reset();
         scene.reset();
-        WaitScene::links() = {};
         EngineTest::TearDown();
-        gameLinks() = GameLinks();
-        Clock::shared().setReal();
-        setLogToStderr(true);
-        gameData::resetInstance();
-        Random::shared().unseed();
-        tempStore.close();
     }
 
     static gameData& data() { return *gameData::getData(); }

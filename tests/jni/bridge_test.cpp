@@ -12,6 +12,7 @@
 #include "engine/jni/jvm.h"
 #include "engine/log.h"
 #include "tests/jni/jvm_host.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/jni/operations.h"
 
 namespace {
@@ -21,14 +22,13 @@ using Call = std::vector<std::string>;
 // "x", e acute, euro sign, grinning face, NUL, "y": the stand-in's SAMPLE in UTF-8.
 const std::string kSample("x\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\0y", 12);
 
-class Bridge : public ::testing::Test {
+class Bridge : public testing_support::EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         engine::setLogToStderr(false);
         jvmtest::reset();
-        engine::EventLog::shared().clear();
     }
-    void TearDown() override { engine::setLogToStderr(true); }
 
     std::vector<std::string> bridgeLog() const {
         std::vector<std::string> out;

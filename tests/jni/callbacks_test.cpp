@@ -22,6 +22,7 @@
 #include "engine/notification.h"
 #include "tests/jni/jvm_host.h"
 #include "tests/support/callback_state.h"
+#include "tests/support/engine_fixture.h"
 #ifdef NUVORA_REGISTERED_NATIVES
 #include "desktop/java_side.h"
 #endif
@@ -96,7 +97,7 @@ bool joinJavaThreads() {
     return ok;
 }
 
-class Callbacks : public ::testing::Test {
+class Callbacks : public testing_support::EngineTest {
 protected:
     static void SetUpTestSuite() {
 #ifdef NUVORA_REGISTERED_NATIVES
@@ -116,17 +117,15 @@ protected:
     }
 
     void SetUp() override {
+        EngineTest::SetUp();
         ASSERT_EQ(engine::jni::getJavaVM(), jvmtest::vm()) << "JNI_OnLoad did not run";
         engine::setLogToStderr(false);
-        engine::Director::shared().reset();
-        engine::NotificationCenter::shared().reset();
         state_.emplace();
         heard_ = &state_->heard();
     }
     void TearDown() override {
         state_.reset();
-        engine::NotificationCenter::shared().reset();
-        engine::setLogToStderr(true);
+        EngineTest::TearDown();
     }
 
     static size_t pending() { return engine::MainQueue::shared().pendingCount(); }

@@ -17,6 +17,7 @@
 #include "app/java_invoke.h"
 #include "engine/log.h"
 #include "tests/jni/jvm_host.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -155,16 +156,17 @@ Ran runCipher(const std::vector<std::string>& args, const std::string& input) {
 
 // ---- Tests ------------------------------------------------------------------------------------
 
-class FieldCipher : public ::testing::Test {
+class FieldCipher : public testing_support::EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         engine::setLogToStderr(false);
         jvmtest::reset();
     }
     void TearDown() override {
         // No answer may have come from a Java exception.
         for (const auto& l : log_.lines()) EXPECT_NE(l.tag, "JavaInvoke") << l.text;
-        engine::setLogToStderr(true);
+        EngineTest::TearDown();
     }
     engine::LogCapture log_;
 };

@@ -68,12 +68,10 @@ void LocalSideFixture::SetUpTestSuite() {
 }
 
 void LocalSideFixture::SetUp() {
+    EngineTest::SetUp();
     dir_ = testing_support::uniqueTempDir("nuvora-local-side-");
     ASSERT_FALSE(dir_.empty());
     engine::setLogToStderr(false);
-    engine::Director::shared().reset();
-    engine::NotificationCenter::shared().reset();
-    engine::EventLog::shared().clear();
     state_.emplace();
     heard_ = &state_->heard();
     reset();
@@ -91,8 +89,7 @@ void LocalSideFixture::TearDown() {
     for (const auto& key : set_) clearProperty(key);
     localSide("reload");
     state_.reset();
-    engine::NotificationCenter::shared().reset();
-    engine::setLogToStderr(true);
+    EngineTest::TearDown();
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/callback_state.h"
+#include "tests/support/engine_fixture.h"
 
 namespace jvmtest {
 
@@ -21,7 +22,7 @@ void clearProperty(const std::string& key);
 // A static ()V of com.qv.zk.LocalSide ("reload", "joinPending").
 void localSide(const char* method);
 
-class LocalSideFixture : public ::testing::Test {
+class LocalSideFixture : public testing_support::EngineTest {
 protected:
     using Lines = std::vector<std::string>;
 

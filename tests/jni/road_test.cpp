@@ -24,8 +24,10 @@
 #include "engine/testing/harness.h"
 #include "engine/testing/scene_query.h"
 #include "engine/texture.h"
+#include "launch/launch.h"
 #include "meta/theme_scene.h"
 #include "tests/jni/jvm_host.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -46,14 +48,7 @@ void failOnException(const char* what) {
     FAIL() << "Java exception in " << what;
 }
 
-void resetEngine() {
-    engine::Director::shared().reset();
-    engine::NotificationCenter::shared().reset();
-    engine::TextureCache::shared().removeAllTextures();
-    engine::FileUtils::shared().reset();
-}
-
-class FirstScreensWithJava : public ::testing::Test {
+class FirstScreensWithJava : public testing_support::EngineTest {
 protected:
     static void SetUpTestSuite() {
         // Plovix's natives resolve in the libraries of its class loader.
@@ -66,29 +61,18 @@ protected:
     }
 
     void SetUp() override {
+        EngineTest::SetUp();
         ASSERT_EQ(engine::jni::getJavaVM(), jvmtest::vm()) << "JNI_OnLoad did not run";
         engine::setLogToStderr(false);
-        resetEngine();
         jvmtest::reset();
-        gameData::resetInstance();
-        gameData::bAdSupported = true;
-        ThemeScene::isFirst = true;
         dir = testing_support::uniqueTempDir("nuvora-road-jni-");
         ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "assets");
     }
     void TearDown() override {
-        resetEngine();
-        gameData::resetInstance();
-        AppSettings::shared() = AppSettings();
-        engine::KeyValueStore::shared().open((dir / "empty.db").string());
-        engine::KeyValueStore::shared().close();
-        engine::Clock::shared().setReal();
-        engine::Random::shared().unseed();
-        ThemeScene::isFirst = true;
+        EngineTest::TearDown();
         jvmtest::reset();
         fs::remove_all(dir);
-        engine::setLogToStderr(true);
     }
 
     void launch(bool tiles) {
@@ -103,7 +87,7 @@ protected:
         options.assetsDir = (dir / "assets").string();
         options.seed = 3;
         options.epoch = 1'800'000'000;
-        ASSERT_TRUE(harness.start(app, options)) << harness.error();
+        ASSERT_TRUE(harness.start(*app, options)) << harness.error();
     }
 
     // The calls the Java side received, of one method.
@@ -139,7 +123,8 @@ protected:
 
     fs::path dir;
     engine::testing::Harness harness{engine::testing::engineHooks()};
-    GameApp app;
+    // Made by the composition root in the shared library, as the phone's start-up makes it.
+    std::unique_ptr<GameApp> app = launch::makeApp();
 };
 
 TEST_F(FirstScreensWithJava, AReadyAdIsShownAtTwoSecondsAndItsCloseLeadsToTheChooser) {

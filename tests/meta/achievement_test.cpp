@@ -24,15 +24,12 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ASSERT_TRUE(tempStore.open("nuvora_achv_"));
-        gameData::resetInstance();
         inventory = engine::create<testing_support::NotificationRecorder>(
             std::vector<std::string>{"updateinventory"});
     }
     void TearDown() override {
         inventory.reset();
         ScreenTest::TearDown();
-        gameData::resetInstance();
-        tempStore.close();
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     static gameData& data() { return *gameData::getData(); }

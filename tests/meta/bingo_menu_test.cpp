@@ -53,52 +53,18 @@ protected:
     testing_support::TempStore tempStore;
     Lines calls;  // links followed, in order
     int unread = 0;
-    // The links as the other modules left them, given back after each test.
-    std::function<Ref<Scene>()> savedThemeMenu = ThemeScene::menuScene;
-    DialogLinks savedDialogs = ExitLayer::links();
-    CountdownLinks savedCountdown = WaitScene::links();
-    RewardLinks savedReward = RewardScene::links();
-    GameLinks savedGame = gameLinks();
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
         ASSERT_TRUE(tempStore.open("nuvora-menu-"));
-        gameData::resetInstance();
-        BingoMenu::Count = 1;
-        gameData::bAdSupported = true;
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
-        ticketDetails::localTicket = 1;
-        TicketSelectionLayer::nTickets = 1;
         Random::shared().seed(7);
-        EventLog::shared().clear();
-        AudioEngine::shared().clearCalls();
         linkLaterScreens();
-        BingoMenu::registerLinks();
         ExitLayer::links().themeScene = [this] {
             calls.push_back("themes");
             return namedScreenScene("ThemeScene");
         };
         ExitLayer::links().disconnectChat = [this] { calls.push_back("dialog chat disconnect"); };
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        BingoMenu::links() = {};
-        ExitLayer::links() = savedDialogs;
-        WaitScene::links() = savedCountdown;
-        RewardScene::links() = savedReward;
-        gameLinks() = savedGame;
-        ThemeScene::menuScene = savedThemeMenu;
-        BingoMenu::isFirst = true;
-        BingoMenu::Count = 1;
-        BingoMenu::data = nullptr;
-        gameData::resetInstance();
-        gameData::bAdSupported = true;
-        ticketDetails::localTicket = 1;
-        TicketSelectionLayer::nTickets = 1;
-        Random::shared().unseed();
-        tempStore.close();
-        setLogToStderr(true);
     }
 
     void linkLaterScreens() {
@@ -694,6 +660,37 @@ TEST_F(MenuTest, ReferralDialogIsOfferedByChanceOnLaterEntriesWithAds) {
     EXPECT_EQ(enter(90, true, true, 0).offers, 0) << "never on the run's first entry";
 }
 
+TEST_F(MenuTest, TheReferralOfferOverTheLowTicketsDialogLeavesTheMenuWaitingForBoth) {
+    data().nTicket = 2;
+    BingoMenu* m = nullptr;
+    for (int entry = 0; entry < 90 && !m; ++entry) {
+        director().reset();
+        BingoMenu* entered = openMenu(false);
+        if (popups<ExitLayer>(entered).size() == 2) m = entered;
+    }
+    ASSERT_NE(m, nullptr) << "no entry offered the referral over the low-tickets dialog";
+    const auto dialogs = popups<ExitLayer>(m);
+    ASSERT_EQ(dialogs[0]->nDialogType, BingoMenu::kLowTicketsDialog);
+    ASSERT_EQ(dialogs[1]->nDialogType, ExitLayer::kReferralOffer);
+    calls.clear();
+
+    // The top dialog's No: the low-tickets dialog still shows, and the menu still waits.
+    auto noButtons = findShown(Match::Picture, "nonormal.png", true);
+    ASSERT_EQ(noButtons.size(), 2u);
+    director().tap(hitPoint(noButtons.back()));
+    EXPECT_EQ(popups<ExitLayer>(m).size(), 1u);
+    EXPECT_TRUE(m->bDialogOpen);
+    tap("coin.png");
+    tap("collectionicon.png");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(popups<ExitLayer>(m).size(), 1u) << "no dialog opened under the other";
+
+    tap("nonormal.png");
+    EXPECT_FALSE(m->bDialogOpen);
+    tap("coin.png");
+    EXPECT_EQ(calls, (Lines{"exchange 2"}));
+}
+
 // --- Back key and leaving -----------------------------------------------------------------------
 
 TEST_F(MenuTest, BackKeyAsksBeforeLeavingForTheThemeChooser) {
@@ -750,10 +747,6 @@ TEST_F(MenuTest, NoObserverOutlivesTheMenu) {
 
 class MenuRoadTest : public MenuTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
-    }
     static bool running(const char* type) {
         Scene* s = director().getRunningScene();
         if (!s || s->getChildren().empty()) return false;
@@ -803,24 +796,21 @@ TEST_F(MenuRoadTest, ThemeChooserLeadsToTheMenuWhichStoresTheTheme) {
     const Rect box = card->getWorldBoundingBox();
     director().tap({box.minX() + 100, box.minY() + 100});
     run(1.3);
-    ThemeScene::isFirst = true;
     ASSERT_TRUE(running("menu"));
     EXPECT_EQ(KeyValueStore::shared().getInt("theme"), 2) << "saved by the menu's set-up";
     EXPECT_NE(shown(Match::Picture, "tilehaven2.png"), nullptr);
 }
 
 TEST_F(MenuRoadTest, RewardScreenContinuesToTheMenu) {
-    RewardScene::nTrunks = 0;
-    RewardScene::nGames = 0;
-    director().runWithScene(RewardScene::scene());
+    director().runWithScene(RewardScene::scene({}));
     tap("contnunormal.png");
     run(0.6);
     ASSERT_TRUE(running("menu"));
     EXPECT_EQ(observing(menu()), 5);
 }
 
-TEST_F(MenuRoadTest, OtherScreensReachTheMenuThroughTheRegisteredLinks) {
-    for (const auto& factory : {ExitLayer::links().menuScene, ThemeScene::menuScene,
+TEST_F(MenuRoadTest, OtherScreensReachTheMenuThroughTheLaunchLinks) {
+    for (const auto& factory : {ExitLayer::links().menuScene, ThemeScene::links().menuScene,
                                 WaitScene::links().menuScene, RewardScene::links().menuScene}) {
         ASSERT_TRUE(factory);
         Ref<Scene> s = factory();

@@ -25,16 +25,6 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         ASSERT_TRUE(tempStore.open("nuvora_coll_"));
-        gameData::resetInstance();
-        ExitLayer::bUnlockHidden = false;
-        CollectionLayer::listItems.clear();
-    }
-    void TearDown() override {
-        CollectionLayer::listItems.clear();
-        ExitLayer::bUnlockHidden = false;
-        ScreenTest::TearDown();
-        gameData::resetInstance();
-        tempStore.close();
     }
     static KeyValueStore& store() { return KeyValueStore::shared(); }
     static gameData& data() { return *gameData::getData(); }

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "engine/audio.h"
 #include "engine/event_log.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
@@ -63,11 +64,6 @@ protected:
         ASSERT_TRUE(tempStore.open("nuvora-dialogs-"));
         FileUtils::shared().setAssetRoot(tempStore.dir().string());
         FileUtils::shared().setSearchPaths({"gfx"});
-        gameData::resetInstance();
-        ticketDetails::localTicket = 1;
-        ExitLayer::bUnlockHidden = false;
-        EventLog::shared().clear();
-        AudioEngine::shared().clearCalls();
         linkAll();
         recorder = engine::create<testing_support::NotificationRecorder>(
             std::vector<std::string>{"gamecommand", "enableShowel", "updateinventory"});
@@ -76,17 +72,12 @@ protected:
         scene->addChild(opener);
     }
     void TearDown() override {
-        ExitLayer::links() = {};
         recorder.reset();
         lastSheet.reset();
         made.clear();
         opener.reset();
         scene.reset();
-        gameData::resetInstance();
-        ticketDetails::localTicket = 1;
         EngineTest::TearDown();
-        tempStore.close();
-        gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     }
 
     void linkAll() {
@@ -363,7 +354,7 @@ TEST_F(ExitLayerTest, LeavingAnOfflineGameDropsItsObserversAndSlidesToTheMenu) {
 }
 
 TEST_F(ExitLayerTest, LeavingALiveGameClosesItsConnectionFirstAndStopsEveryObserver) {
-    ticketDetails::localTicket = 0;
+    ExitLayer::links().offlineGame = [] { return false; };
     int commands = 0;
     NotificationCenter::shared().addObserver(opener.get(), [&](Object*) { ++commands; }, "gamecommand");
     opener->observe({"networkconnection", "updatemessage", "connstatus", "reconnectserer"});
@@ -471,7 +462,7 @@ TEST_F(ExitLayerTest, BoostersCostThirtyGemsAndTooFewGemsChargeNothing) {
         EventLog::shared().clear();
         Weak<ExitLayer> dialog(open([&](ExitLayer& d) { d.getPowerBuyLayer(opener, 2); }).get());
         tap("yesnormal.png");
-        EXPECT_FALSE(opener->bDialogOpen) << "cleared whether or not it sold";
+        EXPECT_EQ(opener->bDialogOpen, !c.bought) << "raised while the dialog shows";
         if (!c.bought) {
             ASSERT_NE(dialog.get(), nullptr) << "stays open";
             auto* bubble = dialog.get()->messageBubble.get();
@@ -484,6 +475,7 @@ TEST_F(ExitLayerTest, BoostersCostThirtyGemsAndTooFewGemsChargeNothing) {
             EXPECT_TRUE(javaCalls().empty());
             tap("nonormal.png");
             EXPECT_EQ(dialog.get(), nullptr);
+            EXPECT_FALSE(opener->bDialogOpen);
             continue;
         }
         EXPECT_EQ(dialog.get(), nullptr);
@@ -505,6 +497,9 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
         SCOPED_TRACE(answer);
         ExitLayer::bUnlockHidden = true;  // left over from an earlier dialog
         recorder->clear();
+        // The dialog opens over the collection popup's owner, beside the popup.
+        auto collection = engine::create<Sheet>();
+        opener->openPopup(collection);
         Weak<ExitLayer> dialog(
             open([&](ExitLayer& d) { d.getHiddenUnlockScreenLayer(opener, 11); }).get());
         EXPECT_FALSE(ExitLayer::bUnlockHidden) << "the builder disarms";
@@ -513,7 +508,10 @@ TEST_F(ExitLayerTest, HiddenItemDialogArmsTheUnlockOnlyOnYes) {
         EXPECT_EQ(ExitLayer::bUnlockHidden, std::string(answer) == "yesnormal.png");
         EXPECT_EQ(recorder->lines(), std::vector<std::string>{"enableShowel=1"});
         EXPECT_TRUE(opener->bDialogOpen) << "the collection popup is still open on the opener";
-        opener->bDialogOpen = false;
+        tapOpenerButton();
+        EXPECT_EQ(opener->taps, 0);
+        collection->closePopup();
+        EXPECT_FALSE(opener->bDialogOpen);
     }
 }
 
@@ -696,7 +694,9 @@ TEST_F(ExitLayerTest, HelpOpensOverThePanelWhichWaitsForIt) {
     EXPECT_TRUE(recorder->lines().empty());
     ASSERT_NE(panel.get(), nullptr);
 
-    panel.get()->bDialogOpen = false;  // help closed
+    lastSheet->closePopup();  // help closed
+    EXPECT_FALSE(panel.get()->bDialogOpen);
+    EXPECT_TRUE(opener->bDialogOpen) << "the panel is still open";
     tap("closebutton.png");
     EXPECT_EQ(panel.get(), nullptr);
     EXPECT_FALSE(opener->bDialogOpen);

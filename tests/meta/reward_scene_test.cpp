@@ -16,7 +16,6 @@
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
-#include "game/ticket_records.h"
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -39,10 +38,7 @@ Ref<GraphicsBase> standInPopup(const std::string& name, float w, float h) {
     return popup;
 }
 // Closes a popup as its close button does.
-void closePopup(GraphicsBase* popup) {
-    if (GraphicsBase* owner = popup->ownerLayer.get()) owner->bDialogOpen = false;
-    popup->removeFromParentAndCleanup(true);
-}
+void closePopup(GraphicsBase* popup) { popup->closePopup(); }
 
 class RewardSceneTest : public testing_support::EngineTest {
 protected:
@@ -50,20 +46,14 @@ protected:
     std::vector<Ref<GraphicsBase>> shops;
     std::vector<int> bonusAsked;
     int menus = 0;
+    GameRewards brought;  // what the game hands over
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
         ASSERT_TRUE(tempStore.open("nuvora_reward_"));
-        gameData::resetInstance();
         data();
-        gameSound::bSound = gameSound::bEffect = true;
-        AudioEngine::shared().clearCalls();
-        EventLog::shared().clear();
         Random::shared().seed(3);
-        RewardScene::nBingo = RewardScene::nDaubs = RewardScene::nTrunks = 0;
-        RewardScene::nKeys = RewardScene::nCoins = RewardScene::nXp = RewardScene::nGames = 0;
-        ticketDetails::hiddenBonusGame = 3;
         auto& links = RewardScene::links();
         links.menuScene = [this] {
             ++menus;
@@ -81,13 +71,7 @@ protected:
     }
     void TearDown() override {
         shops.clear();
-        RewardScene::links() = {};
         EngineTest::TearDown();
-        CollectionLayer::listItems.clear();
-        setLogToStderr(true);
-        gameData::resetInstance();
-        Random::shared().unseed();
-        tempStore.close();
     }
 
     static gameData& data() { return *gameData::getData(); }
@@ -113,7 +97,7 @@ protected:
 
     // The reward screen as the game's end switches to it.
     RewardScene* showRewards() {
-        director().replaceScene(RewardScene::scene());
+        director().replaceScene(RewardScene::scene(brought));
         frames(1);
         return screen();
     }
@@ -178,12 +162,7 @@ protected:
 };
 
 TEST_F(RewardSceneTest, ResultsShowTheGameAndRaiseItsAchievements) {
-    RewardScene::nTrunks = 2;
-    RewardScene::nKeys = 1;
-    RewardScene::nCoins = 12;
-    RewardScene::nDaubs = 30;
-    RewardScene::nBingo = 3;
-    RewardScene::nXp = 237;
+    brought = {.nBingo = 3, .nDaubs = 30, .nTrunks = 2, .nKeys = 1, .nCoins = 12, .nXp = 237};
     LogCapture log;
     RewardScene* s = showRewards();
     ASSERT_NE(s, nullptr);
@@ -321,8 +300,8 @@ TEST_F(RewardSceneTest, BonusGameIconOpensTheFoundGameOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("game " + std::to_string(c.game));
-        ticketDetails::hiddenBonusGame = c.game;
-        RewardScene::nGames = 2;
+        brought.nBonusGame = c.game;
+        brought.nGames = 2;
         bonusAsked.clear();
         const int cards = data().nScratchCard;
         const int spins = data().nWheelSpin;
@@ -337,7 +316,7 @@ TEST_F(RewardSceneTest, BonusGameIconOpensTheFoundGameOnce) {
         EXPECT_EQ(cont[0]->getWorldBoundingBox().minX(), 1280 - 477);
 
         tapImage(c.icon);
-        EXPECT_EQ(RewardScene::nGames, 0);
+        EXPECT_EQ(screen()->rewards.nGames, 0);
         EXPECT_EQ(data().nScratchCard, cards + c.cards);
         EXPECT_EQ(data().nWheelSpin, spins + c.spins);
         if (c.zoom > 0) {
@@ -360,7 +339,7 @@ TEST_F(RewardSceneTest, BonusGameIconOpensTheFoundGameOnce) {
 }
 
 TEST_F(RewardSceneTest, PoolHoldsTheThemesItemsAndFivePrizes) {
-    RewardScene::nTrunks = 1;
+    brought.nTrunks = 1;
     data().nTheme = 4;
     collectedBefore(4, {{0, 0}, {0, 1}});
     for (uint64_t seed : {3u, 4u, 5u}) {
@@ -396,7 +375,7 @@ TEST_F(RewardSceneTest, PoolHoldsTheThemesItemsAndFivePrizes) {
 }
 
 TEST_F(RewardSceneTest, WithoutKeysTheChestStaysShutUntilKeysAreBought) {
-    RewardScene::nTrunks = 2;
+    brought.nTrunks = 2;
     data().nKey = 0;
     data().save();
     RewardScene* s = toChests(Array<trunkItem>{trunkItem::create(trunkItem::COINS, 2)});
@@ -409,7 +388,7 @@ TEST_F(RewardSceneTest, WithoutKeysTheChestStaysShutUntilKeysAreBought) {
     tapImage("openchestsbutton.png");
     ASSERT_NE(s->messageBubble.get(), nullptr);
     EXPECT_EQ(s->messageBubble.get()->getString(), "Keys are not sufficient!");
-    EXPECT_EQ(RewardScene::nTrunks, 2);
+    EXPECT_EQ(screen()->rewards.nTrunks, 2);
     EXPECT_EQ(stored("coin"), 350);
     EXPECT_EQ(progress(AchievementLayer::OPEN_CHESTS), 0) << "nothing raised by the refusal";
 
@@ -420,14 +399,14 @@ TEST_F(RewardSceneTest, WithoutKeysTheChestStaysShutUntilKeysAreBought) {
     EXPECT_EQ(shops[0]->ownerLayer.get(), s);
     EXPECT_FLOAT_EQ(shops[0]->getScale(), 1) << "no zoom";
     tapImage("openchestsbutton.png");
-    EXPECT_EQ(RewardScene::nTrunks, 2) << "ignored under the shop";
+    EXPECT_EQ(screen()->rewards.nTrunks, 2) << "ignored under the shop";
     data().nKey = 2;
     data().save();
     closePopup(shops[0]);
 
     AudioEngine::shared().clearCalls();
     tapImage("openchestsbutton.png");
-    EXPECT_EQ(RewardScene::nTrunks, 1);
+    EXPECT_EQ(screen()->rewards.nTrunks, 1);
     EXPECT_EQ(sounds(), std::vector<std::string>{"sfx/bingonoti.mp3"});
     EXPECT_EQ(stored("coin"), 352);
     EXPECT_EQ(stored("key"), 1);
@@ -458,7 +437,7 @@ TEST_F(RewardSceneTest, EachPrizeIsCreditedBeforeTheKeyIsTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
-        RewardScene::nTrunks = 3;
+        brought.nTrunks = 3;
         data().nKey = 1;
         data().nCoin = 350;
         data().nTicket = 100;
@@ -485,7 +464,7 @@ TEST_F(RewardSceneTest, EachPrizeIsCreditedBeforeTheKeyIsTaken) {
 }
 
 TEST_F(RewardSceneTest, ACollectedPieceYieldsToTheNextHiddenOneAfterIt) {
-    RewardScene::nTrunks = 5;
+    brought.nTrunks = 5;
     data().nKey = 5;
     data().nTheme = 3;
     collectedBefore(3, {{0, 0}, {2, 2}});
@@ -518,7 +497,7 @@ TEST_F(RewardSceneTest, ACollectedPieceYieldsToTheNextHiddenOneAfterIt) {
 }
 
 TEST_F(RewardSceneTest, AfterTheLastChestTheScreenMovesOnByItself) {
-    RewardScene::nTrunks = 1;
+    brought.nTrunks = 1;
     data().nKey = 1;
     RewardScene* s = toChests(Array<trunkItem>{trunkItem::create(trunkItem::COINS, 1)});
     tapImage("openchestsbutton.png");
@@ -539,7 +518,7 @@ TEST_F(RewardSceneTest, AfterTheLastChestTheScreenMovesOnByItself) {
 }
 
 TEST_F(RewardSceneTest, AWonPieceOffersTheCollectionOnceThenLeaves) {
-    RewardScene::nTrunks = 1;
+    brought.nTrunks = 1;
     data().nKey = 1;
     data().nTheme = 2;
     collectedBefore(2, {{0, 0}});
@@ -563,7 +542,7 @@ TEST_F(RewardSceneTest, AWonPieceOffersTheCollectionOnceThenLeaves) {
 }
 
 TEST_F(RewardSceneTest, APieceThatCompletesTheCollectionCelebratesOverIt) {
-    RewardScene::nTrunks = 1;
+    brought.nTrunks = 1;
     data().nKey = 1;
     data().nTheme = 1;
     std::vector<std::pair<int, int>> items;
@@ -592,7 +571,7 @@ TEST_F(RewardSceneTest, APieceThatCompletesTheCollectionCelebratesOverIt) {
 }
 
 TEST_F(RewardSceneTest, ASecondOfferShowsTheCollectionAfresh) {
-    RewardScene::nTrunks = 2;
+    brought.nTrunks = 2;
     data().nKey = 2;
     data().nTheme = 5;
     RewardScene* s = toChests(Array<trunkItem>{piece(1, 0, 0)});
@@ -614,7 +593,7 @@ TEST_F(RewardSceneTest, ASecondOfferShowsTheCollectionAfresh) {
 }
 
 TEST_F(RewardSceneTest, SkippingDuringTheLastChestLeavesOnce) {
-    RewardScene::nTrunks = 1;
+    brought.nTrunks = 1;
     data().nKey = 1;
     toChests(Array<trunkItem>{trunkItem::create(trunkItem::TICKETS, 1)});
     tapImage("openchestsbutton.png");
@@ -627,7 +606,7 @@ TEST_F(RewardSceneTest, SkippingDuringTheLastChestLeavesOnce) {
 }
 
 TEST_F(RewardSceneTest, KeyLineFollowsTheKeysPosted) {
-    RewardScene::nTrunks = 1;
+    brought.nTrunks = 1;
     data().nKey = 3;
     RewardScene* s = toChests();
     EXPECT_TRUE(NotificationCenter::shared().isObserving(s, "updateinventory1"));
@@ -652,9 +631,9 @@ TEST_F(RewardSceneTest, KeyLineFollowsTheKeysPosted) {
 
 TEST_F(RewardSceneTest, WithoutTheOtherScreensNothingBreaks) {
     RewardScene::links() = {};
-    RewardScene::nTrunks = 1;
-    RewardScene::nGames = 1;
-    ticketDetails::hiddenBonusGame = 5;
+    brought.nTrunks = 1;
+    brought.nGames = 1;
+    brought.nBonusGame = 5;
     data().nKey = 1;
     LogCapture log;
     RewardScene* s = showRewards();

@@ -24,6 +24,7 @@
 #include "engine/store.h"
 #include "engine/testing/scene_query.h"
 #include "engine/testing/script_runner.h"
+#include "launch/launch.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "support/engine_fixture.h"
@@ -39,17 +40,14 @@ class ThemeSceneTest : public testing_support::EngineTest {
 protected:
     testing_support::TempStore tempStore;
     LogCapture logged;
-    std::function<Ref<Scene>()> savedMenu = ThemeScene::menuScene;
-    std::function<void()> savedExitOffer = ThemeScene::pushExitOffer;
 
     void SetUp() override {
         EngineTest::SetUp();
         setLogToStderr(false);
         ASSERT_TRUE(tempStore.open("nuvora-themes-"));
-        gameData::resetInstance();
         ThemeScene::isFirst = false;  // most tests are about a later chooser: no music
-        // The chooser alone: whatever menu an earlier test linked, a plain screen stands in.
-        ThemeScene::menuScene = [] {
+        // The chooser alone: a plain screen stands in for the menu.
+        ThemeScene::links().menuScene = [] {
             auto scene = Scene::create();
             auto layer = Layer::create();
             layer->setName("BingoMenu");
@@ -59,22 +57,6 @@ protected:
         gameData::getData();          // its load sets the volumes
         AudioEngine::shared().clearCalls();
         EventLog::shared().clear();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        ThemeScene::menuScene = savedMenu;
-        ThemeScene::pushExitOffer = savedExitOffer;
-        ThemeScene::isFirst = true;
-        gameData::resetInstance();
-        gameData::bAdSupported = true;
-        gameData::DownloadMarket = 1;
-        gameSound::bSound = gameSound::bMusic = gameSound::bEffect = true;
-        AudioEngine::shared().stopBackgroundMusic();
-        AppSettings::shared() = AppSettings();
-        tempStore.close();
-        Clock::shared().setReal();
-        Random::shared().unseed();
-        setLogToStderr(true);
     }
 
     static gameData& state() { return *gameData::getData(); }
@@ -460,7 +442,6 @@ TEST_F(ThemeSceneTest, BackKeyLeavesTheApp) {
 }
 
 TEST_F(ThemeSceneTest, LeavingTheMenuByItsDialogLeadsBackHere) {
-    ThemeScene::linkDialogs();  // again: the dialogs' own tests clear the links of this program
     struct Menu : GraphicsBase {
         bool init() override { return initBase(); }
     };
@@ -482,7 +463,7 @@ TEST_F(ThemeSceneTest, LeavingTheMenuByItsDialogLeadsBackHere) {
 class ThemeRoadTest : public ThemeSceneTest {
 protected:
     engine::testing::Harness harness{engine::testing::engineHooks()};
-    GameApp app;
+    GameApp app{launch::linkScreens};
     std::ostringstream out, err;
 
     void launch() {

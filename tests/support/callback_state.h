@@ -1,7 +1,7 @@
 #pragma once
-// State for tests of the Java callbacks: the test's thread is the engine thread with nothing left
-// queued, the player state starts over, and every notification the callbacks post is recorded.
-// Undone when it goes (the store is the test's business).
+// State for tests of the Java callbacks, over the engine fixture's fresh state: the test's thread
+// is the engine thread with nothing left queued, and every notification the callbacks post is
+// recorded until it goes.
 
 #include <optional>
 #include <string>
@@ -11,14 +11,13 @@
 #include "app/game_data.h"
 #include "app/java_callbacks.h"
 #include "engine/main_queue.h"
-#include "tests/support/notification_recorder.h"
+#include "support/notification_recorder.h"
 
 namespace testing_support {
 
 class CallbackState {
 public:
     CallbackState() {
-        gameData::resetInstance();
         engine::MainQueue::shared().setEngineThread(std::this_thread::get_id());
         engine::MainQueue::shared().runPending();
         heard_ = engine::create<NotificationRecorder>(std::vector<std::string>{
@@ -26,12 +25,7 @@ public:
             "earnedReward_scratch", "assigninappads", "networkconnection", "rankupdate",
             "challengestart", "userloggedin", "httpresponse", "connstatus"});
     }
-    ~CallbackState() {
-        heard_ = nullptr;
-        javaCallbacks::chatIsPrivate = nullptr;
-        javaCallbacks::chatJoinTable = nullptr;
-        gameData::resetInstance();
-    }
+    ~CallbackState() { heard_ = nullptr; }
     CallbackState(const CallbackState&) = delete;
     CallbackState& operator=(const CallbackState&) = delete;
 

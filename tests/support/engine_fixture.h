@@ -1,14 +1,13 @@
 #pragma once
-// A fresh engine for each test: no scenes, frame 0, 1/60 s frames, nothing observed.
+// A fresh engine and game for each test: no scenes, frame 0, 1/60 s frames, nothing observed, and
+// every other singleton and static as a run starts (support/shared_state.h).
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/director.h"
-#include "engine/files.h"
-#include "engine/notification.h"
-#include "engine/texture.h"
+#include "support/shared_state.h"
 
 namespace testing_support {
 
@@ -16,12 +15,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { resetEngine(); }
     void TearDown() override { resetEngine(); }
-    static void resetEngine() {
-        engine::Director::shared().reset();
-        engine::NotificationCenter::shared().reset();
-        engine::TextureCache::shared().removeAllTextures();
-        engine::FileUtils::shared().reset();
-    }
+    static void resetEngine() { resetSharedState(); }
     static engine::Director& director() { return engine::Director::shared(); }
     // Frames for whole seconds of time.
     static void run(double seconds) { director().advance(seconds); }

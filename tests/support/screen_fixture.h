@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/graphics_base.h"
-#include "tests/support/engine_fixture.h"
+#include "support/engine_fixture.h"
 
 namespace testing_support {
 

@@ -1,17 +1,23 @@
 #pragma once
-// The key-value store on a file in a fresh folder of its own. close() leaves no values behind in
-// memory and removes the folder, so the next test starts from an empty store.
+// The key-value store on a file in a fresh folder of its own. close(), or the end of the TempStore,
+// leaves no values behind in memory and removes the folder, so the next test starts from an empty
+// store.
 
 #include <filesystem>
 #include <string>
 
 #include "engine/store.h"
-#include "tests/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace testing_support {
 
 class TempStore {
 public:
+    TempStore() = default;
+    TempStore(const TempStore&) = delete;
+    TempStore& operator=(const TempStore&) = delete;
+    ~TempStore() { close(); }
+
     // Opens the store on "store.db" in a new folder whose name starts with prefix.
     [[nodiscard]] bool open(const std::string& prefix) {
         dir_ = uniqueTempDir(prefix);
@@ -21,9 +27,9 @@ public:
     [[nodiscard]] bool reopen() { return store().open((dir_ / "store.db").string()); }
     void close() {
         if (dir_.empty()) return;
-        store().open((dir_ / "empty.db").string());  // replaces the values in memory
-        store().close();
-        std::filesystem::remove_all(dir_);
+        store().reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
         dir_.clear();
     }
     // The folder, for a test's other files.

@@ -1,0 +1,6 @@
+#include "app/links.h"
+
+AppLinks& appLinks() {
+    static AppLinks links;
+    return links;
+}

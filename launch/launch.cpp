@@ -1,0 +1,14 @@
+#include "launch/launch.h"
+
+#include "launch/subsystem_links.h"
+
+namespace launch {
+
+void linkScreens() {
+    linkMeta();
+    linkGame();
+}
+
+std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }
+
+}  // namespace launch

@@ -1,0 +1,32 @@
+// The ways into the ticket game and the offline game.
+
+#include "game/bingo_main.h"
+#include "game/game_screen_common.h"
+#include "game/ticket_records.h"
+#include "game/ticket_selection_layer.h"
+#include "launch/subsystem_links.h"
+#include "meta/bingo_menu.h"
+#include "meta/exit_layer.h"
+
+namespace launch {
+
+void linkGame() {
+    MenuLinks& menu = BingoMenu::links();
+    menu.setGameMode = [](bool offline) {
+        ticketDetails::localTicket = offline ? 1 : 0;
+        TicketSelectionLayer::nTickets = 1;
+    };
+    menu.ticketChooser = []() -> engine::Ref<GraphicsBase> {
+        auto chooser = TicketSelectionLayer::create();
+        if (chooser) chooser->selectTicketScreenLayer(0);
+        return chooser;
+    };
+
+    DialogLinks& dialogs = ExitLayer::links();
+    dialogs.offlineGame = [] { return ticketDetails::localTicket == 1; };
+    dialogs.boostersPurchased = callOn(&BingoMain::PowerPurchased);
+
+    gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };
+}
+
+}  // namespace launch

@@ -1,0 +1,42 @@
+// The ways into the menu, the theme chooser and the meta-game's popups.
+
+#include "app/links.h"
+#include "game/countdown_scene.h"
+#include "launch/subsystem_links.h"
+#include "meta/achievement_layer.h"
+#include "meta/bingo_menu.h"
+#include "meta/collection_layer.h"
+#include "meta/exit_layer.h"
+#include "meta/help_scene.h"
+#include "meta/reward_scene.h"
+#include "meta/theme_scene.h"
+
+namespace launch {
+
+void linkMeta() {
+    appLinks().themeScene = &ThemeScene::scene;
+    ThemeScene::links().menuScene = &BingoMenu::scene;
+    WaitScene::links().menuScene = &BingoMenu::scene;
+    RewardScene::links().menuScene = &BingoMenu::scene;
+    BingoMenu::links().helpPopup = []() -> engine::Ref<GraphicsBase> {
+        auto help = HelpScene::create();
+        if (help) help->getBackGroundLayer();
+        return help;
+    };
+
+    DialogLinks& dialogs = ExitLayer::links();
+    dialogs.menuScene = &BingoMenu::scene;
+    dialogs.themeScene = &ThemeScene::scene;
+    dialogs.hideReferralBadge = callOn(&BingoMenu::hideReferralBadge);
+    dialogs.resetAchievements = &AchievementLayer::reset;
+    dialogs.resetCollections = &CollectionLayer::reset;
+    dialogs.friendsHelpPopup = []() -> engine::Ref<GraphicsBase> {
+        auto help = HelpScene::create();
+        if (!help) return nullptr;
+        help->getBackGroundLayer2();
+        help->bRestoreAds = true;  // the options panel hid the banner for it
+        return help;
+    };
+}
+
+}  // namespace launch

@@ -1,0 +1,86 @@
+#include "support/shared_state.h"
+
+#include "app/game_data.h"
+#include "app/game_sound.h"
+#include "app/java_callbacks.h"
+#include "app/links.h"
+#include "app/settings.h"
+#include "engine/testing/reset.h"
+#include "game/bingo_main.h"
+#include "game/countdown_scene.h"
+#include "game/game_screen_common.h"
+#include "game/ticket_records.h"
+#include "game/ticket_selection_layer.h"
+#include "launch/launch.h"
+#include "meta/bingo_menu.h"
+#include "meta/collection_layer.h"
+#include "meta/exit_layer.h"
+#include "meta/help_scene.h"
+#include "meta/reward_scene.h"
+#include "meta/theme_scene.h"
+
+namespace testing_support {
+
+namespace {
+
+void resetApp() {
+    gameData::resetInstance();
+    gameData::levelTarget = 1500;
+    gameData::inAppMarket = 1;
+    gameData::DownloadMarket = 1;
+    gameData::bAdSupported = true;
+    gameData::serverUrl.clear();
+    gameData::supportID.clear();
+    gameData::packageID.clear();
+    gameData::modulus.clear();
+    gameData::delement.clear();
+    AppSettings::shared() = AppSettings();
+    gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
+    javaCallbacks::chatIsPrivate = nullptr;
+    javaCallbacks::chatJoinTable = nullptr;
+}
+
+void resetMeta() {
+    ThemeScene::data = nullptr;
+    ThemeScene::isFirst = true;
+    BingoMenu::data = nullptr;
+    BingoMenu::isFirst = true;
+    BingoMenu::Count = 1;
+    BingoMenu::bAddSpins = false;
+    BingoMenu::bAddSpinClaimed = false;
+    CollectionLayer::listItems.clear();
+    CollectionLayer::nLevel = 0;
+    ExitLayer::bUnlockHidden = false;
+}
+
+void resetGame() {
+    ticketDetails::localTicket = 1;
+    ticketDetails::hiddenBonusGame = 3;
+    TicketSelectionLayer::nTickets = 1;
+    BingoMain::onlinePlayers = 50;
+}
+
+void resetLinks() {
+    appLinks() = {};
+    ThemeScene::links() = {};
+    BingoMenu::links() = {};
+    ExitLayer::links() = {};
+    HelpScene::links() = {};
+    RewardScene::links() = {};
+    WaitScene::links() = {};
+    gameLinks() = {};
+    launch::linkScreens();
+}
+
+}  // namespace
+
+void resetSharedState() {
+    // The scenes leave first, while the state they read is still there.
+    engine::testing::resetEngine();
+    resetApp();
+    resetMeta();
+    resetGame();
+    resetLinks();
+}
+
+}  // namespace testing_support
