@@ -7,6 +7,7 @@ namespace launch {
 void linkScreens() {
     linkMeta();
     linkGame();
+    linkBonus();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

@@ -7,18 +7,39 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/gems_buy_layer.h"
 #include "meta/help_scene.h"
+#include "meta/key_buy_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 
 namespace launch {
+
+namespace {
+engine::Ref<GraphicsBase> exchangePopup(int tab) {
+    auto popup = GemsBuyLayer::create();
+    popup->getBuyScreenLayer(tab);
+    return popup;
+}
+
+engine::Ref<GraphicsBase> keyShop(int mode) {
+    auto popup = KeyBuyLayer::create();
+    popup->KeyBuyScreenLayer(mode);
+    return popup;
+}
+}  // namespace
 
 void linkMeta() {
     appLinks().themeScene = &ThemeScene::scene;
     ThemeScene::links().menuScene = &BingoMenu::scene;
     WaitScene::links().menuScene = &BingoMenu::scene;
     RewardScene::links().menuScene = &BingoMenu::scene;
-    BingoMenu::links().helpPopup = []() -> engine::Ref<GraphicsBase> {
+    RewardScene::links().keyShop = [] { return keyShop(1); };
+
+    MenuLinks& menu = BingoMenu::links();
+    menu.exchangePopup = &exchangePopup;
+    menu.keyExchangePopup = [] { return keyShop(0); };
+    menu.helpPopup = []() -> engine::Ref<GraphicsBase> {
         auto help = HelpScene::create();
         if (help) help->getBackGroundLayer();
         return help;
@@ -27,6 +48,7 @@ void linkMeta() {
     DialogLinks& dialogs = ExitLayer::links();
     dialogs.menuScene = &BingoMenu::scene;
     dialogs.themeScene = &ThemeScene::scene;
+    dialogs.ticketExchangePopup = [] { return exchangePopup(GemsBuyLayer::kTicketsTab); };
     dialogs.hideReferralBadge = callOn(&BingoMenu::hideReferralBadge);
     dialogs.resetAchievements = &AchievementLayer::reset;
     dialogs.resetCollections = &CollectionLayer::reset;

@@ -10,6 +10,11 @@ namespace launch {
 
 void linkMeta();
 void linkGame();
+void linkBonus();
+
+// A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
+// ticketDetails::hiddenBonusGame names them); null for any other game.
+engine::Ref<GraphicsBase> bonusGamePopup(int game);
 
 // A link that calls `member` on the screen it is handed, when that screen is a T; the screen is
 // never kept.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Certificates and settings of the stand-in game and upload servers, in TEST_ENV/net:
+# Certificates and settings of the stand-in game, upload and chat servers, in TEST_ENV/net:
 #   server.crt/.key     self-signed for localhost, 127.0.0.1 and ::1; the game trusts server.crt
 #   wronghost.crt/.key  self-signed for another name (host-name checks)
 #   untrusted.crt/.key  like server.crt but trusted by nobody
-#   game-server.conf, upload-server.conf  settings for running the servers beside the game
+#   game-server.conf, upload-server.conf, chat-server.conf  settings for running the servers
+#                       beside the game
 # Idempotent: what exists and stays valid for a day is kept.
 set -euo pipefail
 mkdir -p "$1/net"
@@ -47,5 +48,14 @@ port = 9006
 cert = $dir/server.crt
 key = $dir/server.key
 dir = $dir/uploads
+CONF
+fi
+
+if [ ! -s chat-server.conf ]; then
+  cat >chat-server.conf <<CONF
+port = 8890
+port_mode1 = 8892
+cert = $dir/server.crt
+key = $dir/server.key
 CONF
 fi

@@ -1,5 +1,6 @@
 #pragma once
-// Compact JSON in, compact JSON out, for the game server's frames.
+// Compact JSON in, compact JSON out, for the stand-in servers' messages. Every text written is
+// valid UTF-8, whatever a client put into it.
 
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <rapidjson/writer.h>
 
 #include "engine/json_members.h"
+#include "servers/game/support/utf8.h"
 
 namespace nuvora::game_server {
 
@@ -19,7 +21,7 @@ public:
 
     JsonOut& str(std::string_view key, std::string_view value) {
         name(key);
-        w_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        text(value);
         return *this;
     }
     JsonOut& boolean(std::string_view key, bool value) {
@@ -45,7 +47,7 @@ public:
     }
     // Inside an array.
     JsonOut& item(std::string_view value) {
-        w_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        text(value);
         return *this;
     }
     JsonOut& itemObject() {
@@ -67,6 +69,14 @@ public:
 
 private:
     void name(std::string_view key) { w_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())); }
+    void text(std::string_view value) {
+        if (server::isValidUtf8(value)) {
+            w_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        } else {
+            std::string repaired = server::repairUtf8(value);
+            w_.String(repaired.data(), static_cast<rapidjson::SizeType>(repaired.size()));
+        }
+    }
 
     rapidjson::StringBuffer buf_;
     rapidjson::Writer<rapidjson::StringBuffer> w_;

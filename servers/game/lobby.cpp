@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 #include <openssl/crypto.h>
 
 #include "servers/game/json.h"
 #include "servers/game/support/listener.h"
+#include "servers/game/support/utf8.h"
 
 namespace nuvora::game_server {
 
@@ -66,6 +68,8 @@ struct Lobby::Player {
     std::string passCode;
     std::weak_ptr<Session> session;
     Game* game = nullptr;
+    std::optional<std::list<std::string>::iterator> gone;  // its place in gone_ while it has no connection
+    Clock::time_point goneSince;
 };
 
 namespace {
@@ -81,11 +85,9 @@ bool plausibleId(const std::string& id) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
 }
 
-// A profile text from a client, cut to a sane length.
+// A profile text from a client, valid UTF-8 and cut to a sane length at a character boundary.
 std::string profileText(const rapidjson::Value& msg, const char* key, size_t limit) {
-    std::string v = textOf(msg, key);
-    if (v.size() > limit) v.resize(limit);
-    return v;
+    return server::cutUtf8(textOf(msg, key), limit);
 }
 
 // Counts travel as decimal texts; anything else is -1.
@@ -117,7 +119,7 @@ const Lobby::Route Lobby::kRoutes[] = {
 };
 
 Lobby::Lobby(asio::io_context& io, LobbySettings settings)
-    : io_(io), settings_(std::move(settings)), pingTimer_(io) {
+    : io_(io), settings_(std::move(settings)), pingTimer_(io), sweepTimer_(io) {
     rng_.seed(settings_.seed ? settings_.seed : secure_());
     for (int i = 1; i <= settings_.tables; ++i) {
         auto g = std::make_unique<Game>(io_);
@@ -136,23 +138,23 @@ void Lobby::start() {
         scheduleStart(*t, settings_.tableBreak);
     }
     pingAll();
+    sweep();
 }
 
 // ---- connections ----
 
-void Lobby::opened(const std::shared_ptr<Session>& session) {
-    if (sessions_.size() >= settings_.maxSessions) return session->close();
-    sessions_[session->id()] = session;
-}
+// Connections count toward the cap only once they have shown the key; those that never do are
+// hung up by their session after its key timeout.
+void Lobby::opened(const std::shared_ptr<Session>& session) { sessions_[session->id()] = session; }
 
 void Lobby::closed(const std::shared_ptr<Session>& session) {
     sessions_.erase(session->id());
+    if (session->keyAccepted()) keyedSessions_--;
     Player* p = findPlayer(session->playerId);
     if (!p) return;
     auto current = p->session.lock();
     if (current && current != session) return;  // the player has moved to a newer connection
-    p->session.reset();
-    leave(*p);  // the ticket stays, for a later join
+    detach(*p);
 }
 
 void Lobby::received(const std::shared_ptr<Session>& s, const std::string& data, bool binary) {
@@ -177,10 +179,17 @@ void Lobby::received(const std::shared_ptr<Session>& s, const std::string& data,
             if (++s->keyRefusals >= settings_.maxKeyRefusals) s->close();
             return;
         }
-        s->keyAccepted = true;
+        if (!s->keyAccepted()) {
+            if (keyedSessions_ >= settings_.maxSessions) {
+                refuse(s, cmd, "server full");
+                return s->close();
+            }
+            keyedSessions_++;
+            s->keyShown();
+        }
     } else if (route->keyed) {
         return refuse(s, cmd, "access key missing");
-    } else if (!s->keyAccepted) {
+    } else if (!s->keyAccepted()) {
         return refuse(s, cmd, "no access key given on this connection");
     }
 
@@ -197,7 +206,12 @@ void Lobby::onInit(const std::shared_ptr<Session>& s, const rapidjson::Value& ms
     if (!wanted.empty() && !plausibleId(wanted)) return refuse(s, cmd, "bad pl_id");
     Player* p = findPlayer(wanted);
     if (!p) {
-        if (players_.size() >= settings_.maxPlayers) return refuse(s, cmd, "server full");
+        // One connection has no reason to be many players; a flood of them would only push the
+        // players who are away out early.
+        if (s->newPlayers >= settings_.maxNewPlayersPerConnection)
+            return refuse(s, cmd, "too many new players on this connection");
+        if (players_.size() >= settings_.maxPlayers && !forgetLongestGone()) return refuse(s, cmd, "server full");
+        s->newPlayers++;
         // An id the server does not know (it may have restarted) is taken as it is, so that the
         // client's stored id keeps matching what the server says about it.
         auto fresh = std::make_unique<Player>();
@@ -213,16 +227,12 @@ void Lobby::onInit(const std::shared_ptr<Session>& s, const rapidjson::Value& ms
     p->mobile = profileText(msg, "mobile", 32);
     p->subId = profileText(msg, "sub_id", 64);
 
-    if (Player* previous = findPlayer(s->playerId); previous && previous != p) {
-        previous->session.reset();
-        leave(*previous);
-    }
+    if (Player* previous = findPlayer(s->playerId); previous && previous != p) detach(*previous);
     if (auto old = p->session.lock(); old && old != s) {
         old->playerId.clear();
         old->close();  // one connection per player: the newest wins
     }
-    p->session = s;
-    s->playerId = p->id;
+    attach(*p, s);
     reply(s, JsonOut()
                  .str("cmd", cmd)
                  .str("pl_id", p->id)
@@ -391,8 +401,9 @@ void Lobby::onChat(const std::shared_ptr<Session>& s, const rapidjson::Value& ms
     std::string text = textOf(msg, "msg");
     if (text.empty() || text.size() > 500) return refuse(s, "msg", "message empty or too long");
     if (!p->game) return refuse(s, "msg", "join a game first");
+    // Everybody at the table, the sender too: its chat shows the line when it comes back.
     std::string line = JsonOut().str("cmd", "msg").str("pl_name", p->name).str("msg", text).done();
-    toMembers(*p->game, [&](const Player&) { return line; }, p);
+    toMembers(*p->game, [&](const Player&) { return line; });
 }
 
 void Lobby::onLeave(const std::shared_ptr<Session>&, const rapidjson::Value& msg, Player* p) {
@@ -484,6 +495,69 @@ void Lobby::leave(Player& p) {
     p.game = nullptr;
     toMembers(*g, [&](const Player& viewer) {
         return JsonOut().str("cmd", "remove_pl").str("pl_id", idAsSeenBy(viewer, p)).done();
+    });
+}
+
+// ---- players and their connections ----
+
+void Lobby::attach(Player& p, const std::shared_ptr<Session>& s) {
+    p.session = s;
+    s->playerId = p.id;
+    if (p.gone) {
+        gone_.erase(*p.gone);
+        p.gone.reset();
+    }
+}
+
+void Lobby::detach(Player& p) {
+    p.session.reset();
+    leave(p);  // the ticket stays, for a later join
+    if (!p.gone) {
+        p.gone = gone_.insert(gone_.end(), p.id);
+        p.goneSince = Clock::now();
+    }
+}
+
+// A host whose friends are still at its game is kept while they play.
+bool Lobby::mayForget(const Player& p) const {
+    auto hosted = hosted_.find(p.id);
+    return hosted == hosted_.end() || hosted->second->members.empty();
+}
+
+void Lobby::forget(Player& p) {
+    if (p.gone) gone_.erase(*p.gone);
+    passCodes_.erase(p.passCode);
+    hosted_.erase(p.id);
+    for (auto& t : tables_) t->entries.erase(p.id);
+    for (auto& [host, g] : hosted_) g->entries.erase(p.id);
+    players_.erase(p.id);
+}
+
+bool Lobby::forgetLongestGone() {
+    for (const auto& id : gone_) {
+        Player* p = findPlayer(id);
+        if (p && mayForget(*p)) {
+            forget(*p);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Lobby::sweep() {
+    auto now = Clock::now();
+    for (auto it = gone_.begin(); it != gone_.end();) {
+        Player* p = findPlayer(*it);
+        ++it;  // forgetting erases the entry
+        if (!p) continue;
+        if (now - p->goneSince < settings_.grace) break;
+        if (mayForget(*p)) forget(*p);
+    }
+    auto period = std::clamp<std::chrono::milliseconds>(settings_.grace / 2, std::chrono::milliseconds(20),
+                                                         std::chrono::milliseconds(1000));
+    sweepTimer_.expires_after(period);
+    sweepTimer_.async_wait([this](boost::system::error_code ec) {
+        if (!ec) sweep();
     });
 }
 
@@ -585,7 +659,7 @@ std::string Lobby::newPassCode() {
 void Lobby::pingAll() {
     std::string text = JsonOut().str("cmd", "ping").done();
     for (auto& [id, s] : sessions_)
-        if (s->keyAccepted) s->send(text);
+        if (s->keyAccepted()) s->send(text);
     pingTimer_.expires_after(std::chrono::milliseconds(std::max(500, settings_.pingSeconds * 500)));
     pingTimer_.async_wait([this](boost::system::error_code ec) {
         if (!ec) pingAll();

@@ -3,6 +3,7 @@
 // and games with friends joined by pass code. Single-threaded, on the server's io_context.
 
 #include <chrono>
+#include <list>
 #include <map>
 #include <memory>
 #include <random>
@@ -29,8 +30,11 @@ struct LobbySettings {
     int pingSeconds = 31;      // told to clients; the server pings twice as often
     int publicPrizeCount = 1;  // prizes of each kind in a public table's game
     unsigned seed = 0;         // draws and tickets; 0 for a random seed
-    size_t maxPlayers = 10000;
-    size_t maxSessions = 500;
+    size_t maxPlayers = 10000;  // when full, the player gone longest is forgotten early
+    size_t maxSessions = 500;   // connections that have shown the access key
+    int maxNewPlayersPerConnection = 5;
+    // A player whose connection has gone is kept this long (id, pass code, tickets), then forgotten.
+    std::chrono::milliseconds grace{600000};
     int maxKeyRefusals = 5;    // then the connection is closed
 };
 
@@ -82,6 +86,14 @@ private:
     void seat(Player& p, Game& g);
     void leave(Player& p);
 
+    // Players and their connections.
+    void attach(Player& p, const std::shared_ptr<Session>& s);
+    void detach(Player& p);  // the connection has gone: the grace period starts
+    bool mayForget(const Player& p) const;
+    void forget(Player& p);
+    bool forgetLongestGone();
+    void sweep();
+
     // Replies.
     void reply(const std::shared_ptr<Session>& s, const std::string& text);
     void refuse(const std::shared_ptr<Session>& s, const std::string& request, const std::string& why);
@@ -104,11 +116,14 @@ private:
     std::mt19937 rng_;
     std::random_device secure_;
     std::map<uint64_t, std::shared_ptr<Session>> sessions_;
+    size_t keyedSessions_ = 0;
     std::map<std::string, std::unique_ptr<Player>> players_;
+    std::list<std::string> gone_;  // ids of players without a connection, longest gone first
     std::set<std::string> passCodes_;
     std::vector<std::unique_ptr<Game>> tables_;
     std::map<std::string, std::unique_ptr<Game>> hosted_;  // games with friends by host id
     boost::asio::steady_timer pingTimer_;
+    boost::asio::steady_timer sweepTimer_;
     uint64_t nextPublicId_ = 1;
 };
 

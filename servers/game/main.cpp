@@ -1,11 +1,6 @@
 // nuvora-game-server: the stand-in game server, a secure WebSocket endpoint on loopback.
 //
-//   nuvora-game-server --settings FILE | --name value ...
-//
-// Settings: cert, key (PEM files, required), access_key (required unless scripted), port (9005;
-// 0 picks a free one), bind (127.0.0.1), pace (seconds between numbers, 4), break (seconds between
-// public games, 20), tables (3), ping (seconds, 31), public_prizes (1), seed (0 = random),
-// idle (seconds of silence before a connection is dropped, 120), scripted (off).
+//   nuvora-game-server --settings FILE | --name value ...    (--help lists the settings)
 
 #include <cstdio>
 #include <memory>
@@ -24,26 +19,39 @@ using namespace nuvora;
 
 int main(int argc, char** argv) {
     const char* program = "nuvora-game-server";
-    server::Settings settings({"settings", "cert", "key", "access_key", "port", "bind", "pace", "break",
-                               "tables", "ping", "public_prizes", "seed", "idle", "scripted"});
-    settings.parse(argc, argv);
-    bool scripted = settings.flag("scripted");
-    settings.require("cert");
-    settings.require("key");
-    if (!scripted) settings.require("access_key");
-
+    server::ListenSettings listen;
     game_server::LobbySettings lobby;
-    lobby.accessKey = settings.text("access_key");
-    lobby.pace = std::chrono::milliseconds(static_cast<long>(settings.number("pace", 4, 0.001, 3600) * 1000));
-    lobby.tableBreak = std::chrono::milliseconds(static_cast<long>(settings.number("break", 20, 0.001, 86400) * 1000));
-    lobby.tables = static_cast<int>(settings.integer("tables", 3, 0, 100));
-    lobby.pingSeconds = static_cast<int>(settings.integer("ping", 31, 1, 3600));
-    lobby.publicPrizeCount = static_cast<int>(settings.integer("public_prizes", 1, 0, 99));
-    lobby.seed = static_cast<unsigned>(settings.integer("seed", 0, 0, 4294967295L));
     game_server::SessionLimits limits;
-    limits.idle = std::chrono::seconds(settings.integer("idle", 120, 1, 86400));
-    auto port = static_cast<unsigned short>(settings.integer("port", 9005, 0, 65535));
-    if (!settings.report(program)) return 2;
+    unsigned short port = 9005;
+    bool scripted = false;
+
+    server::Settings settings(program);
+    server::declareListenSettings(settings, listen);
+    settings.text("access_key", lobby.accessKey, "the key every keyed request carries (required unless scripted)")
+        .integer("port", port, 0, 65535, "port to listen on; 0 picks a free one")
+        .seconds("pace", lobby.pace, 0.001, 3600, "seconds between two called numbers")
+        .seconds("break", lobby.tableBreak, 0.001, 86400, "seconds between two games of a public table")
+        .integer("tables", lobby.tables, 0, 100, "public tables")
+        .integer("ping", lobby.pingSeconds, 1, 3600, "seconds told to clients; the server pings twice as often")
+        .integer("public_prizes", lobby.publicPrizeCount, 0, 99, "prizes of each kind in a public table's game")
+        .integer("seed", lobby.seed, 0, 4294967295LL, "seed of draws and tickets; 0 for a random one")
+        .seconds("idle", limits.idle, 1, 86400, "seconds of silence after which a connection is dropped")
+        .seconds("key_timeout", limits.keyTimeout, 0.01, 3600,
+                 "seconds a new connection has to show the access key before it is hung up")
+        .integer("sessions", lobby.maxSessions, 1, 100000, "connections that have shown the key, at most")
+        .integer("players", lobby.maxPlayers, 1, 1000000, "players known at once, at most")
+        .integer("registrations", lobby.maxNewPlayersPerConnection, 1, 1000,
+                 "new players one connection may register")
+        .seconds("grace", lobby.grace, 0, 7 * 86400,
+                 "seconds a player whose connection has gone is kept before it is forgotten")
+        .flag("scripted", scripted, "no games: a test drives every frame through standard input and output");
+    if (auto outcome = settings.parse(argc, argv); outcome != server::Settings::Outcome::Run)
+        return server::exitStatus(outcome);
+    if (!scripted && lobby.accessKey.empty()) {
+        std::fprintf(stderr, "%s: the setting access_key is required (see --help)\n", program);
+        return 2;
+    }
+    if (scripted) limits.keyTimeout = {};  // no keys there
 
     asio::io_context io;
     asio::ssl::context tls(asio::ssl::context::tls_server);
@@ -59,7 +67,7 @@ int main(int argc, char** argv) {
     }
 
     uint64_t nextId = 1;
-    return server::serve(program, settings, port, io, tls, [&](asio::ip::tcp::socket socket) {
+    return server::serve(program, listen, io, tls, {{port, [&](asio::ip::tcp::socket socket) {
         std::make_shared<game_server::Session>(std::move(socket), tls, *hub, nextId++, limits)->start();
-    });
+    }}});
 }

@@ -8,10 +8,16 @@ namespace websocket = beast::websocket;
 
 Session::Session(asio::ip::tcp::socket socket, asio::ssl::context& tls, Hub& hub, uint64_t id,
                  const SessionLimits& limits)
-    : ws_(std::move(socket), tls), hub_(hub), id_(id), limits_(limits) {}
+    : ws_(std::move(socket), tls), hub_(hub), id_(id), limits_(limits), keyTimer_(ws_.get_executor()) {}
 
 void Session::start() {
     auto self = shared_from_this();
+    if (limits_.keyTimeout.count() > 0) {
+        keyTimer_.expires_after(limits_.keyTimeout);
+        keyTimer_.async_wait([self](beast::error_code ec) {
+            if (!ec && !self->keyAccepted_) self->drop();
+        });
+    }
     beast::get_lowest_layer(ws_).expires_after(limits_.handshake);
     ws_.next_layer().async_handshake(asio::ssl::stream_base::server, [self](beast::error_code ec) {
         if (ec) return;  // not a TLS client we trust to talk to: nothing to report
@@ -38,6 +44,11 @@ void Session::readNext() {
         self->hub_.received(self, data, self->ws_.got_binary());
         if (!self->finished_) self->readNext();
     });
+}
+
+void Session::keyShown() {
+    keyAccepted_ = true;
+    keyTimer_.cancel();
 }
 
 void Session::send(std::string data, bool binary) {
@@ -88,6 +99,7 @@ void Session::writeNext() {
 void Session::finish() {
     if (finished_) return;
     finished_ = true;
+    keyTimer_.cancel();
     if (!writing_) outbox_.clear();  // else the write in flight still reads its frame
     beast::error_code ec;
     beast::get_lowest_layer(ws_).socket().close(ec);

@@ -10,6 +10,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -28,8 +29,11 @@ public:
 };
 
 struct SessionLimits {
-    std::chrono::seconds handshake{10};
-    std::chrono::seconds idle{120};  // silence (not even a pong) after which the server hangs up
+    std::chrono::milliseconds handshake{10000};
+    std::chrono::milliseconds idle{120000};  // silence (not even a pong) after which the server hangs up
+    // From the connection on: a client that has not shown the access key by then is hung up, so
+    // that idle connections cannot hold the server. Zero for none.
+    std::chrono::milliseconds keyTimeout{5000};
     size_t maxMessageBytes = 64 * 1024;
     size_t maxQueuedFrames = 2000;  // a client that reads nothing is dropped
 };
@@ -48,11 +52,14 @@ public:
 
     uint64_t id() const { return id_; }
     bool isOpen() const { return open_; }
+    // The hub has seen the right access key: the connection may stay.
+    void keyShown();
+    bool keyAccepted() const { return keyAccepted_; }
 
     // Kept for the hub.
     std::string playerId;
-    bool keyAccepted = false;
     int keyRefusals = 0;
+    int newPlayers = 0;  // players this connection has registered
 
 private:
     struct Frame {
@@ -69,7 +76,9 @@ private:
     uint64_t id_;
     SessionLimits limits_;
     boost::beast::flat_buffer buffer_;
+    boost::asio::steady_timer keyTimer_;
     std::deque<Frame> outbox_;
+    bool keyAccepted_ = false;
     bool writing_ = false;
     bool open_ = false;
     bool finished_ = false;

@@ -4,8 +4,7 @@
 //                          under a name of its own and answers {"filename":"<name>"}
 //   GET  /uploads/<name>   a stored file ("user.png" is the default picture)
 //
-// Settings (--settings FILE | --name value): cert, key, dir (the folder of stored files), all
-// required; port (9006; 0 picks a free one), bind (127.0.0.1), max_bytes (largest body, 5 MiB).
+// Settings: --settings FILE | --name value ... (--help lists them).
 
 #include <cstdio>
 #include <filesystem>
@@ -139,16 +138,18 @@ Response route(const Request& req, const Config& config) {
 
 int main(int argc, char** argv) {
     const char* program = "nuvora-upload-server";
-    server::Settings settings({"settings", "cert", "key", "dir", "port", "bind", "max_bytes"});
-    settings.parse(argc, argv);
-    settings.require("cert");
-    settings.require("key");
-    settings.require("dir");
+    server::ListenSettings listen;
     Config config;
-    config.dir = settings.text("dir");
-    config.maxBytes = static_cast<size_t>(settings.integer("max_bytes", 5L << 20, 1, 1L << 30));
-    auto port = static_cast<unsigned short>(settings.integer("port", 9006, 0, 65535));
-    if (!settings.report(program)) return 2;
+    std::string dir;
+    unsigned short port = 9006;
+    server::Settings settings(program);
+    server::declareListenSettings(settings, listen);
+    settings.required("dir", dir, "folder of the stored files (made when missing)")
+        .integer("port", port, 0, 65535, "port to listen on; 0 picks a free one")
+        .integer("max_bytes", config.maxBytes, 1, 1LL << 30, "largest request body, in bytes");
+    if (auto outcome = settings.parse(argc, argv); outcome != server::Settings::Outcome::Run)
+        return server::exitStatus(outcome);
+    config.dir = dir;
     std::error_code ec;
     fs::create_directories(config.dir, ec);
     if (!fs::is_directory(config.dir)) {
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
         [&config](Request&& req, std::function<void(Response)> reply) { reply(route(req, config)); },
         [](const Request& head) { return failure(head, http::status::payload_too_large, "file too large"); },
         config.maxBytes};
-    return server::serve(program, settings, port, io, tls, [&](asio::ip::tcp::socket socket) {
+    return server::serve(program, listen, io, tls, {{port, [&](asio::ip::tcp::socket socket) {
         std::make_shared<server::HttpSession<server::TlsStream>>(handlers, std::move(socket), tls)->start();
-    });
+    }}});
 }

@@ -1,17 +1,15 @@
 // nuvora-web-service: the stand-in web service, HTTPS on loopback. Commands are JSON bodies
 // POSTed to their paths (see README.md); the referral landing page counts installs.
 //
-// Settings (--settings FILE | --name value): cert, key, database, outbox, key_modulus and
-// key_exponent, all required; port (9007; 0 picks a free one), bind (127.0.0.1), landing_port
-// (a plain-HTTP listener for the landing page alone; none unless set), log (standard error
-// unless set), and the limits of README.md.
+// Settings: --settings FILE | --name value ... (--help lists them).
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -95,27 +93,39 @@ server::HttpHandlers handlersFor(web_service::WebService& service, asio::thread_
 
 int main(int argc, char** argv) {
     const char* program = "nuvora-web-service";
-    server::Settings settings({"settings", "cert", "key", "port", "bind", "landing_port", "database", "outbox",
-                               "key_modulus", "key_exponent", "log", "max_body", "max_connections", "workers",
-                               "pwhash_ops", "pwhash_kib", "per_referral", "bonus_type", "reset_minutes"});
-    settings.parse(argc, argv);
-    for (const char* name : {"cert", "key", "database", "outbox", "key_modulus", "key_exponent"})
-        settings.require(name);
-    const auto port = static_cast<unsigned short>(settings.integer("port", 9007, 0, 65535));
-    const long landingPort = settings.integer("landing_port", -1, 0, 65535);
-    const auto maxBody = static_cast<size_t>(settings.integer("max_body", 16384, 256, 1L << 20));
-    const auto maxConnections = static_cast<int>(settings.integer("max_connections", 64, 1, 10000));
-    const auto workers = static_cast<size_t>(settings.integer("workers", 4, 1, 64));
-    const auto opsLimit = static_cast<unsigned long long>(
-        settings.integer("pwhash_ops", 2, static_cast<long>(web_service::PasswordHasher::minOps()), 16));
-    const auto memLimit = static_cast<size_t>(settings.integer(
-        "pwhash_kib", 65536, static_cast<long>(web_service::PasswordHasher::minMem() / 1024), 1L << 20)) * 1024;
+    server::ListenSettings listen;
     web_service::ServiceOptions options;
-    options.outbox = settings.text("outbox");
-    options.perReferral = settings.integer("per_referral", 5, 0, 1000000);
-    options.bonusType = settings.integer("bonus_type", 1, 0, 5);
-    options.resetMinutes = settings.integer("reset_minutes", 60, 1, 60 * 24 * 30);
-    if (!settings.report(program)) return 2;
+    std::string database, keyModulus, keyExponent, logPath;
+    unsigned short port = 9007;
+    int landingPort = -1;
+    size_t maxBody = 16384;
+    int maxConnections = 64;
+    size_t workers = 4;
+    unsigned long long opsLimit = 2;
+    size_t memKib = 65536;
+
+    server::Settings settings(program);
+    server::declareListenSettings(settings, listen);
+    settings.required("database", database, "SQLite file of the accounts, referrals and forum")
+        .required("outbox", options.outbox, "folder of the password-reset notices (made when missing)")
+        .required("key_modulus", keyModulus, "the field cipher's modulus, as the game's build carries it")
+        .required("key_exponent", keyExponent, "the field cipher's exponent, as the game's build carries it")
+        .integer("port", port, 0, 65535, "HTTPS port; 0 picks a free one")
+        .integer("landing_port", landingPort, -1, 65535,
+                 "plain-HTTP port of the referral landing page alone; -1 for none, 0 picks a free one")
+        .text("log", logPath, "file the requests are logged to; standard error when not set")
+        .integer("max_body", maxBody, 256, 1LL << 20, "largest request body, in bytes")
+        .integer("max_connections", maxConnections, 1, 10000, "open connections, at most")
+        .integer("workers", workers, 1, 64, "threads that run the commands")
+        .integer("pwhash_ops", opsLimit, static_cast<long long>(web_service::PasswordHasher::minOps()), 16,
+                 "Argon2id passes of a password hash")
+        .integer("pwhash_kib", memKib, static_cast<long long>(web_service::PasswordHasher::minMem() / 1024),
+                 1LL << 20, "Argon2id memory of a password hash, in KiB")
+        .integer("per_referral", options.perReferral, 0, 1000000, "bonus for each install through a link")
+        .integer("bonus_type", options.bonusType, 0, 5, "kind of that bonus: 1 coins, 2 tickets, 3 gems, 4 keys, 5 boosters")
+        .integer("reset_minutes", options.resetMinutes, 1, 60 * 24 * 30, "minutes a reset token stays good");
+    if (auto outcome = settings.parse(argc, argv); outcome != server::Settings::Outcome::Run)
+        return server::exitStatus(outcome);
 
     std::error_code ec;
     fs::create_directories(options.outbox, ec);
@@ -125,21 +135,21 @@ int main(int argc, char** argv) {
     }
     fs::permissions(options.outbox, fs::perms::owner_all, ec);  // the notices hold reset tokens
     std::FILE* logFile = stderr;
-    if (settings.has("log")) {
-        logFile = std::fopen(settings.text("log").c_str(), "a");
+    if (!logPath.empty()) {
+        logFile = std::fopen(logPath.c_str(), "a");
         if (!logFile) {
-            std::fprintf(stderr, "%s: cannot write the log %s\n", program, settings.text("log").c_str());
+            std::fprintf(stderr, "%s: cannot write the log %s\n", program, logPath.c_str());
             return 1;
         }
     }
     std::string error;
-    auto store = web_service::Store::open(settings.text("database"), error);
+    auto store = web_service::Store::open(database, error);
     if (!store) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;
     }
-    const web_service::FieldCipher cipher(settings.text("key_modulus"), settings.text("key_exponent"));
-    const web_service::PasswordHasher hasher(opsLimit, memLimit);
+    const web_service::FieldCipher cipher(keyModulus, keyExponent);
+    const web_service::PasswordHasher hasher(opsLimit, memKib * 1024);
     web_service::ServiceLog log(logFile);
     web_service::WebService service(*store, cipher, hasher, options, log);
 
@@ -147,39 +157,26 @@ int main(int argc, char** argv) {
     asio::thread_pool pool(workers);
     ConnectionCap cap(maxConnections);
     asio::ssl::context tls(asio::ssl::context::tls_server);
-    if (!server::makeServerTls(tls, settings.text("cert"), settings.text("key"), error)) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 1;
-    }
     asio::io_context io;
-    server::Listener secure(io, [&](asio::ip::tcp::socket socket) {
+    std::vector<server::Port> ports{{port, [&](asio::ip::tcp::socket socket) {
         if (auto slot = cap.take())
             std::make_shared<server::HttpSession<server::TlsStream>>(
                 handlersFor(service, pool, maxBody, false, std::move(slot)), std::move(socket), tls)
                 ->start();
-    });
-    std::optional<server::Listener> landing;
-    const std::string bind = settings.text("bind", "127.0.0.1");
-    bool listening = secure.listen(bind, port, error);
-    if (listening && landingPort >= 0) {
-        landing.emplace(io, [&](asio::ip::tcp::socket socket) {
+    }}};
+    if (landingPort >= 0)
+        ports.push_back({static_cast<unsigned short>(landingPort), [&](asio::ip::tcp::socket socket) {
             if (auto slot = cap.take())
                 std::make_shared<server::HttpSession<server::PlainStream>>(
                     handlersFor(service, pool, maxBody, true, std::move(slot)), std::move(socket))
                     ->start();
-        });
-        listening = landing->listen(bind, static_cast<unsigned short>(landingPort), error);
-    }
-    if (!listening) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 1;
-    }
+        }});
 
     // Stopping on a signal closes the database cleanly (its write-ahead log folded back in).
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](beast::error_code, int) { io.stop(); });
-    io.run();
+    int status = server::serve(program, listen, io, tls, std::move(ports));
     pool.stop();
     pool.join();
-    return 0;
+    return status;
 }

@@ -259,6 +259,15 @@ const ScreenCase kScreens[] = {
     {"CrossPromotion", [] { Layout::show(CrossAds::scene()); }, "CrossAds"},
     {"ThemeChooser", [] { Layout::show(ThemeScene::scene()); }, "ThemeScene"},
     {"Menu", [] { Layout::show(BingoMenu::scene()); }, "BingoMenu"},
+    {"MenuWithTheRouletteIcon", [] {
+         gameData::getData()->wheelShowTime = 1'800'000'000 - 600;
+         Layout::show(BingoMenu::scene());
+     }, "BingoMenu"},
+    {"MenuWithTheWheelIcon", [] {
+         gameData::getData()->wheelShowTime = 1'800'000'000 - 100;
+         gameData::getData()->nDailyWheelBonus = 0;
+         Layout::show(BingoMenu::scene());
+     }, "BingoMenu"},
     {"Achievements", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collective.png"); }, "BingoMenu"},
     {"Collections", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collectionicon.png"); }, "BingoMenu"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
@@ -303,6 +312,27 @@ const ScreenCase kScreens[] = {
     {"RewardWithABonusGame", [] {
          // A sixth box, its game's icon a button.
          Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1}));
+     }, "RewardScene"},
+    {"ExchangeCoinsTab", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("coin.png"); }, "BingoMenu"},
+    {"ExchangeTicketsTab", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("ticket.png");
+     }, "BingoMenu"},
+    {"KeyShop", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("key.png"); }, "BingoMenu"},
+    {"KeyShopAtItsEnd", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("key.png");
+         for (int i = 0; i < 3; ++i) Layout::tapImage("right.png");
+     }, "BingoMenu"},
+    {"FortuneWheel", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 3}));
+         Layout::tapImage("bonus/wheelicon.png");
+     }, "RewardScene"},
+    {"WheelPurchaseDialog", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 3}));
+         Layout::tapImage("bonus/wheelicon.png");
+         gameData::getData()->nWheelSpin = 0;
+         Layout::tapImage("bonus/wheel/new-spin-nor.png");
      }, "RewardScene"},
     {"RewardChests", [] {
          Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));

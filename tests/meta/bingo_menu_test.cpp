@@ -28,6 +28,7 @@
 #include "meta/exit_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
+#include "support/java_calls.h"
 #include "support/screen_fixture.h"
 #include "support/temp_store.h"
 
@@ -132,14 +133,7 @@ protected:
         return out;
     }
     static std::vector<Lines> javaCalls(const std::string& method) {
-        std::vector<Lines> out;
-        for (const Event& e : EventLog::shared().events()) {
-            if (e.kind != "java" || e.fields.at(0).second != method) continue;
-            Lines args;
-            for (size_t i = 1; i < e.fields.size(); ++i) args.push_back(e.fields[i].second);
-            out.push_back(args);
-        }
-        return out;
+        return testing_support::javaCalls(method);
     }
     static Lines javaMethods() {
         Lines out;
@@ -233,7 +227,8 @@ TEST_F(MenuTest, SetUpAsksTheJavaSideAndStoresTheVideoRewardSettings) {
     openMenu();
     // Without a Java side every answer is 0.
     EXPECT_EQ(javaMethods(), (Lines{"getRewardType", "getRewardCoins", "getRewardSpins",
-                                    "getOpenAds", "getNetworkStatus", "showAds"}));
+                                    "getOpenAds", "getNetworkStatus", "scheduledNotification1",
+                                    "isVideoAd", "showAds"}));
     EXPECT_EQ(javaCalls("showAds"), (std::vector<Lines>{{"0"}}));
     EXPECT_EQ(KeyValueStore::shared().getInt("RewardCoins", -1), 0);
     EXPECT_EQ(calls, (Lines{"chat reset", "chat connect"}));

@@ -19,6 +19,7 @@
 #include "engine/testing/scene_query.h"
 #include "meta/bingo_menu.h"
 #include "meta/exit_layer.h"
+#include "support/java_calls.h"
 #include "support/screen_fixture.h"
 #include "support/temp_store.h"
 
@@ -28,6 +29,8 @@ using namespace engine;
 using engine::testing::findShown;
 using engine::testing::hitPoint;
 using engine::testing::Match;
+using testing_support::javaCalls;
+using Calls = std::vector<std::vector<std::string>>;
 
 class HelpTest : public testing_support::ScreenTest {
 protected:
@@ -46,19 +49,6 @@ protected:
         ((*help).*page)();
         screen->openPopup(help);
         return help;
-    }
-    static int javaCalls(const std::string& method) {
-        int n = 0;
-        for (const Event& e : EventLog::shared().events())
-            n += e.kind == "java" && e.fields.at(0).second == method ? 1 : 0;
-        return n;
-    }
-    static std::vector<std::string> javaArgs(const std::string& method) {
-        std::vector<std::string> out;
-        for (const Event& e : EventLog::shared().events())
-            if (e.kind == "java" && e.fields.at(0).second == method && e.fields.size() > 1)
-                out.push_back(e.fields[1].second);
-        return out;
     }
     static int clicks() {
         const std::string click = gameSound::pref + gameSound::fileForEffect("click1");
@@ -245,8 +235,7 @@ TEST_P(Closing, ClicksReleasesTheOwnerAndClearsThePayTableFlag) {
     EXPECT_EQ(payTableClosed, 1);  // whichever page closed
     EXPECT_FALSE(screen->bDialogOpen);
     EXPECT_EQ(help->getParent(), nullptr);
-    EXPECT_EQ(javaArgs("showAds"), c.restoreAds ? std::vector<std::string>{"1"}
-                                                : std::vector<std::string>{});
+    EXPECT_EQ(javaCalls("showAds"), c.restoreAds ? Calls{{"1"}} : Calls{});
 }
 
 const CloseCase kClosings[] = {
@@ -262,7 +251,7 @@ TEST_F(HelpTest, PrivacyOpensThePolicyAndStays) {
     auto help = openPage(&HelpScene::getBackGroundLayer2);
     tap("leaderboard/btprivacy.png");
     EXPECT_EQ(clicks(), 1);
-    EXPECT_EQ(javaCalls("showPrivacy"), 1);
+    EXPECT_EQ(javaCalls("showPrivacy"), Calls{{}});
     EXPECT_EQ(help->getParent(), screen.get());
     EXPECT_TRUE(screen->bDialogOpen);
 }
@@ -326,11 +315,8 @@ TEST_F(HelpOpeners, OptionsPanelHelpShowsFriendsAndTheBannerAfter) {
     helps[0]->menuCloseCallback(nullptr);
     EXPECT_FALSE(panel->bDialogOpen);
     EXPECT_TRUE(game->bDialogOpen);  // the panel itself stays
-    int banners = 0;
-    for (const Event& e : EventLog::shared().events())
-        banners += e.kind == "java" && e.fields.at(0).second == "showAds" &&
-                   e.fields.size() > 1 && e.fields[1].second == "1";
-    EXPECT_EQ(banners, 1);
+    // Hidden for the help, shown again after it.
+    EXPECT_EQ(javaCalls("showAds"), (Calls{{"0"}, {"1"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/java_callbacks.h"
 #include "app/links.h"
 #include "app/settings.h"
+#include "bonus/fortune_wheel_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -60,6 +61,8 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
+void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
+
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -80,6 +83,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetBonus();
     resetLinks();
 }
 

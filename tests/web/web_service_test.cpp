@@ -105,13 +105,7 @@ protected:
                                          "--pwhash_ops", "1", "--pwhash_kib", "8", "--max_body", "4096"};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(server.start(NUVORA_WEB_SERVICE, args));
-        // The landing page's listener announces itself second.
-        for (int i = 0; i < 200 && landingPort == 0; ++i) {
-            if (auto line = server.popLine(); line && line->rfind("listening ", 0) == 0)
-                landingPort = std::stoi(line->substr(10));
-            else
-                std::this_thread::sleep_for(10ms);
-        }
+        landingPort = server.port(1);  // the landing page's listener comes second
         ASSERT_GT(landingPort, 0);
         client = std::make_unique<WebClient>(base(), netFile("server.crt"));
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
@@ -48,7 +49,6 @@ bool Listener::listen(const std::string& bind, unsigned short port, std::string&
         return false;
     }
     port_ = acceptor_.local_endpoint().port();
-    announce("listening " + std::to_string(port_));
     acceptNext();
     return true;
 }
@@ -56,20 +56,41 @@ bool Listener::listen(const std::string& bind, unsigned short port, std::string&
 void Listener::acceptNext() {
     acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
-        if (!ec) onAccept_(std::move(socket));
-        acceptNext();
+        if (!ec) {
+            onAccept_(std::move(socket));
+            return acceptNext();
+        }
+        // Out of descriptors or the like: accepting again at once would only spin.
+        pause_.expires_after(std::chrono::milliseconds(50));
+        pause_.async_wait([this](boost::system::error_code waited) {
+            if (!waited) acceptNext();
+        });
     });
 }
 
-int serve(const char* program, const Settings& settings, unsigned short port, asio::io_context& io,
-          asio::ssl::context& tls, Listener::OnAccept onAccept) {
+void declareListenSettings(Settings& settings, ListenSettings& listen) {
+    settings.required("cert", listen.cert, "PEM certificate (chain) of the server")
+        .required("key", listen.key, "PEM private key of the certificate")
+        .text("bind", listen.bind, "address to listen on");
+}
+
+int serve(const char* program, const ListenSettings& listen, asio::io_context& io, asio::ssl::context& tls,
+          std::vector<Port> ports) {
     std::string error;
-    Listener listener(io, std::move(onAccept));
-    if (!makeServerTls(tls, settings.text("cert"), settings.text("key"), error) ||
-        !listener.listen(settings.text("bind", "127.0.0.1"), port, error)) {
+    std::vector<std::unique_ptr<Listener>> listeners;
+    bool ok = makeServerTls(tls, listen.cert, listen.key, error);
+    std::string line = "listening";
+    for (auto& p : ports) {
+        if (!ok) break;
+        listeners.push_back(std::make_unique<Listener>(io, std::move(p.onAccept)));
+        ok = listeners.back()->listen(listen.bind, p.number, error);
+        line += " " + std::to_string(listeners.back()->port());
+    }
+    if (!ok) {
         std::fprintf(stderr, "%s: %s\n", program, error.c_str());
         return 1;
     }
+    announce(line);
     io.run();
     return 0;
 }

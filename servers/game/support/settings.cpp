@@ -1,124 +1,153 @@
 #include "servers/game/support/settings.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <boost/program_options.hpp>
 
 namespace nuvora::server {
+
+namespace po = boost::program_options;
+
 namespace {
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
+template <class T>
+std::string shown(T v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+// Values are checked as they are stored, so that the first bad one is named with its setting.
+[[noreturn]] void outOfRange(const char* name, const std::string& expected, const std::string& got) {
+    throw po::error(std::string("--") + name + ": expected " + expected + ", got " + got);
+}
+
+// A setting given twice takes its last value, as a later line or argument overrides an earlier.
+po::parsed_options lastWins(po::parsed_options parsed) {
+    auto& all = parsed.options;
+    for (auto it = all.begin(); it != all.end();) {
+        bool later = std::any_of(std::next(it), all.end(), [&](const po::option& o) { return o.string_key == it->string_key; });
+        it = later ? all.erase(it) : std::next(it);
+    }
+    return parsed;
 }
 
 }  // namespace
 
-bool Settings::set(const std::string& name, const std::string& value, const std::string& where) {
-    if (!known_.count(name)) {
-        errors_.push_back(where + ": unknown setting \"" + name + "\"");
-        return false;
-    }
-    values_[name] = value;
-    return true;
+Settings::Settings(std::string program)
+    : program_(std::move(program)),
+      options_(std::make_unique<po::options_description>("Settings")),
+      values_(std::make_unique<po::variables_map>()) {}
+
+Settings::~Settings() = default;
+
+Settings& Settings::text(const char* name, std::string& out, const char* meaning) {
+    auto* v = po::value<std::string>(&out)->value_name("TEXT");
+    if (!out.empty()) v->default_value(out);
+    options_->add_options()(name, v, meaning);
+    return *this;
 }
 
-bool Settings::readFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        errors_.push_back("cannot read settings file " + path);
-        return false;
-    }
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            errors_.push_back(path + ":" + std::to_string(n) + ": expected name = value");
-            continue;
-        }
-        set(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), path + ":" + std::to_string(n));
-    }
-    return true;
+Settings& Settings::required(const char* name, std::string& out, const char* meaning) {
+    auto* v = po::value<std::string>(&out)->value_name("TEXT")->required()->notifier([name](const std::string& s) {
+        if (s.empty()) throw po::error(std::string("--") + name + ": must not be empty");
+    });
+    options_->add_options()(name, v, meaning);
+    return *this;
 }
 
-bool Settings::parse(int argc, char** argv) {
-    std::vector<std::pair<std::string, std::string>> args;
+Settings& Settings::integer(const char* name, long long& out, long long min, long long max, const char* meaning) {
+    auto* v = po::value<long long>(&out)->value_name("N")->default_value(out, shown(out))->notifier(
+        [name, min, max](long long n) {
+            if (n < min || n > max)
+                outOfRange(name, "a whole number from " + shown(min) + " to " + shown(max), shown(n));
+        });
+    options_->add_options()(name, v, meaning);
+    return *this;
+}
+
+Settings& Settings::number(const char* name, double& out, double min, double max, const char* meaning) {
+    auto* v = po::value<double>(&out)->value_name("X")->default_value(out, shown(out))->notifier(
+        [name, min, max](double x) {
+            if (!(x >= min && x <= max)) outOfRange(name, "a number from " + shown(min) + " to " + shown(max), shown(x));
+        });
+    options_->add_options()(name, v, meaning);
+    return *this;
+}
+
+Settings& Settings::seconds(const char* name, std::chrono::milliseconds& out, double min, double max,
+                            const char* meaning) {
+    auto value = std::make_shared<double>(static_cast<double>(out.count()) / 1000.0);
+    auto* v = po::value<double>(value.get())->value_name("SECONDS")->default_value(*value, shown(*value))->notifier(
+        [name, min, max](double x) {
+            if (!(x >= min && x <= max))
+                outOfRange(name, "seconds from " + shown(min) + " to " + shown(max), shown(x));
+        });
+    options_->add_options()(name, v, meaning);
+    finishers_.push_back([&out, value] { out = std::chrono::milliseconds(std::llround(*value * 1000.0)); });
+    return *this;
+}
+
+Settings& Settings::flag(const char* name, bool& out, const char* meaning) {
+    options_->add_options()(name, po::value<bool>(&out)->value_name("on|off")->default_value(out, out ? "on" : "off"),
+                            meaning);
+    return *this;
+}
+
+Settings::Outcome Settings::parse(int argc, char** argv) { return parse(argc, argv, std::cout, std::cerr); }
+
+Settings::Outcome Settings::parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    po::options_description onlyArguments;
+    std::string file;
+    onlyArguments.add_options()("settings", po::value<std::string>(&file)->value_name("FILE"),
+                                "read \"name = value\" lines (# starts a comment) before the arguments")(
+        "help", "print this and exit");
+    po::options_description all;
+    all.add(onlyArguments).add(*options_);
+
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--", 0) != 0) {
-            errors_.push_back("unexpected argument " + a);
-            continue;
-        }
-        a = a.substr(2);
-        size_t eq = a.find('=');
-        if (eq != std::string::npos) {
-            args.emplace_back(a.substr(0, eq), a.substr(eq + 1));
-        } else if (i + 1 < argc) {
-            args.emplace_back(a, argv[++i]);
-        } else {
-            errors_.push_back("--" + a + " needs a value");
+        if (std::strcmp(argv[i], "--help") == 0) {
+            out << "Usage: " << program_ << " [--settings FILE] [--name value ...]\n"
+                << "Arguments win over the file; unknown names are refused.\n\n"
+                << onlyArguments << "\n"
+                << *options_;
+            return Outcome::Helped;
         }
     }
-    for (const auto& [name, value] : args)
-        if (name == "settings") readFile(value);
-    for (const auto& [name, value] : args)
-        if (name != "settings") set(name, value, "--" + name);
-    return errors_.empty();
-}
 
-std::string Settings::text(const std::string& name, const std::string& fallback) const {
-    auto it = values_.find(name);
-    return it == values_.end() ? fallback : it->second;
-}
-
-long Settings::integer(const std::string& name, long fallback, long min, long max) {
-    if (!has(name)) return fallback;
-    const std::string& v = values_[name];
-    char* end = nullptr;
-    errno = 0;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || errno != 0 || n < min || n > max) {
-        errors_.push_back(name + ": expected a whole number from " + std::to_string(min) + " to " +
-                          std::to_string(max) + ", got \"" + v + "\"");
-        return fallback;
+    try {
+        // Stored first, so that the file cannot change what an argument says.
+        int style = po::command_line_style::default_style & ~po::command_line_style::allow_guessing;
+        po::positional_options_description none;  // a stray word is an error, not ignored
+        po::store(lastWins(po::command_line_parser(argc, argv).options(all).positional(none).style(style).run()),
+                  *values_);
+        if (values_->count("settings")) {
+            file = (*values_)["settings"].as<std::string>();
+            std::ifstream in(file);
+            if (!in) throw po::error("cannot read the settings file " + file);
+            try {
+                po::store(lastWins(po::parse_config_file(in, *options_, false)), *values_);
+            } catch (const po::error& e) {
+                throw po::error(file + ": " + e.what());
+            }
+        }
+        po::notify(*values_);
+    } catch (const po::error& e) {
+        err << program_ << ": " << e.what() << " (see --help)\n";
+        return Outcome::Failed;
     }
-    return n;
+    for (const auto& f : finishers_) f();
+    return Outcome::Run;
 }
 
-double Settings::number(const std::string& name, double fallback, double min, double max) {
-    if (!has(name)) return fallback;
-    const std::string& v = values_[name];
-    char* end = nullptr;
-    double n = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || !(n >= min && n <= max)) {
-        errors_.push_back(name + ": expected a number from " + std::to_string(min) + " to " +
-                          std::to_string(max) + ", got \"" + v + "\"");
-        return fallback;
-    }
-    return n;
-}
-
-bool Settings::flag(const std::string& name, bool fallback) {
-    if (!has(name)) return fallback;
-    const std::string& v = values_[name];
-    if (v == "1" || v == "true" || v == "yes" || v == "on") return true;
-    if (v == "0" || v == "false" || v == "no" || v == "off") return false;
-    errors_.push_back(name + ": expected on or off, got \"" + v + "\"");
-    return fallback;
-}
-
-void Settings::require(const std::string& name) {
-    if (text(name).empty()) errors_.push_back("the setting \"" + name + "\" is required");
-}
-
-bool Settings::report(const char* program) const {
-    for (const auto& e : errors_) std::fprintf(stderr, "%s: %s\n", program, e.c_str());
-    return errors_.empty();
+bool Settings::given(const char* name) const {
+    auto it = values_->find(name);
+    return it != values_->end() && !it->second.defaulted();
 }
 
 }  // namespace nuvora::server

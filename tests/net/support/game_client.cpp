@@ -21,6 +21,7 @@ void GameClient::send(const std::string& text) { ws_.send(text); }
 
 void GameClient::onMessage(engine::net::WebSocket&, const engine::net::WebSocket::Message& m) {
     if (m.isBinary) return;
+    frames_.push_back(m.data);
     auto r = std::make_unique<Received>();
     r->doc.Parse(m.data.c_str());
     r->cmd = game_server::textOf(r->doc, "cmd");
@@ -54,6 +55,13 @@ std::vector<const rapidjson::Value*> GameClient::takeAll(const std::string& cmd)
     std::vector<const rapidjson::Value*> out;
     while (const auto* v = take({cmd})) out.push_back(v);
     return out;
+}
+
+void GameClient::skipTo(const rapidjson::Value* msg) {
+    for (auto& r : received_) {
+        if (&r->doc == msg) return;
+        r->taken = true;
+    }
 }
 
 std::string text(const rapidjson::Value* msg, const char* key) { return msg ? game_server::textOf(*msg, key) : ""; }

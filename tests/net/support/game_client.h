@@ -30,7 +30,11 @@ public:
                                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Takes every message of the kind that has arrived so far.
     std::vector<const rapidjson::Value*> takeAll(const std::string& cmd);
+    // Takes every message that arrived before `msg`, one returned by a wait.
+    void skipTo(const rapidjson::Value* msg);
     bool closed() const { return closed_; }
+    // Every text frame as it came, in order.
+    const std::vector<std::string>& frames() const { return frames_; }
     engine::net::WebSocket& socket() { return ws_; }
 
     void onOpen(engine::net::WebSocket&) override { open_ = true; }
@@ -48,6 +52,7 @@ private:
 
     engine::net::WebSocket ws_;
     std::deque<std::unique_ptr<Received>> received_;
+    std::vector<std::string> frames_;
     bool open_ = false;
     bool closed_ = false;
 };

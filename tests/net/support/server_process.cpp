@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <sstream>
 
 namespace nuvora::testing {
 
@@ -15,6 +17,7 @@ std::string testEnv() { return NUVORA_TEST_ENV; }
 std::string netFile(const std::string& name) { return testEnv() + "/net/" + name; }
 std::string gameServerProgram() { return NUVORA_GAME_SERVER; }
 std::string uploadServerProgram() { return NUVORA_UPLOAD_SERVER; }
+std::string chatServerProgram() { return NUVORA_CHAT_SERVER; }
 
 ServerProcess::~ServerProcess() { stop(); }
 
@@ -23,7 +26,7 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     stop();
     lines_.clear();
     eof_ = false;
-    port_ = 0;
+    ports_.clear();
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0) return false;
     if (pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -62,9 +65,10 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     std::unique_lock<std::mutex> lock(mutex_);
     bool ready = changed_.wait_for(lock, timeout, [this] { return eof_ || !lines_.empty(); });
     if (ready && !lines_.empty() && lines_.front().rfind("listening ", 0) == 0) {
-        port_ = std::atoi(lines_.front().c_str() + 10);
+        std::istringstream numbers(lines_.front().substr(10));
+        for (int p; numbers >> p;) ports_.push_back(p);
         lines_.pop_front();
-        return port_ > 0;
+        return !ports_.empty() && std::find(ports_.begin(), ports_.end(), 0) == ports_.end();
     }
     lock.unlock();
     stop();

@@ -20,6 +20,7 @@ std::string testEnv();
 std::string netFile(const std::string& name);
 std::string gameServerProgram();
 std::string uploadServerProgram();
+std::string chatServerProgram();
 
 class ServerProcess {
 public:
@@ -28,11 +29,12 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // Runs the program and waits for its "listening PORT" line. False when it does not come in
-    // time (the child is then stopped).
+    // Runs the program and waits for its "listening PORT ..." line. False when it does not come
+    // in time (the child is then stopped).
     bool start(const std::string& program, const std::vector<std::string>& args,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
-    int port() const { return port_; }
+    // The ports in the order the line names them.
+    int port(size_t i = 0) const { return i < ports_.size() ? ports_[i] : 0; }
 
     void writeLine(const std::string& line);
     // Lines printed after "listening", oldest first; empty when none is waiting.
@@ -50,7 +52,7 @@ private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
-    int port_ = 0;
+    std::vector<int> ports_;
     std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
