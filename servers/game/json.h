@@ -10,7 +10,7 @@
 #include <rapidjson/writer.h>
 
 #include "engine/json_members.h"
-#include "servers/game/support/utf8.h"
+#include "engine/utf8.h"
 
 namespace nuvora::game_server {
 
@@ -70,10 +70,10 @@ public:
 private:
     void name(std::string_view key) { w_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())); }
     void text(std::string_view value) {
-        if (server::isValidUtf8(value)) {
+        if (engine::utf8::isValid(value)) {
             w_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
         } else {
-            std::string repaired = server::repairUtf8(value);
+            std::string repaired = engine::utf8::sanitize(value);
             w_.String(repaired.data(), static_cast<rapidjson::SizeType>(repaired.size()));
         }
     }
