@@ -144,8 +144,7 @@ httpReply httpReply::parse(const std::string& payloadText) {
 bool httpReply::succeeded() const {
     rapidjson::Document doc;
     doc.Parse(data.data(), data.size());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
-    return engine::json::textOf(doc, "status") == "success";
+    return !doc.HasParseError() && engine::json::textOf(doc, "status") == "success";
 }
 
 // --- The exported functions: convert on the calling thread, nothing else -----------------------

@@ -11,6 +11,7 @@
 #include "meta/help_scene.h"
 #include "meta/key_buy_layer.h"
 #include "meta/reward_scene.h"
+#include "meta/settings_scene.h"
 #include "meta/theme_scene.h"
 
 namespace launch {
@@ -39,6 +40,11 @@ void linkMeta() {
     MenuLinks& menu = BingoMenu::links();
     menu.exchangePopup = &exchangePopup;
     menu.keyExchangePopup = [] { return keyShop(0); };
+    menu.settingsPopup = []() -> engine::Ref<GraphicsBase> {
+        auto popup = SettingsScene::create();
+        if (popup) popup->getBackGroundLayer();
+        return popup;
+    };
     menu.helpPopup = []() -> engine::Ref<GraphicsBase> {
         auto help = HelpScene::create();
         if (help) help->getBackGroundLayer();

@@ -42,8 +42,6 @@ Ref<engine::Sprite> cardPicture(engine::Node* card, const std::string& file, Vec
     return sprite;
 }
 
-constexpr const char* kMusic = "bggame.mp3";
-
 }  // namespace
 
 const char* const ThemeScene::kThemePictures[kThemes] = {
@@ -122,16 +120,14 @@ void ThemeScene::onEnterTransitionDidFinish() {
 void ThemeScene::startMusic() {
     auto& audio = engine::AudioEngine::shared();
     auto& store = engine::KeyValueStore::shared();
-    audio.preloadBackgroundMusic(gameSound::pref + kMusic);
+    audio.preloadBackgroundMusic(gameSound::pref + gameSound::kMusicFile);
     audio.setEffectsVolume(0.5f);
     audio.setBackgroundMusicVolume(0.5f);
     store.setFloat("effectvol", data->effectVolume);
     audio.setEffectsVolume(data->effectVolume);
     store.setFloat("musicvol", data->musicVolume);
     audio.setBackgroundMusicVolume(data->musicVolume);
-    audio.stopBackgroundMusic();
-    if (gameSound::bMusic && gameSound::bSound)
-        audio.playBackgroundMusic(gameSound::pref + kMusic, true);
+    gameSound::restartMusic();
     gameSound::playEffect("welcome");
 }
 

@@ -259,6 +259,13 @@ const ScreenCase kScreens[] = {
     {"CrossPromotion", [] { Layout::show(CrossAds::scene()); }, "CrossAds"},
     {"ThemeChooser", [] { Layout::show(ThemeScene::scene()); }, "ThemeScene"},
     {"Menu", [] { Layout::show(BingoMenu::scene()); }, "BingoMenu"},
+    {"MenuWithReferral", [] {
+         gameData* data = gameData::getData();
+         data->strReferralKey = "0123456789abcdef";
+         data->strReferralUid = "u";
+         data->nReferralBonus = 5;  // the badge shows
+         Layout::show(BingoMenu::scene());
+     }, "BingoMenu"},
     {"MenuWithTheRouletteIcon", [] {
          gameData::getData()->wheelShowTime = 1'800'000'000 - 600;
          Layout::show(BingoMenu::scene());
@@ -270,6 +277,12 @@ const ScreenCase kScreens[] = {
      }, "BingoMenu"},
     {"Achievements", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collective.png"); }, "BingoMenu"},
     {"Collections", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("collectionicon.png"); }, "BingoMenu"},
+    {"Settings", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("setting_icon.png"); }, "BingoMenu"},
+    {"SettingsReset", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("setting_icon.png");
+         Layout::tapImage("resetgame1.png");
+     }, "BingoMenu"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
     {"Countdown", [] { Layout::show(WaitScene::scene()); }, "WaitScene", 0},
     {"OfflineGame1Ticket", [] { Layout::playPages(1, 1); }, "BingoMain"},

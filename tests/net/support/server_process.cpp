@@ -18,6 +18,7 @@ std::string netFile(const std::string& name) { return testEnv() + "/net/" + name
 std::string gameServerProgram() { return NUVORA_GAME_SERVER; }
 std::string uploadServerProgram() { return NUVORA_UPLOAD_SERVER; }
 std::string chatServerProgram() { return NUVORA_CHAT_SERVER; }
+std::string webServiceProgram() { return NUVORA_WEB_SERVICE; }
 
 ServerProcess::~ServerProcess() { stop(); }
 

@@ -21,6 +21,7 @@ std::string netFile(const std::string& name);
 std::string gameServerProgram();
 std::string uploadServerProgram();
 std::string chatServerProgram();
+std::string webServiceProgram();
 
 class ServerProcess {
 public:
