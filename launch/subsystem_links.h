@@ -10,6 +10,7 @@ namespace launch {
 
 void linkMeta();
 void linkGame();
+void linkLive();
 void linkBonus();
 
 // A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as

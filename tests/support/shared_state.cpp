@@ -13,9 +13,11 @@
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/bingo_main1.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -52,6 +54,7 @@ void resetMeta() {
     CollectionLayer::listItems.clear();
     CollectionLayer::nLevel = 0;
     ExitLayer::bUnlockHidden = false;
+    GamesLayer::bExitAd = false;
 }
 
 void resetGame() {
@@ -59,6 +62,12 @@ void resetGame() {
     ticketDetails::hiddenBonusGame = 3;
     TicketSelectionLayer::nTickets = 1;
     BingoMain::onlinePlayers = 50;
+}
+
+void resetLive() {
+    BingoMain1::liveGamePG = 1;
+    BingoMain1::nPGListShown = false;
+    BingoMain1::onlinePlayers = 0;
 }
 
 void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
@@ -72,6 +81,7 @@ void resetLinks() {
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
+    BingoMain1::links() = {};
     launch::linkScreens();
 }
 
@@ -83,6 +93,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetLive();
     resetBonus();
     resetLinks();
 }
