@@ -11,6 +11,7 @@ namespace launch {
 void linkMeta();
 void linkGame();
 void linkChat();
+void linkAccount();
 void linkLive();
 void linkBonus();
 void linkRoulette();
