@@ -8,6 +8,7 @@
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/notification.h"
+#include "engine/utf8.h"
 
 using engine::Ref;
 using engine::Size;

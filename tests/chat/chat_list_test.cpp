@@ -5,6 +5,7 @@
 
 #include "engine/label.h"
 #include "engine/notification.h"
+#include "engine/utf8.h"
 #include "live/chat_popup.h"
 #include "support/notification_recorder.h"
 #include "chat/chat_fixture.h"

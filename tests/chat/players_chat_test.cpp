@@ -229,10 +229,15 @@ public:
             output_.push_back(*line);
         }
     }
-    // From the theme chooser to the menu.
+    // From the launch to the menu: past the promotion screen when it comes first, then the
+    // theme chooser.
     void toMenu() {
-        run({"wait 3", "tap-image themecity.png", "wait 2"});
-        ASSERT_TRUE(screen().has("BingoMenu")) << name_;
+        ASSERT_TRUE(waitFor([](const Screen& s) { return s.has("ThemeScene") || s.has("CrossAds"); }))
+            << diagnosis();
+        if (screen().has("CrossAds")) run({"tap-image adclose1.png"});
+        ASSERT_TRUE(waitFor([](const Screen& s) { return s.has("ThemeScene"); })) << diagnosis();
+        run({"wait 1", "tap-image themecity.png", "wait 2"});
+        ASSERT_TRUE(screen().has("BingoMenu")) << diagnosis();
     }
     // Types a line into the open chat popup and confirms it.
     void say(const std::string& text) { run({kTapMessageBox, "type " + text, "return"}); }
