@@ -34,6 +34,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
@@ -64,6 +65,7 @@ struct Target {
     Rect box;
     const Node* group = nullptr;  // the screen or the popup it belongs to
     const Node* table = nullptr;  // a cell's table
+    const Node* node = nullptr;
 };
 
 Rect intersection(const Rect& a, const Rect& b) {
@@ -110,12 +112,21 @@ std::vector<Target> touchTargets() {
         what << (item ? "button " + n->pictureName() : "cell " + std::to_string(cell->getIndex()))
              << " of " << ownerName(n) << " at (" << box.minX() << ", " << box.minY() << ", "
              << box.size.width << " x " << box.size.height << ")";
-        out.push_back({what.str(), item ? n->pictureName() : "", box, groupOf(n), cell ? table : nullptr});
+        out.push_back({what.str(), item ? n->pictureName() : "", box, groupOf(n), cell ? table : nullptr, n});
     }
     return out;
 }
 
+bool inside(const Node* n, const Node* container) {
+    for (const Node* p = n ? n->getParent() : nullptr; p; p = p->getParent())
+        if (p == container) return true;
+    return false;
+}
+
 bool meantToOverlap(const Target& a, const Target& b) {
+    // A button on a cell (a page of icons) takes the taps on it before its table does: touches
+    // go to the topmost target first, so the two never act on one tap.
+    if ((a.table && inside(b.node, a.node)) || (b.table && inside(a.node, b.node))) return true;
     for (const Allowed& p : kMeantToOverlap)
         if ((a.picture == p.a && b.picture == p.b) || (a.picture == p.b && b.picture == p.a)) return true;
     // Two tables' frames are placed by the layout itself: the game's called numbers reach into
@@ -283,6 +294,22 @@ const ScreenCase kScreens[] = {
          Layout::tapImage("setting_icon.png");
          Layout::tapImage("resetgame1.png");
      }, "BingoMenu"},
+    {"MoreGames", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("logomoregame.png");
+     }, "GamesLayer"},
+    {"ExitOffer", [] {
+         Layout::show(ThemeScene::scene());
+         engine::Director::shared().keyReleased(engine::keys::kBack);
+         Layout::settle();
+     }, "GamesLayer"},
+    {"MoreGamesLastPage", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("logomoregame.png");
+         if (auto* games = Layout::screen<GamesLayer>())
+             if (auto* table = games->tableView.get()) table->setContentOffset(table->minContentOffset());
+         Layout::settle();
+     }, "GamesLayer"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
     {"Countdown", [] { Layout::show(WaitScene::scene()); }, "WaitScene", 0},
     {"OfflineGame1Ticket", [] { Layout::playPages(1, 1); }, "BingoMain"},

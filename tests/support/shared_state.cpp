@@ -17,6 +17,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -53,6 +54,7 @@ void resetMeta() {
     CollectionLayer::listItems.clear();
     CollectionLayer::nLevel = 0;
     ExitLayer::bUnlockHidden = false;
+    GamesLayer::bExitAd = false;
 }
 
 void resetGame() {
