@@ -44,28 +44,36 @@ protected:
     }
 
     struct Game {
+        bool dealt = false;  // the ticket hid the item looked for
         Dump rewards;       // the reward screen
-        bool won = false;   // a prize was claimed and paid
+        bool won = false;   // the reward screen counts a prize
         size_t daubs = 0;
     };
     // An offline game of one ticket from the menu, every called number daubed as it shows among
-    // the last balls, the first line claimed as soon as it is complete; up to the reward screen.
-    static Game playOfflineGame(GameSession& s) {
+    // the last balls (a ball comes every few seconds and the last five show), the first line
+    // claimed as soon as it is complete; up to the reward screen. A ticket that does not show
+    // `hidden` in one of its cells is not played.
+    static Game playOfflineGame(GameSession& s, const std::string& hidden) {
         s.send({"tap-image play.png", "wait 1", "tap-image ticket1.png", "wait 2"});
         Game g;
         std::set<int> daubed;
+        bool claimed = false;
         for (int poll = 0; poll < 800; ++poll) {
             Dump d = s.dump();
             if (!d.ok) break;
             if (d.screen() == "RewardScene") {
                 g.rewards = d;
+                g.won = prizesWon(d) > 0;
                 break;
             }
-            if (d.scene.shows("Win Prize : +100 Coins !")) g.won = true;
             const ShownNode* game = d.scene.named("BingoMain");
             if (!game) {
                 s.send("wait 1");
                 continue;
+            }
+            if (!g.dealt) {
+                g.dealt = !game->findAll([&](const ShownNode& n) { return n.picture == hidden; }).empty();
+                if (!g.dealt) return g;
             }
             const std::regex ball(R"(ball\d+1?\.png)");
             auto balls = game->findAll([&](const ShownNode& n) {
@@ -103,17 +111,33 @@ protected:
                 const bool left = !game->findAll([&](const ShownNode& n) {
                                            return n.text.rfind(prize, 0) == 0 && n.text != prize + "0";
                                        }).empty();
-                if (g.won || row.first != 5 || row.second != 5 || !left) continue;
-                if (const ShownNode* claim = game->button("line" + std::to_string(line) + ".png"))
+                if (claimed || row.first != 5 || row.second != 5 || !left) continue;
+                if (const ShownNode* claim = game->button("line" + std::to_string(line) + ".png")) {
                     s.tapAt(*claim);
+                    claimed = true;
+                }
                 else if (const ShownNode* call = game->button("call.png"))
                     s.tapAt(*call);
                 break;
             }
-            s.send("wait 1");
+            s.send("wait 3");
         }
         g.daubs = daubed.size();
         return g;
+    }
+
+    // The prizes the reward screen counts in its box of "bingo1.png".
+    static int prizesWon(const Dump& d) {
+        auto icons = d.scene.findAll([](const ShownNode& n) { return n.picture == "bingo1.png"; });
+        auto boxes = d.scene.findAll([](const ShownNode& n) { return n.picture == "stripbox.png"; });
+        for (const ShownNode* box : boxes) {
+            if (icons.empty() || !box->holds(icons.front()->midX(), icons.front()->midY())) continue;
+            auto counts = d.scene.findAll([&](const ShownNode& n) {
+                return n.kind == "bmlabel" && isNumber(n.text) && box->holds(n.midX(), n.midY());
+            });
+            if (!counts.empty()) return std::stoi(counts.front()->text);
+        }
+        return 0;
     }
 
     // Spins until a press opens the purchase dialog; the presses that spun.
@@ -159,7 +183,11 @@ TEST_F(BonusPlay, AWonGameWithAHiddenWheelLeadsToTheWheelAndItsShop) {
         GameSession s;
         ASSERT_TRUE(s.start(data, seed));
         s.toMenu();
-        Game g = playOfflineGame(s);
+        Game g = playOfflineGame(s, "bonus/wheelicon.png");
+        if (!g.dealt) {
+            s.kill();
+            continue;
+        }
         ASSERT_TRUE(g.rewards.ok) << "the game reached no reward screen\n" << s.errors();
         const ShownNode* icon = g.rewards.scene.button("bonus/wheelicon.png");
         if (!icon || !g.won) {
