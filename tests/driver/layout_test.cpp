@@ -21,6 +21,7 @@
 #include "app/game_data.h"
 #include "app/graphics_base.h"
 #include "app/network_error_layer.h"
+#include "bonus/roulette_scene.h"
 #include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/store.h"
@@ -349,6 +350,19 @@ const ScreenCase kScreens[] = {
          Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.getSettingsScreenLayer(o, 1); }});
          Layout::tapImage("helplive.png");
      }, "BingoMenu"},
+    {"Roulette", [] { Layout::show(NewGamescene::scene()); }, "NewGamescene"},
+    {"RouletteChipTray", [] {
+         Layout::show(NewGamescene::scene());
+         Layout::tapImage("roulette/bet.png");
+     }, "NewGamescene"},
+    {"RoulettePayTable", [] {
+         Layout::show(NewGamescene::scene());
+         Layout::tapImage("roulette/n_about.png");
+     }, "NewGamescene"},
+    {"RouletteResetBets", [] {
+         Layout::show(NewGamescene::scene());
+         Layout::tapImage("roulette/refresh.png");
+     }, "NewGamescene"},
     {"RewardWithABonusGame", [] {
          // A sixth box, its game's icon a button.
          Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1}));

@@ -6,6 +6,7 @@
 #include "app/links.h"
 #include "app/settings.h"
 #include "bonus/fortune_wheel_scene.h"
+#include "bonus/roulette_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -70,7 +71,10 @@ void resetLive() {
     BingoMain1::onlinePlayers = 0;
 }
 
-void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
+void resetBonus() {
+    FortuneWheelScene::buyDialogShown = false;
+    NewGamescene::bPopupShown = false;
+}
 
 void resetLinks() {
     appLinks() = {};
