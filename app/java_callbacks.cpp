@@ -7,6 +7,7 @@
 #include "app/game_data.h"
 #include "app/jsonx.h"
 #include "engine/jni/jvm.h"
+#include "engine/json_members.h"
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 
@@ -137,13 +138,13 @@ httpReply httpReply::parse(const std::string& payloadText) {
     rapidjson::Document doc;
     doc.Parse(payloadText.data(), payloadText.size());
     if (doc.HasParseError() || !doc.IsObject()) return {};
-    return {JSONX::readString(doc, "command"), JSONX::readString(doc, "data")};
+    return {engine::json::textOf(doc, "command"), engine::json::textOf(doc, "data")};
 }
 
 bool httpReply::succeeded() const {
     rapidjson::Document doc;
     doc.Parse(data.data(), data.size());
-    return !doc.HasParseError() && JSONX::readString(doc, "status") == "success";
+    return !doc.HasParseError() && engine::json::textOf(doc, "status") == "success";
 }
 
 // --- The exported functions: convert on the calling thread, nothing else -----------------------
