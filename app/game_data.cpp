@@ -6,9 +6,12 @@
 #include <variant>
 
 #include "app/game_sound.h"
+#include "app/java_callbacks.h"
 #include "app/java_invoke.h"
+#include "app/jsonx.h"
 #include "app/settings.h"
 #include "engine/audio.h"
+#include "engine/json_members.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/store.h"
@@ -273,9 +276,64 @@ void gameData::messageRecieved(const std::string& line) {
     (void)line;
 }
 
+// --- Referral -------------------------------------------------------------------------------------
+
+void gameData::getReferralKey(const std::string& game) {
+    JSONX body;
+    body.add("game", game);
+    javaInvoke::executeHTTPRequest("referralKey", "/users.svc/Rest/key", body.getJSON());
+}
+
+void gameData::getReferralBonus(const std::string& game, const std::string& key) {
+    JSONX body;
+    body.add("game", game);
+    body.add("key", key);
+    javaInvoke::executeHTTPRequest("referralbonus", "/users.svc/Rest/bonus", body.getJSON());
+}
+
 void gameData::appSettingsParse(engine::Object* object) {
-    // The referral replies are handled with the referral screens.
-    (void)object;
+    const httpReply reply = httpReply::from(object);
+    // Every reply comes here, the account's too: its text stays out of the log.
+    engine::log("command %s", reply.command.c_str());
+    engine::log("strData length %zu", reply.data.size());
+    const bool referralKey = reply.command == "referralKey";
+    if (!referralKey && reply.command != "referralbonus") return;
+
+    rapidjson::Document doc;
+    doc.Parse(reply.data.data(), reply.data.size());
+    if (doc.HasParseError() || engine::json::textOf(doc, "status") != "success") return;
+    auto& store = engine::KeyValueStore::shared();
+
+    if (referralKey) {
+        strReferralKey = engine::json::textOf(doc, "key");
+        strReferralUid = engine::json::textOf(doc, "uid");
+        nBonusType = engine::json::intOf<int>(doc, "type", 1);
+        nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
+        // The key is public (it is in the shared link); the uid claims the bonus.
+        engine::log("referralKey %s", strReferralKey.c_str());
+        engine::log("referralUID length %zu", strReferralUid.size());
+        store.setString("referralkey", strReferralKey);
+        store.setString("referraluid", strReferralUid);
+        store.setInt("bonustype", nBonusType);
+        store.setInt("referralbonus", nReferralBonus);
+        store.setInt("perReferralBonus", nPerReferralBonus);
+        return;
+    }
+
+    int bonus = engine::json::intOf<int>(doc, "bonus", 0);
+    if (bonus < 0 || bonus > kMaxReferralBonus) {
+        engine::log("referral bonus %d refused", bonus);
+        bonus = 0;
+    }
+    nReferralBonus = bonus;
+    nBonusType = engine::json::intOf<int>(doc, "type", 1);
+    nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
+    store.setInt("bonustype", nBonusType);
+    store.setInt("perReferralBonus", nPerReferralBonus);
+    if (nReferralBonus >= 1) {
+        store.setInt("referralbonus", nReferralBonus);
+        engine::NotificationCenter::shared().postNotification("referralAvailable", std::string());
+    }
 }
 
 std::string gameData::getEncodedString(const std::string& key, const std::string& def) {

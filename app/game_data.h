@@ -29,6 +29,14 @@ public:
     void messageRecieved(const std::string& line);
     void appSettingsParse(engine::Object* object);     // "httpresponse"
 
+    // Referral requests to the web service; the replies come back to appSettingsParse. The key
+    // and uid of this install ("referralKey"), and the bonus pending for the uid `key`
+    // ("referralbonus").
+    void getReferralKey(const std::string& game);
+    void getReferralBonus(const std::string& game, const std::string& key);
+    // The most a "referralbonus" reply may credit at once; a bonus outside 0 to this is refused.
+    static constexpr int kMaxReferralBonus = 10000;
+
     // Text kept enciphered by the Java side. An empty stored text (or a missing key) gives ""
     // without asking the Java side; a Java side that does not answer gives "".
     std::string getEncodedString(const std::string& key, const std::string& def = "");

@@ -37,3 +37,9 @@ void gameSound::playEffectFile(const std::string& file) {
     if (!bEffect || !bSound) return;
     engine::AudioEngine::shared().playEffect(pref + file, false, 1.0f, 0.0f, 1.0f);
 }
+
+void gameSound::restartMusic() {
+    auto& audio = engine::AudioEngine::shared();
+    audio.stopBackgroundMusic();
+    if (bMusic && bSound) audio.playBackgroundMusic(pref + kMusicFile, true);
+}

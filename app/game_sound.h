@@ -18,4 +18,9 @@ public:
     static void playEffect(const std::string& name);
     // Plays pref + file once, when effects and sound are both on.
     static void playEffectFile(const std::string& file);
+
+    static constexpr const char* kMusicFile = "bggame.mp3";  // the one background music
+    // Stops the background music, then plays pref + kMusicFile looping when music and sound are
+    // both on.
+    static void restartMusic();
 };

@@ -2,12 +2,12 @@
 
 #include <rapidjson/document.h>
 
-#include <string_view>
 #include <utility>
 
 #include "app/game_data.h"
 #include "app/jsonx.h"
 #include "engine/jni/jvm.h"
+#include "engine/json_members.h"
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 
@@ -26,12 +26,6 @@ void postLater(const char* name, std::string text) {
 }
 
 bool chatPrivate() { return javaCallbacks::chatIsPrivate && javaCallbacks::chatIsPrivate(); }
-
-std::string stringMember(const rapidjson::Value& object, const char* name) {
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsString()) return {};
-    return std::string(it->value.GetString(), it->value.GetStringLength());
-}
 
 }  // namespace
 
@@ -144,16 +138,13 @@ httpReply httpReply::parse(const std::string& payloadText) {
     rapidjson::Document doc;
     doc.Parse(payloadText.data(), payloadText.size());
     if (doc.HasParseError() || !doc.IsObject()) return {};
-    return {stringMember(doc, "command"), stringMember(doc, "data")};
+    return {engine::json::textOf(doc, "command"), engine::json::textOf(doc, "data")};
 }
 
 bool httpReply::succeeded() const {
     rapidjson::Document doc;
     doc.Parse(data.data(), data.size());
-    if (doc.HasParseError() || !doc.IsObject()) return false;
-    auto it = doc.FindMember("status");
-    return it != doc.MemberEnd() && it->value.IsString() &&
-           std::string_view(it->value.GetString(), it->value.GetStringLength()) == "success";
+    return !doc.HasParseError() && engine::json::textOf(doc, "status") == "success";
 }
 
 // --- The exported functions: convert on the calling thread, nothing else -----------------------

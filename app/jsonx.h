@@ -2,6 +2,7 @@
 // A JSON object built member by member and written as compact text. Members keep the order in
 // which they were added; a name added twice is written twice. Other member types (booleans,
 // arrays, nested objects) go through the document's own interface before writing.
+// Replies are read with engine/json_members.h.
 
 #include <rapidjson/document.h>
 

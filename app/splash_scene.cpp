@@ -4,23 +4,12 @@
 #include "app/first_scene.h"
 #include "app/game_data.h"
 #include "app/java_invoke.h"
-#include "app/jsonx.h"
 #include "engine/director.h"
 #include "engine/log.h"
 
 namespace {
 
 constexpr const char* kMenuNotification = "gotoMenuScreen";
-
-// --- Seam: the referral requests belong to the player state (gameData::getReferralKey, with the
-// referral screens). Until that lands the splash screen sends the same request itself; replace
-// this body by that call.
-void requestReferralKey(const std::string& game) {
-    JSONX body;
-    body.add("game", game);
-    javaInvoke::executeHTTPRequest("referralKey", "/users.svc/Rest/key", body.getJSON());
-}
-// --- end of seam
 
 }  // namespace
 
@@ -37,10 +26,10 @@ bool SplashScene::init() {
     nAdState = -1;
     nTries = 0;
 
-    const std::string& key = gameData::getData()->strReferralKey;
-    engine::log("referal key %s", key.c_str());
+    gameData* data = gameData::getData();
+    engine::log("referal key %s", data->strReferralKey.c_str());
     // Asked at every start until a reply stores one.
-    if (key.empty()) requestReferralKey("bingo");
+    if (data->strReferralKey.empty()) data->getReferralKey("bingo");
 
     engine::NotificationCenter::shared().addObserver(this, &SplashScene::gotoMenuScreen,
                                                      kMenuNotification);

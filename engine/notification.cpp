@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/event_log.h"
+#include "engine/main_queue.h"
 
 namespace engine {
 
@@ -49,6 +50,7 @@ void NotificationCenter::compact() {
 }
 
 void NotificationCenter::postNotification(const std::string& name, Ref<Object> payload) {
+    expectEngineThread("a notification posted");
     std::vector<std::pair<std::string, std::string>> fields{{"name", name}};
     if (auto* s = dynamic_cast<String*>(payload.get())) fields.emplace_back("object", s->value);
     EventLog::shared().record("notification", std::move(fields));

@@ -50,15 +50,6 @@ GameScreenBase::TicketGeometry pairedViewGeometry() {
     return g;
 }
 
-// The offline tickets are dealt on the device, whatever the last game was.
-Ref<ticketDetails> newLocalTicket() {
-    const int saved = ticketDetails::localTicket;
-    ticketDetails::localTicket = 1;
-    auto ticket = ticketDetails::create();
-    ticketDetails::localTicket = saved;
-    return ticket;
-}
-
 }  // namespace
 
 Ref<engine::Scene> BingoMain::scene() { return wrapInScene(create()); }
@@ -145,7 +136,7 @@ void BingoMain::playGame(int n) {
     prizeLayer->selectTicketScreenLayer(data->nPlayerLevel);
 
     auto dealt = [this](int number, bool player) {
-        auto ticket = newLocalTicket();
+        auto ticket = ticketDetails::createDealtBy(true);
         ticket->ticketNo = number;
         for (const auto& entry : prizeLayer->prizeList)
             if (entry->state == PrizeLayer::kStateOpen)

@@ -18,17 +18,10 @@ constexpr float kSlideSeconds = 0.5f;
 
 GameRewards BingoMain::countResult() const {
     GameRewards r;
-    for (const auto& ticket : tickets) {
+    for (const auto& ticket : tickets)
         for (const auto& [type, record] : ticket->prizes)
             if (record->status == 2) ++r.nBingo;
-        for (const auto& row : ticket->rows)
-            for (const auto& c : row) {
-                if (c->bFree || c->number == 0) continue;
-                const auto* button = c->button.get();
-                const bool daubed = c->bMarked || (button && button->getTag() == 1);
-                if (daubed && isNumberCalled(c->number)) ++r.nDaubs;
-            }
-    }
+    r.nDaubs = countCorrectDaubs();
     r.nTrunks = nTrunksFound;
     r.nKeys = nKeysFound;
     r.nCoins = nCoinsFound;

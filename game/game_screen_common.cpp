@@ -375,6 +375,20 @@ void GameScreenBase::readDaubsFromButtons(ticketDetails* ticket) {
         }
 }
 
+int GameScreenBase::countCorrectDaubs() const {
+    int daubs = 0;
+    for (const auto& ticket : tickets)
+        for (const auto& row : ticket->rows)
+            for (const auto& c : row) {
+                if (c->bFree || c->number == 0) continue;
+                const auto* button = c->button.get();
+                const bool daubed = c->bMarked || (button && button->getTag() == 1);
+                const ballDetails* ball = ballOf(c->number);
+                if (daubed && ball && ball->bDrawn == 1) ++daubs;
+            }
+    return daubs;
+}
+
 void GameScreenBase::setBoosterWidgetsVisible(bool visible) {
     for (engine::Node* n : {static_cast<engine::Node*>(powerButton.get()),
                             static_cast<engine::Node*>(powerBox.get()),

@@ -93,6 +93,9 @@ public:
     static void showCellFace(cell* c);
     // Before a claim: every number cell's daub is read again from its button, as shown.
     static void readDaubsFromButtons(ticketDetails* ticket);
+    // The player's correct daubs: cells daubed (or whose button shows a daub), not free, whose
+    // ball has been called.
+    int countCorrectDaubs() const;
     // The booster widgets together (the live screen hides them for good).
     void setBoosterWidgetsVisible(bool visible);
 

@@ -47,6 +47,14 @@ bool ticketDetails::init() {
     return true;
 }
 
+engine::Ref<ticketDetails> ticketDetails::createDealtBy(bool onDevice) {
+    const int saved = localTicket;
+    localTicket = onDevice ? 1 : 0;
+    auto ticket = create();
+    localTicket = saved;
+    return ticket;
+}
+
 void ticketDetails::addCell(int rowIndex, engine::Ref<cell> c) {
     c->ticket.reset(this);
     numbers[engine::intKey(c->number)] = c;

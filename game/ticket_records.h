@@ -76,6 +76,9 @@ public:
 class ticketDetails : public engine::Object {
 public:
     static engine::Ref<ticketDetails> create() { return engine::create<ticketDetails>(); }
+    // A ticket built as dealt on the device (offline) or by the server (live), whatever the
+    // mode of the last game; localTicket is left as it was.
+    static engine::Ref<ticketDetails> createDealtBy(bool onDevice);
     // By localTicket: 1 leaves three empty rows for fillTicket; otherwise the live ticket's ten
     // prize slots and 27 blank cells, waiting for the server's rows.
     bool init();

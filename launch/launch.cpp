@@ -7,7 +7,9 @@ namespace launch {
 void linkScreens() {
     linkMeta();
     linkGame();
+    linkLive();
     linkBonus();
+    linkRoulette();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

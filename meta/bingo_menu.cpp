@@ -8,6 +8,7 @@
 #include "app/java_invoke.h"
 #include "app/links.h"
 #include "app/network_error_layer.h"
+#include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -414,8 +415,30 @@ void BingoMenu::openReferralDialog() {
     openPopup(dialog);
 }
 
-// Nothing yet: the menu has no referral button until the referral requests are built.
-void BingoMenu::addReferralButton() {}
+void BingoMenu::addReferralButton() {
+    if (!gameData::bAdSupported || data->strReferralKey.empty() || data->strReferralUid.empty())
+        return;
+    referralButton = addButton(15, 270, "referralbonus.png", "referralbonus.png",
+                               "referralbonus.png", this, &BingoMenu::referralCallback);
+    auto pulse = engine::ScaleBy::create(kReferralPulseSeconds, kReferralPulseScale);
+    referralButton->runAction(
+        engine::RepeatForever::create(engine::Sequence::create(pulse, pulse->reverse())));
+    referralBadge = addGraphics(87, 285, "chatnoti.png");
+    referralBadge->setScale(2.1f);
+    referralCountLabel = addBMLabel(100, 295, "0", static_cast<float>(fontUnit(0.5)));
+    if (data->nReferralBonus >= 1) {
+        referralCountLabel->setString(std::to_string(data->nReferralBonus));
+        return;
+    }
+    // Asked once a run, and only while nothing is pending.
+    if (isFirst) data->getReferralBonus("bingo", data->strReferralUid);
+    hideReferralBadge();
+    if (data->nBonusType == 0) {
+        // Withdrawn: it stays hidden for this menu, whatever a reply says later.
+        referralButton->stopAllActions();
+        referralButton->setVisible(false);
+    }
+}
 
 void BingoMenu::hideReferralBadge() {
     if (referralBadge) referralBadge->setVisible(false);

@@ -71,6 +71,8 @@ public:
     static constexpr int kLeaveDialog = 2;
     static constexpr int kReferralChance = 9;  // one entry in nine offers the referral dialog
     static constexpr int kRatingEntry = 3;     // Count on the run's second menu entry
+    static constexpr float kReferralPulseSeconds = 2;
+    static constexpr float kReferralPulseScale = 0.85f;
     static constexpr const char* kRatingTitle = "Nuvora Rivez";
     static constexpr const char* kShareTitle = "Tavelo";
 
@@ -147,6 +149,7 @@ public:
     int nBonusSeconds = 0;
     int nBonusCredited = 0;
     engine::Ref<engine::MenuItemImage> videoButton;
+    engine::Ref<engine::MenuItemImage> referralButton;
     engine::Ref<engine::Sprite> referralBadge;
     engine::Ref<engine::BitmapLabel> referralCountLabel;
     engine::Ref<engine::Sprite> chatBadge;

@@ -20,18 +20,6 @@ using engine::Vec2;
 
 namespace {
 
-// Stands in for the screens that are not built yet: a plain screen named after its class.
-class StandInScreen : public GraphicsBase {
-public:
-    bool init() override { return initBase(); }
-};
-
-Ref<engine::Scene> standInScene(const char* name) {
-    auto layer = engine::create<StandInScreen>();
-    if (layer) layer->setName(name);
-    return GraphicsBase::wrapInScene(layer.get());
-}
-
 Ref<engine::Sprite> cardPicture(engine::Node* card, const std::string& file, Vec2 at, int z,
                                 float scale = 1) {
     auto sprite = engine::Sprite::create(file);
@@ -41,8 +29,6 @@ Ref<engine::Sprite> cardPicture(engine::Node* card, const std::string& file, Vec
     card->addChild(sprite, z);
     return sprite;
 }
-
-constexpr const char* kMusic = "bggame.mp3";
 
 }  // namespace
 
@@ -57,10 +43,6 @@ const char* const ThemeScene::kThemePictures[kThemes] = {
 
 gameData* ThemeScene::data = nullptr;
 bool ThemeScene::isFirst = true;
-
-void ThemeLinks::pushStandInExitOffer() {
-    engine::Director::shared().pushScene(standInScene("GamesLayer"));
-}
 
 ThemeLinks& ThemeScene::links() {
     static ThemeLinks instance;
@@ -122,23 +104,22 @@ void ThemeScene::onEnterTransitionDidFinish() {
 void ThemeScene::startMusic() {
     auto& audio = engine::AudioEngine::shared();
     auto& store = engine::KeyValueStore::shared();
-    audio.preloadBackgroundMusic(gameSound::pref + kMusic);
+    audio.preloadBackgroundMusic(gameSound::pref + gameSound::kMusicFile);
     audio.setEffectsVolume(0.5f);
     audio.setBackgroundMusicVolume(0.5f);
     store.setFloat("effectvol", data->effectVolume);
     audio.setEffectsVolume(data->effectVolume);
     store.setFloat("musicvol", data->musicVolume);
     audio.setBackgroundMusicVolume(data->musicVolume);
-    audio.stopBackgroundMusic();
-    if (gameSound::bMusic && gameSound::bSound)
-        audio.playBackgroundMusic(gameSound::pref + kMusic, true);
+    gameSound::restartMusic();
     gameSound::playEffect("welcome");
 }
 
 void ThemeScene::onKeyReleased(int code) {
     if (code != engine::keys::kBack || bDialogOpen) return;
     if (gameData::bAdSupported) {
-        if (const auto& offer = links().pushExitOffer) offer();
+        if (const auto& offer = links().pushExitOffer; isLinked(offer, "ThemeScene", "exit offer"))
+            offer();
     } else if (gameData::DownloadMarket == 4) {
         javaInvoke::showExitAd();
     } else {

@@ -10,6 +10,7 @@
 
 #include "app/game_data.h"
 #include "app/game_sound.h"
+#include "app/java_callbacks.h"
 #include "app/network_error_layer.h"
 #include "engine/audio.h"
 #include "engine/event_log.h"
@@ -601,6 +602,122 @@ TEST_F(MenuTest, ReferralBadgeShowsAPostedBonusAndGoesWithTheCredit) {
     EXPECT_FALSE(m->referralBadge->isVisible());
     EXPECT_FALSE(m->referralCountLabel->isVisible());
     EXPECT_FALSE(m->bDialogOpen);
+}
+
+// The button as the daily bonus's set-up makes it, by what is stored and whether ads are on.
+TEST_F(MenuTest, ReferralButtonNeedsAdsAKeyAndAUidAndAsksOnceARunWhileNothingIsPending) {
+    const struct {
+        const char* name;
+        bool ads;
+        const char* key;
+        const char* uid;
+        int pending;
+        int bonusType;
+        bool first;
+        bool button;        // made and shown
+        bool badge;         // badge and count shown
+        bool asks;          // the bonus request is sent
+    } cases[] = {
+        {"first entry, nothing pending", true, "K", "U", 0, 1, true, true, false, true},
+        {"later entry", true, "K", "U", 0, 1, false, true, false, false},
+        {"pending: shown, not asked", true, "K", "U", 3, 1, true, true, true, false},
+        {"withdrawn", true, "K", "U", 0, 0, true, false, false, true},
+        {"withdrawn but pending", true, "K", "U", 2, 0, true, true, true, false},
+        {"no ads", false, "K", "U", 0, 1, true, false, false, false},
+        {"no key", true, "", "U", 0, 1, true, false, false, false},
+        {"no uid", true, "K", "", 0, 1, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        director().reset();
+        gameData::bAdSupported = c.ads;
+        data().strReferralKey = c.key;
+        data().strReferralUid = c.uid;
+        data().nReferralBonus = c.pending;
+        data().nBonusType = c.bonusType;
+        data().nTicket = 50;
+        EventLog::shared().clear();
+        Random::shared().seed(3);  // no referral offer by chance in the way
+        BingoMenu* m = openMenu(c.first);
+        const bool made = c.ads && *c.key && *c.uid;
+        ASSERT_EQ(m->referralButton != nullptr, made);
+        EXPECT_EQ(m->referralBadge != nullptr, made);
+        EXPECT_EQ(shown(Match::Picture, "referralbonus.png") != nullptr, c.button);
+        const Lines request = {"/users.svc/Rest/bonus",
+                               std::string(R"({"game":"bingo","key":")") + c.uid + "\"}",
+                               "referralbonus"};
+        EXPECT_EQ(javaCalls("ExecuteRequest"),
+                  c.asks ? std::vector<Lines>{request} : std::vector<Lines>{});
+        if (!made) continue;
+        EXPECT_EQ(m->referralButton->getPosition(), m->layoutCentre(15, 270, m->referralButton->getContentSize()));
+        EXPECT_FLOAT_EQ(m->referralBadge->getScale(), 2.1f);
+        EXPECT_EQ(m->referralBadge->isVisible(), c.badge);
+        EXPECT_EQ(m->referralCountLabel->isVisible(), c.badge);
+        EXPECT_EQ(m->referralCountLabel->getString(), c.badge ? std::to_string(c.pending) : "0");
+        EXPECT_EQ(m->referralButton->getNumberOfRunningActions(), c.button ? 1u : 0u)
+            << "pulses while shown";
+    }
+}
+
+TEST_F(MenuTest, ReferralButtonPulsesAndOpensTheOfferOrTheCredit) {
+    data().strReferralKey = "K";
+    data().strReferralUid = "U";
+    BingoMenu* m = openMenu();
+    MenuItemImage* button = m->referralButton.get();
+    ASSERT_NE(button, nullptr);
+    run(2);
+    EXPECT_NEAR(button->getScale(), 0.85f, 1e-4);
+    run(2);
+    EXPECT_NEAR(button->getScale(), 1.0f, 1e-4);
+
+    tap("referralbonus.png");
+    ASSERT_EQ(popups<ExitLayer>(m).size(), 1u);
+    EXPECT_EQ(popups<ExitLayer>(m)[0]->nDialogType, ExitLayer::kReferralOffer);
+    tap("referralbonus.png");  // the menu waits for its popup
+    EXPECT_EQ(popups<ExitLayer>(m).size(), 1u);
+    tap("nonormal.png");
+
+    data().nReferralBonus = 2;
+    tap("referralbonus.png");
+    ASSERT_EQ(popups<ExitLayer>(m).size(), 1u);
+    EXPECT_EQ(popups<ExitLayer>(m)[0]->nDialogType, ExitLayer::kReferralCredit);
+}
+
+// The reply to the menu's own request, through the bridge, shows on the badge; the credit takes
+// it away and a withdrawn button stays hidden.
+TEST_F(MenuTest, TheBonusReplyShowsOnTheBadgeUntilCredited) {
+    data().strReferralKey = "K";
+    data().strReferralUid = "U";
+    data().nBonusType = 5;
+    BingoMenu* m = openMenu();
+    ASSERT_NE(m->referralBadge, nullptr);
+    EXPECT_FALSE(m->referralBadge->isVisible());
+    javaCallbacks::httpResponse("referralbonus",
+                                R"({"status":"success","bonus":10,"type":5,"perreferral":5,"count":2})");
+    frames(1);
+    EXPECT_TRUE(m->referralBadge->isVisible());
+    EXPECT_EQ(m->referralCountLabel->getString(), "10");
+
+    const int boosters = data().nThunder;
+    tap("referralbonus.png");
+    EXPECT_NE(shown(Match::Text, "You have got Referral Bonus 10 Power ups !"), nullptr);
+    tap("oknormal.png");
+    EXPECT_EQ(data().nThunder, boosters + 10);
+    EXPECT_EQ(data().nReferralBonus, 0);
+    EXPECT_FALSE(m->referralBadge->isVisible());
+    tap("referralbonus.png");
+    EXPECT_EQ(popups<ExitLayer>(m)[0]->nDialogType, ExitLayer::kReferralOffer) << "nothing to credit";
+    tap("nonormal.png");
+    EXPECT_EQ(data().nThunder, boosters + 10);
+
+    // Withdrawn on a later menu: a bonus posted afterwards shows the badge, never the button.
+    director().reset();
+    data().nBonusType = 0;
+    BingoMenu* later = openMenu();
+    javaCallbacks::httpResponse("referralbonus", R"({"status":"success","bonus":5,"type":0})");
+    frames(1);
+    EXPECT_TRUE(later->referralBadge->isVisible());
+    EXPECT_FALSE(later->referralButton->isVisible());
 }
 
 // --- Entering -----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/links.h"
 #include "app/settings.h"
 #include "bonus/fortune_wheel_scene.h"
+#include "bonus/roulette_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -13,9 +14,11 @@
 #include "game/ticket_records.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/bingo_main1.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -52,6 +55,7 @@ void resetMeta() {
     CollectionLayer::listItems.clear();
     CollectionLayer::nLevel = 0;
     ExitLayer::bUnlockHidden = false;
+    GamesLayer::bExitAd = false;
 }
 
 void resetGame() {
@@ -61,7 +65,16 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
-void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
+void resetLive() {
+    BingoMain1::liveGamePG = 1;
+    BingoMain1::nPGListShown = false;
+    BingoMain1::onlinePlayers = 0;
+}
+
+void resetBonus() {
+    FortuneWheelScene::buyDialogShown = false;
+    NewGamescene::bPopupShown = false;
+}
 
 void resetLinks() {
     appLinks() = {};
@@ -72,6 +85,7 @@ void resetLinks() {
     RewardScene::links() = {};
     WaitScene::links() = {};
     gameLinks() = {};
+    BingoMain1::links() = {};
     launch::linkScreens();
 }
 
@@ -83,6 +97,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
+    resetLive();
     resetBonus();
     resetLinks();
 }

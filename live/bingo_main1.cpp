@@ -1,0 +1,345 @@
+#include "live/bingo_main1.h"
+
+#include <algorithm>
+
+#include "app/game_data.h"
+#include "app/game_sound.h"
+#include "app/java_invoke.h"
+#include "app/links.h"
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/notification.h"
+#include "meta/exit_layer.h"
+
+using engine::Ref;
+
+int BingoMain1::liveGamePG = 1;
+bool BingoMain1::nPGListShown = false;
+int BingoMain1::onlinePlayers = 0;
+
+namespace {
+
+constexpr float kBubbleRise = 100;
+constexpr float kEndMessageDelay = 3;
+constexpr float kEndAdDelay = 5;
+constexpr float kMenuOptionDelay = 8;
+constexpr int kXpPerDaub = 5;
+
+gameData& player() { return *gameData::getData(); }
+
+}  // namespace
+
+LiveLinks& BingoMain1::links() {
+    static LiveLinks instance;
+    return instance;
+}
+
+Ref<engine::Scene> BingoMain1::scene() { return wrapInScene(create()); }
+
+BingoMain1::~BingoMain1() {
+    unscheduleAllCallbacks();
+    // Leaving without the leave dialog: the server hears of it, and the client goes without
+    // calling back into a screen that is going.
+    if (webSocket) {
+        webSocket->send(disconnectText(strGameId));
+        webSocket.reset();
+    }
+}
+
+bool BingoMain1::init() {
+    if (!initBase()) return false;
+    gameData& p = player();
+    const float w = layoutWidth;
+    const float h = layoutHeight;
+
+    gameState = kBuilding;
+    pgLayer.reset();
+    bWatchdogArmed = false;
+    bWantPGList = false;
+    nPGListShown = false;
+    p.nGameState = 0;
+
+    calledNumbers.clear();
+    strPlayerId = p.strUuid;
+    strGameId = p.strFriendGameId;
+    nSessionState = 0;
+    bLiveBall = false;
+    bSessionWanted = true;
+    bLiveDraw = true;
+    nPrizesLeft = 0;
+    nCurrentTicket = 0;
+    bAllPrizesWon = false;
+    nBlinkTick = 0;
+
+    if (const auto& chat = links().enterTableChat) chat();
+    ticketDetails::hiddenBonusGame = 0;
+
+    publicGames = std::make_shared<PublicGames>();
+    tickets.clear();
+    blinkingCells.clear();
+
+    addNode(getBackGroundLayer(p.nTheme, false), nullptr);
+    bannerSprite = addGraphics(0, h - 140, "banner.png");
+
+    auto hud = buildHud(18, onlinePlayers);
+    addButton(276, 17, "mainsetting.png", "mainsetting.png", "mainsetting.png", this,
+              &BingoMain1::settingsCallback, hud);
+    pauseButton = addButton(407, 32, "resume_game.png", "resume_game.png", "resume_game.png", this,
+                            &BingoMain1::pauseCallback, hud);
+    setBoosterWidgetsVisible(false);
+    schedule(&BingoMain1::changePattern, 2.0f);
+    addNode(hud, nullptr);
+
+    nPlayerTickets = 1;
+
+    statusLabel = addBMLabel(w / 2 + 200, 160, "Game: Disconnected",
+                             static_cast<float>(fontUnit(0.55)));
+    statusLabel->setColor(engine::Color3B::red());
+
+    playerLayer = PlayerLayer::create();
+    playerLayer->selectTicketScreenLayer(100);
+    playerLayer->setPosition(0, 220);
+    addNode(playerLayer, nullptr);
+
+    buildPrizePanel();
+    gameState = kRunning;
+
+    numbersLeftLabel = addBMLabel(w - 575, 18, "90", static_cast<float>(fontUnit(0.5)));
+    numbersLeftLabel->setColor(engine::Color3B::green());
+
+    auto& centre = engine::NotificationCenter::shared();
+    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
+    centre.addObserver(this, &BingoMain1::reconnectServerCallback, "reconnectserer");
+    centre.addObserver(this, &BingoMain1::gameCommandCallback, "gamecommand");
+
+    bHeardFromServer = false;
+    bPrivateGame = false;
+    bInGame = false;
+    webSocket.reset();
+    nPingInterval = kFirstWatchdogSeconds;
+    schedule(&BingoMain1::checkConnection, static_cast<float>(nPingInterval));
+    p.bNetworkPopup = false;
+    javaInvoke::showAds(1);
+
+    const bool publicTables = liveGamePG == 1;
+    if (publicTables) {
+        setButtonImage(pauseButton, "showtables.png", "showtables.png", "");
+        playPGCallback(nullptr);
+    } else {
+        showPrivateGameOptions(nullptr);
+    }
+
+    bool& logged = publicTables ? p.bGameLive : p.bGameFriend;
+    if (!logged) {
+        logged = true;
+        p.save();
+        javaInvoke::logFirebaseEvent("Game_type", publicTables ? "Live" : "with_Friends");
+    }
+
+    calledPanel = calledNumbersScene::create();
+    calledPanel->getBackGroundLayer({});
+    calledPanel->setPosition(w - 325, 155);
+    addNode(calledPanel, nullptr);
+    return true;
+}
+
+void BingoMain1::buildPrizePanel() {
+    tickets.clear();
+    prizeLayer = PrizeLayer::create();
+    prizeLayer->selectTicketScreenLayer(100);
+    for (int i = 1; i <= nPlayerTickets; ++i) {
+        auto ticket = ticketDetails::createDealtBy(false);
+        ticket->ticketNo = i;
+        for (const auto& entry : prizeLayer->prizeList)
+            if (entry->state == PrizeLayer::kStateOpen) {
+                ticket->prizes[std::to_string(entry->type)] = prizeDetails::create(entry->type);
+                engine::log("prize %d", entry->type);
+            }
+        tickets.push_back(ticket);
+    }
+    otherTickets.clear();
+
+    upButton = addButton<GameScreenBase>(10, 210, "arrowup.png", "arrowup.png", "arrowup.png", this,
+                                         &GameScreenBase::upCallback, menuLayer);
+    downButton = addButton<GameScreenBase>(10, 470, "arrowdown.png", "arrowdown.png",
+                                           "arrowdown.png", this, &GameScreenBase::downCallback,
+                                           menuLayer);
+    upButton->setVisible(false);
+    downButton->setVisible(false);
+    pageTick = addGraphics(20, 350, "tick1.png", menuLayer);
+    pageTick->setVisible(false);
+
+    prizeLayer->setPosition(layoutWidth - 165, 155);
+    addNode(prizeLayer, nullptr);
+    nPrizesLeft = 0;
+    for (const auto& entry : prizeLayer->prizeList)
+        if (entry->state != PrizeLayer::kStateLocked) nPrizesLeft += entry->count;
+    setNumberText(prizesLabel, nPrizesLeft);
+    setNumberText(playersLabel, onlinePlayers);
+}
+
+void BingoMain1::onKeyReleased(int) { openLeaveQuestion(50); }
+
+void BingoMain1::showBubble(const std::string& text, engine::Color3B colour) {
+    showMessageBubble(layoutWidth / 2, layoutHeight / 2, text, static_cast<float>(fontUnit(0.8)),
+                      kBubbleRise)
+        ->setColor(colour);
+}
+
+void BingoMain1::showStatus(const std::string& text, engine::Color3B colour) {
+    if (!statusLabel) return;
+    statusLabel->setString(text);
+    statusLabel->setColor(colour);
+}
+
+// --- Run state and the screen's buttons ---------------------------------------------------------
+
+void BingoMain1::updateGameState(bool playing) {
+    gameData& p = player();
+    if (ballQueue.empty() && bPrivateGame) openOptionsPanel();
+    if (playing) {
+        p.nGameState = 1;
+        showStatus("Game: Playing", engine::Color3B::green());
+    } else {
+        p.nGameState = 2;
+        showStatus("Game: Paused", engine::Color3B::red());
+    }
+    if (liveGamePG == 0 && pauseButton) {
+        const char* face = p.nGameState == 1 ? "pause_game.png" : "resume_game.png";
+        setButtonImage(pauseButton, face, face, "");
+    }
+}
+
+void BingoMain1::openOptionsPanel() {
+    if (bDialogOpen) return;
+    auto panel = ExitLayer::create();
+    panel->getSettingsScreenLayer(this, 1);
+    openPopup(panel);
+    panel->setPositionY(panel->getPositionY() + 50);
+}
+
+void BingoMain1::pauseCallback(engine::Object*) {
+    if (bDialogOpen) return;
+    gameData& p = player();
+    if (!bPrivateGame) {
+        nPGListShown = true;
+        getPGListRequest();
+        return;
+    }
+    if (p.strHostPlId.empty() && p.strHostPlId != p.strUuid) {
+        hostGame(nullptr);
+        return;
+    }
+    if (p.nGameState == 1)
+        p.nGameState = 2;
+    else if (p.nGameState == 2)
+        p.nGameState = 1;
+    p.save();
+    const bool fresh = p.strHostPlId.empty() || strTicketId.empty();
+    engine::NotificationCenter::shared().postNotification("gamecommand",
+                                                          std::string(fresh ? "restart" : "start"));
+}
+
+void BingoMain1::hostGame(engine::Object*) {
+    StartNewGame(player().nGameState, 1);
+    if (bPrivateGame) openOptionsPanel();
+}
+
+void BingoMain1::newBingoGame(int kind) {
+    gameData& p = player();
+    if (p.strHostPlId.empty() || strTicketId.empty()) {
+        newTicketRequest();
+        return;
+    }
+    gameState = kRunning;
+    p.bNewGame = true;
+    p.save();
+    auto notice = ExitLayer::create();
+    notice->getNewGameLayer(this, kind);
+    openPopup(notice);
+    notice->setScale(0.85f);
+    notice->setPosition(notice->getPosition() + engine::Vec2(100, 50));
+}
+
+void BingoMain1::startNewGame() { newTicketRequest(); }
+
+void BingoMain1::settingsCallback(engine::Object*) {
+    if (bDialogOpen) return;
+    gameSound::playEffect("click");
+    javaInvoke::showAds(0);
+    const auto& settings = links().settingsScene;
+    if (!isLinked(settings, "BingoMain1", "live-game settings")) return;
+    if (auto next = settings(0, bPrivateGame)) engine::Director::shared().pushScene(next);
+}
+
+void BingoMain1::homeCallback(engine::Object*) { openLeaveQuestion(100); }
+
+// --- Called numbers -----------------------------------------------------------------------------
+
+void BingoMain1::drawBall(int number) {
+    ballDetails* ball = ballOf(number);
+    if (!ball || std::find(ballQueue.begin(), ballQueue.end(), Ref<ballDetails>(ball)) ==
+                     ballQueue.end())
+        return;
+    moveToDrawn(ball);
+    if (ballQueue.empty()) endGame(bLiveBall);
+    engine::NotificationCenter::shared().postNotification(calledNumbersScene::kCalledNotification,
+                                                          std::to_string(number));
+    showBallInStrip(ball);
+    if (bLiveDraw) sayNumber(ball);
+}
+
+void BingoMain1::initBalls() {
+    for (const auto& ball : allBalls) ball->bDrawn = 0;
+    calledNumbers.clear();
+    drawnBalls.clear();
+    ballQueue.assign(allBalls.begin(), allBalls.end());
+    for (auto& [key, slot] : ballSlots) {
+        for (engine::Node* n : {static_cast<engine::Node*>(slot->ballSprite.get()),
+                                slot->captionLabel.get(), slot->numberLabel.get()})
+            if (n) n->setVisible(false);
+        slot->ball.reset();
+        slot->bShown = 0;
+    }
+    nPrizesLeft = 0;
+    setNumberText(prizesLabel, 0);
+    setNumberText(numbersLeftLabel, 90);
+}
+
+// --- The end of a game --------------------------------------------------------------------------
+
+void BingoMain1::endGame(bool credit) {
+    if (!bEndShown) {
+        bEndShown = true;
+        scheduleOnce(&BingoMain1::showDelayedGameEndMsg, kEndMessageDelay);
+    }
+    if (credit && !bGameCredited) {
+        bGameCredited = true;
+        collectGameAchievements();
+        scheduleOnce(&BingoMain1::showAdswithDelay, kEndAdDelay);
+    }
+}
+
+void BingoMain1::showDelayedGameEndMsg(float) {
+    gameSound::playEffect("over");
+    showMessageBubble(layoutWidth / 2, layoutHeight / 2,
+                      bAllPrizesWon ? "No more Prizes, Game over!"
+                                    : "No more balls to draw, Game over!",
+                      static_cast<float>(fontUnit(1)), kBubbleRise);
+    scheduleOnce(&BingoMain1::showDelayedMenuOption, kMenuOptionDelay);
+}
+
+void BingoMain1::showDelayedMenuOption(float) {
+    if (bPrivateGame) openOptionsPanel();
+}
+
+void BingoMain1::showAdswithDelay(float) { javaInvoke::showAd(1); }
+
+void BingoMain1::collectGameAchievements() {
+    nCorrectDaubs = countCorrectDaubs();
+    gameData& p = player();
+    p.nLevelXp += kXpPerDaub * nCorrectDaubs;
+    p.nDaubTotal += nCorrectDaubs;
+    p.nXpTotal += kXpPerDaub * nCorrectDaubs;
+    p.save();
+}

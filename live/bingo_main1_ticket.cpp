@@ -1,0 +1,330 @@
+// The live ticket, ticket 0: its rows from the server (or, returning to a private game, from the
+// enciphered store), its layer, daubs and claims, and the prize list that the server keeps.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/game_data.h"
+#include "app/game_sound.h"
+#include "app/network_error_layer.h"
+#include "engine/log.h"
+#include "live/bingo_main1.h"
+#include "live/server_json.h"
+
+using engine::Ref;
+using rapidjson::Value;
+
+namespace {
+
+constexpr float kBubbleRise = 100;
+constexpr int kRows = 3;
+constexpr int kColumns = 9;
+
+gameData& player() { return *gameData::getData(); }
+
+std::string rowKey(int row) { return "r" + std::to_string(row + 1); }
+
+std::string intList(const char* name, const std::vector<int>& values) {
+    std::string out = std::string("{\"") + name + "\":[";
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + std::to_string(values[i]);
+    return out + "]}";
+}
+
+// The integers of the member `name` of stored JSON text (0 for an element that is not one).
+std::vector<int> storedList(const std::string& text, const char* name) {
+    std::vector<int> out;
+    if (text.empty()) return out;
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    if (doc.HasParseError()) return out;
+    if (const Value* list = live_json::array(doc, name))
+        for (const Value& v : list->GetArray()) out.push_back(v.IsInt() ? v.GetInt() : 0);
+    return out;
+}
+
+GameScreenBase::TicketGeometry liveGeometry() {
+    GameScreenBase::TicketGeometry g;
+    g.shift = 30;
+    g.call = {-122, 385};
+    g.callScale = 1;
+    g.firstClaim = {168, 380};
+    g.claimStep = 157;
+    g.claimRowStep = 60;
+    g.claimScale = 1;
+    return g;
+}
+
+// The claim button of a kind on the live ticket, by its prize slot.
+engine::MenuItemSprite* claimButtonOf(ticketDetails* ticket, int kind) {
+    if (!ticket) return nullptr;
+    for (const auto& slot : ticket->prizeSlots) {
+        engine::log("call type %d, code= %d", slot->type, kind);
+        if (slot->type != kind) continue;
+        const auto at = static_cast<size_t>(slot->index) + 1;
+        return at < ticket->buttons.size() ? ticket->buttons[at].get() : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool BingoMain1::isNumberCalled(int number) const {
+    const std::string text = std::to_string(number);
+    return std::find(calledNumbers.begin(), calledNumbers.end(), text) != calledNumbers.end();
+}
+
+// --- The ticket ---------------------------------------------------------------------------------
+
+void BingoMain1::initTicketCell(int row, int column, int value) {
+    if (tickets.empty()) return;
+    cell* c = tickets[0]->cellAt(row, column);
+    if (!c) return;
+    if (value < 0 || value > 90) {
+        engine::log("ticket cell %d,%d: %d is no number of the game", row, column, value);
+        value = 0;
+    }
+    c->bMarked = false;
+    c->bFree = value == 0;
+    c->number = value;
+}
+
+void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) {
+    if (tickets.empty()) return;
+    ticketDetails* ticket = tickets[0].get();
+    gameData& p = player();
+    if (newTicket) {
+        // A new ticket is a new game: its end and its coins are still to come.
+        bEndShown = false;
+        bGameCredited = false;
+        creditedKinds.clear();
+    }
+    if (calledPanel) calledPanel->resetList();
+    initBalls();
+    updateGameState(playing);
+
+    if (!bPrivateGame || newTicket) {
+        const Value* rows = live_json::array(message, "ticket");
+        for (int r = 0; rows && r < kRows && r < static_cast<int>(rows->Size()); ++r) {
+            const Value* cells = live_json::array((*rows)[static_cast<rapidjson::SizeType>(r)],
+                                                  rowKey(r).c_str());
+            std::vector<int> stored;
+            for (int c = 0; cells && c < kColumns && c < static_cast<int>(cells->Size()); ++c) {
+                initTicketCell(r, c,
+                               live_json::number(
+                                   live_json::text((*cells)[static_cast<rapidjson::SizeType>(c)])));
+                stored.push_back(ticket->cellAt(r, c)->number);
+            }
+            if (bPrivateGame) p.setEncodedString(rowKey(r), intList(rowKey(r).c_str(), stored));
+        }
+    } else {
+        for (int r = 0; r < kRows; ++r) {
+            const std::vector<int> values =
+                storedList(p.getEncodedString(rowKey(r)), rowKey(r).c_str());
+            for (int c = 0; c < kColumns && c < static_cast<int>(values.size()); ++c)
+                initTicketCell(r, c, values[static_cast<size_t>(c)]);
+        }
+    }
+    ticket->numbers.clear();
+    for (const auto& row : ticket->rows)
+        for (const auto& c : row) ticket->numbers[engine::intKey(c->number)] = c;
+
+    if (auto* old = refTicketLayer.get()) old->removeFromParentAndCleanup(true);
+    refTicketLayer.reset();
+    resetPrizeList();
+    auto layer = getTicketLayer(0, 135, 170);
+    scaleAboutContentCentre(layer, 0.94f, 0.97f);
+    addNode(layer, menuLayer);
+    refTicketLayer = layer;
+    ticket->bButtonsHidden = true;
+
+    if (!bPrivateGame) return;
+    if (newTicket) {
+        p.setEncodedString("nt", intList("nt", {}));
+    } else {
+        for (int n : storedList(p.getEncodedString("nt"), "nt")) markCellAsTapped(n);
+    }
+}
+
+Ref<GraphicsBase> BingoMain1::getTicketLayer(int index, float x, float y) {
+    return buildTicketLayer(index, x, y, liveGeometry());
+}
+
+void BingoMain1::resetPrizeList() {
+    if (!prizeLayer) return;
+    prizeLayer->prizeList.clear();
+    for (const PrizeLayer::DefaultPrize& d : PrizeLayer::defaults())
+        prizeLayer->prizeList.push_back(
+            callItem::createForKind(d.type, d.count, d.amount, PrizeLayer::kStateOpen));
+}
+
+// --- Daubs --------------------------------------------------------------------------------------
+
+void BingoMain1::markCellAsTapped(int number) {
+    if (tickets.empty()) return;
+    for (const auto& row : tickets[0]->rows)
+        for (const auto& c : row) {
+            if (c->bFree || c->number != number) continue;
+            auto* button = c->button.get();
+            c->bMarked = !c->bMarked;
+            if (button) button->setTag(c->bMarked ? 1 : 0);
+            showCellFace(c);
+        }
+}
+
+void BingoMain1::numTapped(int number, bool daubed) {
+    if (!bPrivateGame) return;
+    gameData& p = player();
+    std::vector<int> list = storedList(p.getEncodedString("nt"), "nt");
+    auto at = std::find(list.begin(), list.end(), number);
+    if (daubed && at == list.end()) list.push_back(number);
+    if (!daubed && at != list.end()) list.erase(at);
+    p.setEncodedString("nt", intList("nt", list));
+}
+
+void BingoMain1::cellTapCallback(engine::Object* sender) {
+    if (!webSocket) {
+        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server is not connected!",
+                          static_cast<float>(fontUnit(1.1)), kBubbleRise);
+        return;
+    }
+    auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
+    cell* c = button ? dynamic_cast<cell*>(button->getUserObject()) : nullptr;
+    if (!c || c->bFree || bDialogOpen) return;
+    gameSound::playEffect("click1");
+    if (button->getTag() == 1) {
+        button->unselected();
+        button->setTag(0);
+        c->bMarked = false;
+        numTapped(c->number, false);
+        return;
+    }
+    button->selected();
+    button->setTag(1);
+    c->bMarked = true;
+    numTapped(c->number, true);
+    showDaubReward(c, "xp5.png");
+}
+
+// --- Claims -------------------------------------------------------------------------------------
+
+void BingoMain1::hideShowButtons(ticketDetails* ticket) {
+    if (!ticket) return;
+    const bool show = ticket->bButtonsHidden;
+    ticket->bButtonsHidden = !show;
+    showCallFace(ticket, show);
+    for (size_t i = 1; i < ticket->buttons.size(); ++i) ticket->buttons[i]->setVisible(false);
+    if (!show || !prizeLayer) return;
+    for (const auto& entry : prizeLayer->prizeList) {
+        if (entry->count < 0) continue;
+        if (auto* button = claimButtonOf(ticket, entry->type)) {
+            button->setVisible(true);
+            button->setEnabled(entry->count >= 1 && entry->state == PrizeLayer::kStateOpen);
+        }
+    }
+}
+
+void BingoMain1::bingCallback(engine::Object* sender) {
+    auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
+    if (!button || bDialogOpen || !blinkingCells.empty()) return;
+    if (!player().bNetworkUp) {
+        openNetworkError();
+        return;
+    }
+    const int tag = button->getTag();
+    ticketDetails* ticket = ticketOfTag(tag);
+    if (!ticket) return;
+    const int index = tag / kTagsPerTicket;
+    const int kind = tag % kTagsPerTicket;
+    auto record = ticket->prizes.find(std::to_string(kind));
+    if (record != ticket->prizes.end()) record->second->status = 1;
+    readDaubsFromButtons(ticket);
+
+    if (isValidBingo(ticket, kind)) {
+        button->setEnabled(false);
+        if (const PrizeKind* k = callItem::kind(kind)) BingoClaim(k->serverCode);
+    } else {
+        ticket->bClosed = true;
+        if (record != ticket->prizes.end()) record->second->status = 3;
+        gameSound::playEffect("nobingo");
+        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "INVALID CALL!",
+                          static_cast<float>(fontUnit(0.8)), kBubbleRise);
+    }
+    animateCells(kind, index);
+}
+
+// --- The prize list -----------------------------------------------------------------------------
+
+void BingoMain1::setPrize(const std::string& code, const std::string& count, const std::string&,
+                          const std::string& amount) {
+    const int n = live_json::number(count);
+    const PrizeKind* k = callItem::kindByServerCode(code);
+    if (n < 0 || !k || !prizeLayer) return;
+    prizeLayer->prizeList.push_back(callItem::createForKind(
+        k->id, n, std::max(0, live_json::number(amount)), PrizeLayer::kStateOpen));
+}
+
+void BingoMain1::updatePrizeLayer(const Value& message) {
+    if (!prizeLayer) return;
+    prizeLayer->prizeList.clear();
+    if (const Value* bingo = live_json::array(message, "bingo"))
+        for (const Value& entry : bingo->GetArray()) {
+            const std::string name = live_json::text(entry, "name");
+            const std::string id = live_json::text(entry, "id");
+            const std::string count = live_json::text(entry, "count", "0");
+            const std::string amount = live_json::text(entry, "amount", "0");
+            engine::log("name: %s %s %s", name.c_str(), id.c_str(), count.c_str());
+            setPrize(id, count, name, amount);
+            nPrizesLeft += std::max(0, live_json::number(count));
+        }
+    setNumberText(prizesLabel, nPrizesLeft);
+    const Value* got = live_json::array(message, "bingogot");
+    engine::log("bingo got %d", got ? static_cast<int>(got->Size()) : 0);
+    if (got)
+        for (const Value& entry : got->GetArray())
+            updateBingoStatus(live_json::text(entry, "claim_id"),
+                              static_cast<int>(live_json::count(entry, "flag", -1)));
+    prizeLayer->reloadTable();
+}
+
+void BingoMain1::updatePrizeNumbers(const Value& message) {
+    if (!prizeLayer) return;
+    if (const Value* bingo = live_json::array(message, "bingo"))
+        for (const Value& entry : bingo->GetArray()) {
+            const std::string id = live_json::text(entry, "id");
+            const PrizeKind* k = callItem::kindByServerCode(id);
+            if (!k) continue;
+            const int count = live_json::number(live_json::text(entry, "count", "0"));
+            const int amount = std::max(0, live_json::number(live_json::text(entry, "amount", "0")));
+            for (const auto& item : prizeLayer->prizeList) {
+                if (item->type != k->id) continue;
+                item->count = count;
+                item->amount = amount;
+                if (count == 0) updateBingoStatus(id, PrizeLayer::kStateLocked);
+            }
+        }
+    prizeLayer->reloadTable();
+}
+
+callItem* BingoMain1::prizeEntryOfCode(const std::string& code) const {
+    const PrizeKind* k = callItem::kindByServerCode(code);
+    if (!k || !prizeLayer) return nullptr;
+    for (const auto& item : prizeLayer->prizeList)
+        if (item->type == k->id) return item.get();
+    return nullptr;
+}
+
+int BingoMain1::updateBingoStatus(const std::string& code, int status) {
+    callItem* entry = prizeEntryOfCode(code);
+    if (!entry) {
+        if (prizeLayer) prizeLayer->reloadTable();
+        return 0;
+    }
+    if (status == PrizeLayer::kStateWon || status == PrizeLayer::kStateLost)
+        entry->state = status;
+    else if (status != PrizeLayer::kStateLocked)
+        entry->state = 3;
+    if (!tickets.empty())
+        if (auto* button = claimButtonOf(tickets[0].get(), entry->type)) button->setEnabled(false);
+    prizeLayer->reloadTable();
+    return entry->amount;
+}

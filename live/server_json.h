@@ -1,0 +1,56 @@
+#pragma once
+// Reading the game server's messages: every member has a type, and a member that is missing,
+// null or of another type takes its default. Numbers of the game travel as decimal texts.
+
+#include <charconv>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "engine/json_members.h"
+
+namespace live_json {
+
+using engine::json::memberOf;
+
+// A JSON string, else the fallback.
+inline std::string text(const rapidjson::Value& object, const char* name,
+                        const std::string& fallback = {}) {
+    return engine::json::textOf(object, name, fallback);
+}
+
+// True only for the JSON value true.
+inline bool flag(const rapidjson::Value& object, const char* name) {
+    return engine::json::boolOf(object, name, false);
+}
+
+// A JSON integer, else the fallback.
+inline long long count(const rapidjson::Value& object, const char* name, long long fallback) {
+    return engine::json::intOf(object, name, fallback);
+}
+
+// The member as an array or an object, or null.
+inline const rapidjson::Value* array(const rapidjson::Value& object, const char* name) {
+    const rapidjson::Value* v = memberOf(object, name);
+    return v && v->IsArray() ? v : nullptr;
+}
+inline const rapidjson::Value* object(const rapidjson::Value& parent, const char* name) {
+    const rapidjson::Value* v = memberOf(parent, name);
+    return v && v->IsObject() ? v : nullptr;
+}
+
+// A decimal text as an integer; anything that is not wholly a number (or does not fit) is 0.
+inline int number(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && at == end ? value : 0;
+}
+
+// An element of an array as a text, "" for any other type.
+inline std::string text(const rapidjson::Value& element) {
+    return element.IsString() ? std::string(element.GetString(), element.GetStringLength())
+                              : std::string();
+}
+
+}  // namespace live_json
