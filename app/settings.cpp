@@ -17,6 +17,7 @@ struct Member {
 
 const Member kMembers[] = {
     {"gameServerHost", &AppSettings::gameServerHost},
+    {"gameServerPort", &AppSettings::gameServerPort},
     {"gameServerAccessKey", &AppSettings::gameServerAccessKey},
     {"supportId", &AppSettings::supportId},
     {"packageId", &AppSettings::packageId},
@@ -81,4 +82,6 @@ AppSettings& AppSettings::loadAtLaunch() {
     return s;
 }
 
-std::string AppSettings::serverUrl() const { return "wss://" + gameServerHost + ":9005"; }
+std::string AppSettings::serverUrl() const {
+    return "wss://" + gameServerHost + ":" + gameServerPort;
+}
