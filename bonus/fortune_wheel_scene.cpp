@@ -41,8 +41,6 @@ constexpr float kPulseScale = 1.5f;
 constexpr float kButtonScale = 1.4f;
 }  // namespace
 
-FortuneWheelScene::~FortuneWheelScene() { stopObserving(); }
-
 FortuneWheelScene* FortuneWheelScene::getPopupLayer() {
     const auto w = static_cast<float>(nWidth);
     const auto h = static_cast<float>(nHeight);
@@ -93,34 +91,10 @@ FortuneWheelScene* FortuneWheelScene::getPopupLayer() {
     videoLabel->setVisible(video);
     videoButton->setVisible(video);
     updateSpinText(kNewSpin[0], kNewSpin[1], kNewSpin[2]);
-    bBuilt = true;
-    if (isRunning()) observe();
+    using Self = FortuneWheelScene;
+    observeWhileShown({{"updateinventory", engine::weakCall(this, &Self::updateSpinCallback)},
+                       {"earnedReward_wheel", engine::weakCall(this, &Self::updateInventory)}});
     return this;
-}
-
-// --- Observers: while the popup is on the screen ------------------------------------------------
-
-void FortuneWheelScene::onEnter() {
-    GraphicsBase::onEnter();
-    if (bBuilt) observe();
-}
-
-void FortuneWheelScene::onExit() {
-    stopObserving();
-    GraphicsBase::onExit();
-}
-
-void FortuneWheelScene::observe() {
-    auto& centre = engine::NotificationCenter::shared();
-    if (centre.isObserving(this, "updateinventory")) return;
-    centre.addObserver(this, &FortuneWheelScene::updateSpinCallback, "updateinventory");
-    centre.addObserver(this, &FortuneWheelScene::updateInventory, "earnedReward_wheel");
-}
-
-void FortuneWheelScene::stopObserving() {
-    auto& centre = engine::NotificationCenter::shared();
-    centre.removeObserver(this, "updateinventory");
-    centre.removeObserver(this, "earnedReward_wheel");
 }
 
 // --- Spinning -----------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/graphics_base.h"
+#include "bonus/bonus_popup.h"
 #include "engine/containers.h"
 
 // One segment's prize. kind: 1 coins, 2 a ticket, 3 a key, 0 nothing, -1 special (a star or a
@@ -32,7 +32,7 @@ public:
     int kind = EMPTY;
 };
 
-class FortuneWheelScene : public GraphicsBase {
+class FortuneWheelScene : public BonusPopup {
 public:
     static constexpr int kSegments = 16;
     static constexpr float kSegmentDegrees = 22.5f;
@@ -53,7 +53,6 @@ public:
 
     static engine::Ref<FortuneWheelScene> create() { return engine::create<FortuneWheelScene>(); }
     bool init() override { return initBase(); }
-    ~FortuneWheelScene() override;
 
     // Builds the content; the opener then shows the popup over itself, zoomed.
     FortuneWheelScene* getPopupLayer();
@@ -75,9 +74,6 @@ public:
     // The spins a rewarded video grants: "RewardSpin", kept within 0 and kMaxVideoSpins.
     static int videoSpins();
 
-    void onEnter() override;
-    void onExit() override;
-
     std::string strPrefix = "bonus/wheel/";
     engine::Array<wheelItem> items;
     engine::Ref<engine::MenuItemImage> spinButton;
@@ -94,10 +90,7 @@ public:
 
 private:
     std::string picture(const char* name) const { return strPrefix + name; }
-    void observe();
-    void stopObserving();
     void showStars(int lit);
     void pulseWin(const std::string& text);
     void starWon();
-    bool bBuilt = false;
 };

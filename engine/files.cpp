@@ -16,11 +16,18 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return {};
     std::error_code ec;
     if (name.front() == '/') return fs::is_regular_file(name, ec) ? name : std::string();
+    auto underRoot = [this](const std::string& dir) {
+        return root_.empty() ? fs::path(dir.empty() ? "." : dir) : fs::path(root_) / dir;
+    };
+    bool rootSearched = false;
     for (const auto& dir : paths_) {
-        fs::path base = (!dir.empty() && dir.front() == '/') ? fs::path(dir)
-                        : root_.empty()                      ? fs::path(dir.empty() ? "." : dir)
-                                                             : fs::path(root_) / dir;
-        fs::path candidate = base / name;
+        const bool absolute = !dir.empty() && dir.front() == '/';
+        rootSearched = rootSearched || dir.empty();
+        fs::path candidate = (absolute ? fs::path(dir) : underRoot(dir)) / name;
+        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    }
+    if (!rootSearched) {
+        fs::path candidate = underRoot("") / name;
         if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
     }
     return {};

@@ -4,6 +4,9 @@
 // Names are looked up in the search paths in order, the first match winning. A relative search
 // path (and the empty one) is taken under the asset root (the `--assets` folder; the working
 // folder by default); an absolute one is used as it is. Absolute file names are used as they are.
+// The asset root itself is searched last when no search path names it: the game names its
+// assets from there ("gui/chekbox.png", "config/nuvora.default.json"), whatever folder the Java
+// side puts first.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +20,8 @@ public:
 
     void setAssetRoot(const std::string& dir) { root_ = dir; }
     const std::string& assetRoot() const { return root_; }
-    // Replaces the list exactly (an empty entry is allowed and means the asset root).
+    // Replaces the list exactly (an empty entry is allowed and means the asset root, which is
+    // otherwise searched after the list).
     void setSearchPaths(const std::vector<std::string>& paths) { paths_ = paths; }
     const std::vector<std::string>& getSearchPaths() const { return paths_; }
 

@@ -9,6 +9,7 @@ void linkScreens() {
     linkGame();
     linkLive();
     linkBonus();
+    linkRoulette();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

@@ -2,7 +2,9 @@
 // screen opens them.
 
 #include "bonus/fortune_wheel_scene.h"
+#include "bonus/scratch_card_scene.h"
 #include "launch/subsystem_links.h"
+#include "meta/bingo_menu.h"
 #include "meta/reward_scene.h"
 
 namespace launch {
@@ -13,9 +15,19 @@ engine::Ref<GraphicsBase> bonusGamePopup(int game) {
         wheel->getPopupLayer();
         return wheel;
     }
+    if (game == RewardScene::kScratchCard) {
+        auto card = ScratchCardScene::create();
+        card->getPopupLayer();
+        return card;
+    }
     return nullptr;
 }
 
-void linkBonus() { RewardScene::links().bonusGame = &bonusGamePopup; }
+void linkBonus() {
+    RewardScene::links().bonusGame = &bonusGamePopup;
+    MenuLinks& menu = BingoMenu::links();
+    menu.fortuneWheelPopup = [] { return bonusGamePopup(RewardScene::kFortuneWheel); };
+    menu.scratchCardPopup = [] { return bonusGamePopup(RewardScene::kScratchCard); };
+}
 
 }  // namespace launch

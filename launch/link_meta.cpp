@@ -1,12 +1,14 @@
 // The ways into the menu, the theme chooser and the meta-game's popups.
 
 #include "app/links.h"
+#include "engine/director.h"
 #include "game/countdown_scene.h"
 #include "launch/subsystem_links.h"
 #include "meta/achievement_layer.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/gems_buy_layer.h"
 #include "meta/help_scene.h"
 #include "meta/key_buy_layer.h"
@@ -40,6 +42,14 @@ void linkMeta() {
     MenuLinks& menu = BingoMenu::links();
     menu.exchangePopup = &exchangePopup;
     menu.keyExchangePopup = [] { return keyShop(0); };
+    menu.moreGamesScene = [] {
+        GamesLayer::bExitAd = false;
+        return GamesLayer::scene();
+    };
+    ThemeScene::links().pushExitOffer = [] {
+        GamesLayer::bExitAd = true;
+        if (auto offer = GamesLayer::scene()) engine::Director::shared().pushScene(offer);
+    };
     menu.settingsPopup = []() -> engine::Ref<GraphicsBase> {
         auto popup = SettingsScene::create();
         if (popup) popup->getBackGroundLayer();

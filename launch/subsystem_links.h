@@ -12,6 +12,7 @@ void linkMeta();
 void linkGame();
 void linkLive();
 void linkBonus();
+void linkRoulette();
 
 // A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
 // ticketDetails::hiddenBonusGame names them); null for any other game.

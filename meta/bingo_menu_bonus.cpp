@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/text_format.h"
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -111,10 +111,9 @@ void BingoMenu::bonusTimer(float) {
         return;
     }
     const int s = nBonusSeconds;
-    char text[96];
-    std::snprintf(text, sizeof text, "+%d in %d:%d:%d", nDailyBonus, s / 3600, s % 3600 / 60,
-                  s % 3600 % 60);
-    if (bonusCountdownLabel) bonusCountdownLabel->setString(text);
+    if (bonusCountdownLabel)
+        bonusCountdownLabel->setString(textFormat("+%d in %d:%d:%d", nDailyBonus, s / 3600,
+                                                  s % 3600 / 60, s % 3600 % 60));
 }
 
 // --- Bonus-game icon and the free-video button --------------------------------------------------
@@ -199,11 +198,10 @@ void BingoMenu::videoAdCallback(Object*) {
     if (bDialogOpen || !videoButton) return;
     // One request at a time: a tap while the last one waits asks for no second video.
     if (isScheduled(&BingoMenu::launchVideoAdCallback)) return;
-    char text[64];
-    std::snprintf(text, sizeof text,
-                  data->nRewardType != 0 ? "+%d Gem, watch video ad" : "+%d Coins, watch video ad",
-                  data->nRewardCoins);
-    showBubble(text, 0.9);
+    showBubble(textFormat(data->nRewardType != 0 ? "+%d Gem, watch video ad"
+                                                 : "+%d Coins, watch video ad",
+                          data->nRewardCoins),
+               0.9);
     scheduleOnce(&BingoMenu::launchVideoAdCallback, kVideoDelay);
 }
 
@@ -218,10 +216,7 @@ void BingoMenu::assignInAppAdIncentive(Object* payload) {
     const bool gems = data->nRewardType != 0;
     (gems ? data->nGems : data->nCoin) += amount;
     data->save();
-    char text[64];
-    std::snprintf(text, sizeof text, gems ? "+%d Reward Gem added!" : "+%d Reward Coins added!",
-                  amount);
-    showBubble(text, 0.9);
+    showBubble(textFormat(gems ? "+%d Reward Gem added!" : "+%d Reward Coins added!", amount), 0.9);
     updateInventory();
     if (videoButton && javaInvoke::isVideoAdAvailable()) videoButton->setVisible(true);
 }

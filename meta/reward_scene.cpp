@@ -194,6 +194,7 @@ void RewardScene::playBonusGames(engine::Object*) {
     }
     rewards.nGames = 0;
     if (zoomTo == 0) return;
+    data->save();  // the games found are the player's even if the app is killed in them
     Ref<GraphicsBase> popup = links().bonusGame ? links().bonusGame(game) : nullptr;
     if (popup)
         openPopupZoomed(popup, zoomTo);

@@ -20,18 +20,6 @@ using engine::Vec2;
 
 namespace {
 
-// Stands in for the screens that are not built yet: a plain screen named after its class.
-class StandInScreen : public GraphicsBase {
-public:
-    bool init() override { return initBase(); }
-};
-
-Ref<engine::Scene> standInScene(const char* name) {
-    auto layer = engine::create<StandInScreen>();
-    if (layer) layer->setName(name);
-    return GraphicsBase::wrapInScene(layer.get());
-}
-
 Ref<engine::Sprite> cardPicture(engine::Node* card, const std::string& file, Vec2 at, int z,
                                 float scale = 1) {
     auto sprite = engine::Sprite::create(file);
@@ -55,10 +43,6 @@ const char* const ThemeScene::kThemePictures[kThemes] = {
 
 gameData* ThemeScene::data = nullptr;
 bool ThemeScene::isFirst = true;
-
-void ThemeLinks::pushStandInExitOffer() {
-    engine::Director::shared().pushScene(standInScene("GamesLayer"));
-}
 
 ThemeLinks& ThemeScene::links() {
     static ThemeLinks instance;
@@ -134,7 +118,8 @@ void ThemeScene::startMusic() {
 void ThemeScene::onKeyReleased(int code) {
     if (code != engine::keys::kBack || bDialogOpen) return;
     if (gameData::bAdSupported) {
-        if (const auto& offer = links().pushExitOffer) offer();
+        if (const auto& offer = links().pushExitOffer; isLinked(offer, "ThemeScene", "exit offer"))
+            offer();
     } else if (gameData::DownloadMarket == 4) {
         javaInvoke::showExitAd();
     } else {

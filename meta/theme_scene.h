@@ -17,10 +17,8 @@ struct ThemeLinks {
     // The main menu's scene (BingoMenu::scene).
     std::function<engine::Ref<engine::Scene>()> menuScene;
     // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd := true, then
-    // GamesLayer::scene() pushed); until that screen is built, a plain screen named "GamesLayer".
-    std::function<void()> pushExitOffer = pushStandInExitOffer;
-
-    static void pushStandInExitOffer();
+    // GamesLayer::scene() pushed).
+    std::function<void()> pushExitOffer;
 };
 
 class ThemeScene : public GraphicsBase,

@@ -144,4 +144,12 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& in
     return r;
 }
 
+void withJvmSanitizers(std::map<std::string, std::string>& env, bool makesJvm) {
+    env.emplace("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1");
+    if (makesJvm)
+        env.emplace("LSAN_OPTIONS", "use_tls=0:suppressions=" NUVORA_SOURCE_DIR
+                                    "/tests/driver/java_side_lsan.supp");
+    env.emplace("TSAN_OPTIONS", "suppressions=" NUVORA_SOURCE_DIR "/tests/jni/tsan.supp");
+}
+
 }  // namespace driver_test

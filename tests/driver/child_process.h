@@ -47,6 +47,12 @@ struct RunResult {
     std::string out, err;
 };
 
+// The sanitizers' settings for a program that makes a JVM (`makesJvm`) or may: the JVM handles
+// its own SIGSEGV, and its allocations are not the program's. LeakSanitizer cannot scan the
+// thread-local storage once a JVM opened with dlopen runs; a run that makes none is checked in
+// full. Entries already in `env` stay.
+void withJvmSanitizers(std::map<std::string, std::string>& env, bool makesJvm = true);
+
 // Runs the program to its end with `input` on its standard input.
 RunResult runProgram(const std::vector<std::string>& args, const std::string& input,
                      const std::string& cwd, const std::map<std::string, std::string>& env = {});

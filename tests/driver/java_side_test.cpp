@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using driver_test::RunResult;
 using driver_test::runProgram;
+using driver_test::withJvmSanitizers;
 using Fields = std::map<std::string, std::string>;
 
 // A 1 x 1 picture, for the promotion tiles.
@@ -28,17 +29,6 @@ const unsigned char kPng[] = {
     0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00,
     0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49,
     0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-
-// A JVM under the sanitizers: it handles its own SIGSEGV, and its allocations are not the
-// program's. LeakSanitizer cannot scan the thread-local storage once a JVM opened with dlopen
-// runs (see the suppression file); a run that makes none is checked in full.
-void withJvmSanitizers(std::map<std::string, std::string>& env, bool makesJvm = true) {
-    env.emplace("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1");
-    if (makesJvm)
-        env.emplace("LSAN_OPTIONS", "use_tls=0:suppressions=" NUVORA_SOURCE_DIR
-                                    "/tests/driver/java_side_lsan.supp");
-    env.emplace("TSAN_OPTIONS", "suppressions=" NUVORA_SOURCE_DIR "/tests/jni/tsan.supp");
-}
 
 class JavaSideProgram : public ::testing::Test {
 protected:

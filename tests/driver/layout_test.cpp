@@ -21,6 +21,7 @@
 #include "app/game_data.h"
 #include "app/graphics_base.h"
 #include "app/network_error_layer.h"
+#include "bonus/roulette_scene.h"
 #include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/store.h"
@@ -34,6 +35,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
@@ -64,6 +66,7 @@ struct Target {
     Rect box;
     const Node* group = nullptr;  // the screen or the popup it belongs to
     const Node* table = nullptr;  // a cell's table
+    const Node* node = nullptr;
 };
 
 Rect intersection(const Rect& a, const Rect& b) {
@@ -110,12 +113,21 @@ std::vector<Target> touchTargets() {
         what << (item ? "button " + n->pictureName() : "cell " + std::to_string(cell->getIndex()))
              << " of " << ownerName(n) << " at (" << box.minX() << ", " << box.minY() << ", "
              << box.size.width << " x " << box.size.height << ")";
-        out.push_back({what.str(), item ? n->pictureName() : "", box, groupOf(n), cell ? table : nullptr});
+        out.push_back({what.str(), item ? n->pictureName() : "", box, groupOf(n), cell ? table : nullptr, n});
     }
     return out;
 }
 
+bool inside(const Node* n, const Node* container) {
+    for (const Node* p = n ? n->getParent() : nullptr; p; p = p->getParent())
+        if (p == container) return true;
+    return false;
+}
+
 bool meantToOverlap(const Target& a, const Target& b) {
+    // A button on a cell (a page of icons) takes the taps on it before its table does: touches
+    // go to the topmost target first, so the two never act on one tap.
+    if ((a.table && inside(b.node, a.node)) || (b.table && inside(a.node, b.node))) return true;
     for (const Allowed& p : kMeantToOverlap)
         if ((a.picture == p.a && b.picture == p.b) || (a.picture == p.b && b.picture == p.a)) return true;
     // Two tables' frames are placed by the layout itself: the game's called numbers reach into
@@ -283,6 +295,22 @@ const ScreenCase kScreens[] = {
          Layout::tapImage("setting_icon.png");
          Layout::tapImage("resetgame1.png");
      }, "BingoMenu"},
+    {"MoreGames", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("logomoregame.png");
+     }, "GamesLayer"},
+    {"ExitOffer", [] {
+         Layout::show(ThemeScene::scene());
+         engine::Director::shared().keyReleased(engine::keys::kBack);
+         Layout::settle();
+     }, "GamesLayer"},
+    {"MoreGamesLastPage", [] {
+         Layout::show(BingoMenu::scene());
+         Layout::tapImage("logomoregame.png");
+         if (auto* games = Layout::screen<GamesLayer>())
+             if (auto* table = games->tableView.get()) table->setContentOffset(table->minContentOffset());
+         Layout::settle();
+     }, "GamesLayer"},
     {"TicketChooser", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("play.png"); }, "BingoMenu"},
     {"Countdown", [] { Layout::show(WaitScene::scene()); }, "WaitScene", 0},
     {"OfflineGame1Ticket", [] { Layout::playPages(1, 1); }, "BingoMain"},
@@ -322,6 +350,19 @@ const ScreenCase kScreens[] = {
          Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.getSettingsScreenLayer(o, 1); }});
          Layout::tapImage("helplive.png");
      }, "BingoMenu"},
+    {"Roulette", [] { Layout::show(NewGamescene::scene()); }, "NewGamescene"},
+    {"RouletteChipTray", [] {
+         Layout::show(NewGamescene::scene());
+         Layout::tapImage("roulette/bet.png");
+     }, "NewGamescene"},
+    {"RoulettePayTable", [] {
+         Layout::show(NewGamescene::scene());
+         Layout::tapImage("roulette/n_about.png");
+     }, "NewGamescene"},
+    {"RouletteResetBets", [] {
+         Layout::show(NewGamescene::scene());
+         Layout::tapImage("roulette/refresh.png");
+     }, "NewGamescene"},
     {"RewardWithABonusGame", [] {
          // A sixth box, its game's icon a button.
          Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1}));
@@ -346,6 +387,17 @@ const ScreenCase kScreens[] = {
          Layout::tapImage("bonus/wheelicon.png");
          gameData::getData()->nWheelSpin = 0;
          Layout::tapImage("bonus/wheel/new-spin-nor.png");
+     }, "RewardScene"},
+    {"ScratchCard", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 5}));
+         Layout::tapImage("bonus/scratchcardicon1.png");
+         Layout::tapImage("buttonyellow.png");  // NEW
+     }, "RewardScene"},
+    {"ScratchCardPurchaseDialog", [] {
+         Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 5}));
+         Layout::tapImage("bonus/scratchcardicon1.png");
+         gameData::getData()->nScratchCard = 0;
+         Layout::tapImage("buttonyellow.png");  // BUY
      }, "RewardScene"},
     {"RewardChests", [] {
          Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));

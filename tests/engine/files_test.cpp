@@ -48,6 +48,23 @@ TEST_F(Files, SearchPathsAreReplacedExactlyAndTheFirstMatchWins) {
     EXPECT_EQ(f.getDataFromFile("dialog.png").size(), 24u);
 }
 
+// The game's first search path is the Java side's folder, then "ads1", "gfx", "fonts"; what it
+// names from the asset root is found there after them.
+TEST_F(Files, TheAssetRootIsSearchedAfterAListThatDoesNotNameIt) {
+    auto& f = FileUtils::shared();
+    writePngHeader(root / "top.png", 10, 10);
+    writePngHeader(root / "files" / "top.png", 20, 20);
+    f.setSearchPaths({(root / "files").string(), "ads1", "gfx", "fonts"});
+    EXPECT_EQ(f.fullPathForFilename("top.png"), (root / "files" / "top.png").string());
+    fs::remove(root / "files" / "top.png");
+    EXPECT_EQ(f.fullPathForFilename("top.png"), (root / "top.png").string()) << "the root comes last";
+    EXPECT_EQ(f.fullPathForFilename("cell.png"), (root / "ads1" / "cell.png").string());
+    EXPECT_FALSE(f.isFileExist("missing.png"));
+    f.setSearchPaths({"gfx", ""});
+    EXPECT_EQ(f.fullPathForFilename("dialog.png"), (root / "gfx" / "dialog.png").string());
+    EXPECT_EQ(f.fullPathForFilename("top.png"), (root / "top.png").string());
+}
+
 TEST_F(Files, SpritesTakeTheImageSizeOrThePlaceholderSize) {
     FileUtils::shared().setSearchPaths({"gfx"});
     EXPECT_EQ(Sprite::create("dialog.png")->getContentSize(), Size(787, 500));

@@ -320,6 +320,10 @@ TEST_F(RewardSceneTest, BonusGameIconOpensTheFoundGameOnce) {
         EXPECT_EQ(data().nScratchCard, cards + c.cards);
         EXPECT_EQ(data().nWheelSpin, spins + c.spins);
         if (c.zoom > 0) {
+            EXPECT_EQ(stored("scratchcard"), cards + c.cards) << "stored with the tap";
+            EXPECT_EQ(stored("wheelspin"), spins + c.spins);
+        }
+        if (c.zoom > 0) {
             ASSERT_EQ(bonusAsked, std::vector<int>{c.game});
             EXPECT_TRUE(s->bDialogOpen);
             run(0.4);

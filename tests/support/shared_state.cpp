@@ -6,6 +6,7 @@
 #include "app/links.h"
 #include "app/settings.h"
 #include "bonus/fortune_wheel_scene.h"
+#include "bonus/roulette_scene.h"
 #include "engine/testing/reset.h"
 #include "game/bingo_main.h"
 #include "game/countdown_scene.h"
@@ -17,6 +18,7 @@
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/games_layer.h"
 #include "meta/help_scene.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
@@ -53,6 +55,7 @@ void resetMeta() {
     CollectionLayer::listItems.clear();
     CollectionLayer::nLevel = 0;
     ExitLayer::bUnlockHidden = false;
+    GamesLayer::bExitAd = false;
 }
 
 void resetGame() {
@@ -68,7 +71,10 @@ void resetLive() {
     BingoMain1::onlinePlayers = 0;
 }
 
-void resetBonus() { FortuneWheelScene::buyDialogShown = false; }
+void resetBonus() {
+    FortuneWheelScene::buyDialogShown = false;
+    NewGamescene::bPopupShown = false;
+}
 
 void resetLinks() {
     appLinks() = {};
