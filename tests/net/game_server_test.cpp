@@ -430,11 +430,11 @@ TEST_F(GameServerTest, ARestartedServerWithTheSameSeedDealsTheSameTicketAgain) {
         return ticketOf(t);
     };
     server.stop();
-    ASSERT_TRUE(startServer({"--pace", "2"}));
+    ASSERT_TRUE(startServer({"--pace", "2", "--break", "2"}));
     std::string first, second;
     const Ticket before = dealt(first);
     server.stop();
-    ASSERT_TRUE(startServer({"--pace", "2"}));
+    ASSERT_TRUE(startServer({"--pace", "2", "--break", "2"}));
     const Ticket after = dealt(second);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(second, first);
