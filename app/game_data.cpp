@@ -11,6 +11,7 @@
 #include "app/jsonx.h"
 #include "app/settings.h"
 #include "engine/audio.h"
+#include "engine/json_members.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/store.h"
@@ -300,14 +301,14 @@ void gameData::appSettingsParse(engine::Object* object) {
 
     rapidjson::Document doc;
     doc.Parse(reply.data.data(), reply.data.size());
-    if (doc.HasParseError() || JSONX::readString(doc, "status") != "success") return;
+    if (doc.HasParseError() || engine::json::textOf(doc, "status") != "success") return;
     auto& store = engine::KeyValueStore::shared();
 
     if (referralKey) {
-        strReferralKey = JSONX::readString(doc, "key");
-        strReferralUid = JSONX::readString(doc, "uid");
-        nBonusType = JSONX::readInt(doc, "type", 1);
-        nPerReferralBonus = JSONX::readInt(doc, "perreferral", 1);
+        strReferralKey = engine::json::textOf(doc, "key");
+        strReferralUid = engine::json::textOf(doc, "uid");
+        nBonusType = engine::json::intOf<int>(doc, "type", 1);
+        nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
         // The key is public (it is in the shared link); the uid claims the bonus.
         engine::log("referralKey %s", strReferralKey.c_str());
         engine::log("referralUID length %zu", strReferralUid.size());
@@ -319,14 +320,14 @@ void gameData::appSettingsParse(engine::Object* object) {
         return;
     }
 
-    int bonus = JSONX::readInt(doc, "bonus", 0);
+    int bonus = engine::json::intOf<int>(doc, "bonus", 0);
     if (bonus < 0 || bonus > kMaxReferralBonus) {
         engine::log("referral bonus %d refused", bonus);
         bonus = 0;
     }
     nReferralBonus = bonus;
-    nBonusType = JSONX::readInt(doc, "type", 1);
-    nPerReferralBonus = JSONX::readInt(doc, "perreferral", 1);
+    nBonusType = engine::json::intOf<int>(doc, "type", 1);
+    nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
     store.setInt("bonustype", nBonusType);
     store.setInt("perReferralBonus", nPerReferralBonus);
     if (nReferralBonus >= 1) {

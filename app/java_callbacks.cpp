@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "app/game_data.h"
+#include "app/java_invoke.h"
 #include "app/jsonx.h"
 #include "engine/jni/jvm.h"
+#include "engine/json_members.h"
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 
@@ -94,8 +96,12 @@ void javaCallbacks::loginResult(std::string uid, std::string pid, bool ok) {
 void javaCallbacks::httpResponse(std::string command, std::string body) {
     if (body.empty()) return;  // the requester is not told
     onEngineThread([command = std::move(command), body = std::move(body)] {
-        engine::NotificationCenter::shared().postNotification(
-            "httpresponse", httpResponsePayload(command, body));
+        auto& centre = engine::NotificationCenter::shared();
+        // The reply to a Private request holds account fields: the event log keeps its length.
+        if (javaInvoke::isPrivateCommand(command))
+            centre.postPrivateNotification("httpresponse", httpResponsePayload(command, body));
+        else
+            centre.postNotification("httpresponse", httpResponsePayload(command, body));
     });
 }
 
@@ -137,13 +143,13 @@ httpReply httpReply::parse(const std::string& payloadText) {
     rapidjson::Document doc;
     doc.Parse(payloadText.data(), payloadText.size());
     if (doc.HasParseError() || !doc.IsObject()) return {};
-    return {JSONX::readString(doc, "command"), JSONX::readString(doc, "data")};
+    return {engine::json::textOf(doc, "command"), engine::json::textOf(doc, "data")};
 }
 
 bool httpReply::succeeded() const {
     rapidjson::Document doc;
     doc.Parse(data.data(), data.size());
-    return !doc.HasParseError() && JSONX::readString(doc, "status") == "success";
+    return !doc.HasParseError() && engine::json::textOf(doc, "status") == "success";
 }
 
 // --- The exported functions: convert on the calling thread, nothing else -----------------------

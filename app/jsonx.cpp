@@ -25,18 +25,3 @@ std::string JSONX::getJSON() const {
     Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
-
-std::string JSONX::readString(const rapidjson::Value& object, const char* name,
-                              const std::string& def) {
-    if (!object.IsObject()) return def;
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsString()) return def;
-    return std::string(it->value.GetString(), it->value.GetStringLength());
-}
-
-int JSONX::readInt(const rapidjson::Value& object, const char* name, int def) {
-    if (!object.IsObject()) return def;
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsInt()) return def;
-    return it->value.GetInt();
-}

@@ -2,9 +2,7 @@
 // A JSON object built member by member and written as compact text. Members keep the order in
 // which they were added; a name added twice is written twice. Other member types (booleans,
 // arrays, nested objects) go through the document's own interface before writing.
-//
-// Reading replies: the readers below take a member only when it has the expected JSON type; a
-// missing member, a member of another type or an object that is no object gives the default.
+// Replies are read with engine/json_members.h.
 
 #include <rapidjson/document.h>
 
@@ -20,10 +18,4 @@ public:
 
     // Compact text: no spaces or line breaks, strings escaped as standard JSON.
     std::string getJSON() const;
-
-    // A string member (NULs inside kept), else `def`.
-    static std::string readString(const rapidjson::Value& object, const char* name,
-                                  const std::string& def = {});
-    // An integer member that fits an int (1, not "1" or 1.0), else `def`.
-    static int readInt(const rapidjson::Value& object, const char* name, int def);
 };

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/files.h"
+#include "engine/json_members.h"
 #include "engine/log.h"
 
 namespace {
@@ -41,13 +42,13 @@ bool AppSettings::applyJson(const std::string& text) {
     doc.Parse(text.data(), text.size());
     if (doc.HasParseError() || !doc.IsObject()) return false;
     for (const auto& m : kMembers) {
-        auto it = doc.FindMember(m.name);
-        if (it == doc.MemberEnd()) continue;
-        if (!it->value.IsString()) {
+        const rapidjson::Value* v = engine::json::memberOf(doc, m.name);
+        if (!v) continue;
+        if (!v->IsString()) {
             engine::log("settings: %s is not a string, ignored", m.name);
             continue;
         }
-        this->*m.field = std::string(it->value.GetString(), it->value.GetStringLength());
+        this->*m.field = std::string(v->GetString(), v->GetStringLength());
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/jsonx.h"
+#include "engine/json_members.h"
 
 namespace roulette {
 
@@ -162,16 +163,11 @@ std::vector<StoredBet> readBets(const std::string& text) {
     rapidjson::Document doc;
     doc.Parse(text.c_str(), text.size());
     if (doc.HasParseError() || !doc.IsObject()) return out;
-    const auto list = doc.FindMember("bets");
-    if (list == doc.MemberEnd() || !list->value.IsArray()) return out;
-    for (const auto& entry : list->value.GetArray()) {
-        auto member = [&entry](const char* name) {
-            if (!entry.IsObject()) return 0;
-            const auto m = entry.FindMember(name);
-            return m != entry.MemberEnd() && m->value.IsInt() ? m->value.GetInt() : 0;
-        };
-        out.push_back({member("x"), member("y"), member("T")});
-    }
+    const rapidjson::Value* list = engine::json::memberOf(doc, "bets");
+    if (!list || !list->IsArray()) return out;
+    using engine::json::intOf;
+    for (const auto& entry : list->GetArray())
+        out.push_back({intOf<int>(entry, "x", 0), intOf<int>(entry, "y", 0), intOf<int>(entry, "T", 0)});
     return out;
 }
 

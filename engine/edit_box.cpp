@@ -2,6 +2,7 @@
 
 #include "engine/director.h"
 #include "engine/label.h"
+#include "engine/utf8.h"
 
 namespace engine {
 namespace {

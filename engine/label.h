@@ -1,6 +1,6 @@
 #pragma once
-// Text nodes: system-font labels and bitmap-font labels, plus the UTF-8 and line-breaking helpers
-// the text widgets share.
+// Text nodes: system-font labels and bitmap-font labels, plus the line-breaking helpers the text
+// widgets share.
 //
 // Nothing is drawn here. A label's content size comes from a text-metrics seam: headless runs use
 // a deterministic stand-in (every character 0.55 x the font size wide, lines 1.2 x the size high),
@@ -18,15 +18,6 @@
 #include "engine/node.h"
 
 namespace engine {
-
-namespace utf8 {
-// Code points of a UTF-8 text; each malformed byte reads as U+FFFD.
-std::u32string decode(std::string_view text);
-std::string encode(std::u32string_view text);
-// Well-formed UTF-8 (malformed bytes become U+FFFD).
-std::string sanitize(std::string_view text);
-size_t length(std::string_view text);
-}  // namespace utf8
 
 enum class TextHAlign { Left, Center, Right };
 enum class TextVAlign { Top, Center, Bottom };

@@ -1,7 +1,16 @@
 #pragma once
 // Functions handed to the engine thread from any thread. They run at the start of the next frame,
-// in arrival order. This is the only structure shared between threads.
+// in arrival order.
+//
+// Game state (nodes, timers, actions, notifications, the player's data) lives on the engine
+// thread: Java, network and audio threads hand their results over through this queue. The few
+// things they may touch directly lock for themselves: this queue, the event log, the debug log,
+// the clock, the random source, the audio engine, the store, the JNI helpers' VM and class cache,
+// and the network clients' own queues between the engine thread and their workers.
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -20,14 +29,24 @@ public:
     size_t runPending();
     size_t pendingCount() const;
 
-    // The thread that runs the frames; set when the engine starts.
-    void setEngineThread(std::thread::id id) { engineThread_ = id; }
-    bool onEngineThread() const { return std::this_thread::get_id() == engineThread_; }
+    // The thread that runs the frames; set when the engine starts (other threads ask).
+    void setEngineThread(std::thread::id id) { engineThread_.store(id); }
+    bool onEngineThread() const { return std::this_thread::get_id() == engineThread_.load(); }
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> pending_;
-    std::thread::id engineThread_ = std::this_thread::get_id();
+    std::atomic<std::thread::id> engineThread_{std::this_thread::get_id()};
 };
+
+// Debug builds stop where game state is touched off the engine thread; `what` names the touch.
+inline void expectEngineThread([[maybe_unused]] const char* what) {
+#ifndef NDEBUG
+    if (!MainQueue::shared().onEngineThread()) {
+        std::fprintf(stderr, "engine: %s off the engine thread\n", what);
+        std::abort();
+    }
+#endif
+}
 
 }  // namespace engine

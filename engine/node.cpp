@@ -6,6 +6,7 @@
 
 #include "engine/actions.h"
 #include "engine/director.h"
+#include "engine/main_queue.h"
 #include "engine/scene.h"
 #include "engine/scheduler.h"
 
@@ -260,6 +261,7 @@ void Node::unscheduleAllCallbacks() { Scheduler::shared().removeAll(this); }
 // --- Actions ---------------------------------------------------------------------------------------
 
 Action* Node::runAction(Ref<Action> held) {
+    expectEngineThread("an action run");
     Action* action = held.get();
     if (!action) return nullptr;
     action->startFrame = Director::shared().frameCount();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/actions.h"
+#include "engine/main_queue.h"
 
 namespace engine {
 namespace {
@@ -19,6 +20,7 @@ Scheduler& Scheduler::shared() {
 
 void Scheduler::add(Node* target, TimerKey key, std::function<void(float)> fn, float interval,
                     unsigned repeat, float delay) {
+    expectEngineThread("a timer scheduled");
     remove(target, key);
     Timer t{target, std::move(key), std::move(fn), std::max(0.0, static_cast<double>(interval)),
             0, repeat};

@@ -10,6 +10,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
+#include "engine/utf8.h"
 #include "live/bingo_main1.h"
 #include "live/server_json.h"
 
@@ -46,10 +47,7 @@ const Value& orEmpty(const Value* v) {
 
 std::string BingoMain1::shownName(const std::string& name) {
     if (name.size() <= kShownNameBytes) return name;
-    size_t cut = kShownNameBytes;
-    // Not inside a character: back to the start of the one the cut falls in.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    return name.substr(0, cut) + "..";
+    return engine::utf8::truncate(name, kShownNameBytes) + "..";
 }
 
 void BingoMain1::receiveText(const std::string& text) {
@@ -325,7 +323,7 @@ void BingoMain1::onNumber(const Value& m) {
         updateGameState(true);
     }
     const Value* data = live_json::object(m, "data");
-    const Value* num = data ? live_json::member(*data, "num") : nullptr;
+    const Value* num = data ? live_json::memberOf(*data, "num") : nullptr;
     if (!num || !num->IsString()) return;
     const std::string text = live_json::text(*num);
     bLiveBall = true;

@@ -7,40 +7,35 @@
 
 #include <rapidjson/document.h>
 
+#include "engine/json_members.h"
+
 namespace live_json {
 
-inline const rapidjson::Value* member(const rapidjson::Value& object, const char* name) {
-    if (!object.IsObject()) return nullptr;
-    auto it = object.FindMember(name);
-    return it == object.MemberEnd() ? nullptr : &it->value;
-}
+using engine::json::memberOf;
 
-// A JSON string, else "".
+// A JSON string, else the fallback.
 inline std::string text(const rapidjson::Value& object, const char* name,
                         const std::string& fallback = {}) {
-    const rapidjson::Value* v = member(object, name);
-    return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : fallback;
+    return engine::json::textOf(object, name, fallback);
 }
 
 // True only for the JSON value true.
 inline bool flag(const rapidjson::Value& object, const char* name) {
-    const rapidjson::Value* v = member(object, name);
-    return v && v->IsBool() && v->GetBool();
+    return engine::json::boolOf(object, name, false);
 }
 
 // A JSON integer, else the fallback.
 inline long long count(const rapidjson::Value& object, const char* name, long long fallback) {
-    const rapidjson::Value* v = member(object, name);
-    return v && v->IsInt64() ? v->GetInt64() : fallback;
+    return engine::json::intOf(object, name, fallback);
 }
 
 // The member as an array or an object, or null.
 inline const rapidjson::Value* array(const rapidjson::Value& object, const char* name) {
-    const rapidjson::Value* v = member(object, name);
+    const rapidjson::Value* v = memberOf(object, name);
     return v && v->IsArray() ? v : nullptr;
 }
 inline const rapidjson::Value* object(const rapidjson::Value& parent, const char* name) {
-    const rapidjson::Value* v = member(parent, name);
+    const rapidjson::Value* v = memberOf(parent, name);
     return v && v->IsObject() ? v : nullptr;
 }
 

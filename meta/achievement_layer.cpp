@@ -9,6 +9,7 @@
 
 #include "app/game_data.h"
 #include "app/jsonx.h"
+#include "engine/json_members.h"
 #include "engine/log.h"
 #include "engine/progress.h"
 #include "engine/store.h"
@@ -147,11 +148,6 @@ Ref<target> storedRecord(const Row& row) {
     return fallback;
 }
 
-int readInt(const rapidjson::Value& obj, const char* name, int def) {
-    auto it = obj.FindMember(name);
-    return it != obj.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : def;
-}
-
 int saturatingAdd(int a, int b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
     return static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
@@ -202,17 +198,14 @@ Ref<target> AchievementLayer::decodeTarget(const std::string& text, bool* valid)
     const bool ok = !doc.HasParseError() && doc.IsObject();
     if (valid) *valid = ok;
     if (!ok) return t;
-    t->nId = readInt(doc, "id", 1);
-    t->nTarget = readInt(doc, "target", 200);
-    t->nScore = readInt(doc, "scr", 0);
-    t->nBonusType = readInt(doc, "bonustype", target::COINS);
-    t->nBonus = readInt(doc, "bonus", 400);
-    auto achieved = doc.FindMember("isachieved");
-    t->bAchieved =
-        achieved != doc.MemberEnd() && achieved->value.IsBool() && achieved->value.GetBool();
-    auto msg = doc.FindMember("msg");
-    if (msg != doc.MemberEnd() && msg->value.IsString())
-        t->strMsg.assign(msg->value.GetString(), msg->value.GetStringLength());
+    using engine::json::intOf;
+    t->nId = intOf<int>(doc, "id", 1);
+    t->nTarget = intOf<int>(doc, "target", 200);
+    t->nScore = intOf<int>(doc, "scr", 0);
+    t->nBonusType = intOf<int>(doc, "bonustype", target::COINS);
+    t->nBonus = intOf<int>(doc, "bonus", 400);
+    t->bAchieved = engine::json::boolOf(doc, "isachieved", false);
+    t->strMsg = engine::json::textOf(doc, "msg", t->strMsg);
     return t;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/game_data.h"
 #include "engine/actions.h"
+#include "engine/json_members.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/store.h"
@@ -52,9 +53,9 @@ Stored readStates(int theme, CollectionLayer::States& states) {
     }
     bool outOfPlace = false;
     for (int r = 0; r < CollectionLayer::kRows; ++r) {
-        auto row = doc.FindMember(std::to_string(r).c_str());
-        if (row == doc.MemberEnd() || !row->value.IsArray()) continue;
-        const auto& cells = row->value.GetArray();
+        const rapidjson::Value* row = engine::json::memberOf(doc, std::to_string(r).c_str());
+        if (!row || !row->IsArray()) continue;
+        const auto& cells = row->GetArray();
         for (int c = 0; c < CollectionLayer::kColumns && c < static_cast<int>(cells.Size()); ++c) {
             if (!cells[c].IsInt()) continue;
             const int v = cells[c].GetInt();

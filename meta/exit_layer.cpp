@@ -12,6 +12,7 @@
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/net/http.h"
 #include "engine/notification.h"
 
 using engine::Object;
@@ -52,25 +53,6 @@ std::string format(const char* pattern, int n, const std::string& word = {}) {
     std::snprintf(text, sizeof text, pattern, n, word.c_str());
     return text;
 }
-
-// Characters other than letters, digits and "-._~" are percent-encoded, so a key from the web
-// service stays one query value of the link.
-std::string queryValue(const std::string& raw) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : raw) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 }  // namespace
 
 DialogLinks& ExitLayer::links() {
@@ -89,7 +71,7 @@ std::string ExitLayer::bonusKindWord(int bonusType) {
 }
 
 std::string ExitLayer::referralLink(const std::string& key) {
-    return "http://" + AppSettings::shared().referralHost + "/nuvora.aspx?key=" + queryValue(key);
+    return "http://" + AppSettings::shared().referralHost + "/nuvora.aspx?key=" + engine::net::percentEncode(key);
 }
 
 // --- Frame and parts ----------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 #include "engine/jni/jvm.h"
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 #include <atomic>
-#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -39,68 +39,8 @@ struct AttachGuard {
 };
 thread_local AttachGuard tAttached;
 
-constexpr uint32_t kInvalid = 0xFFFFFFFF;
-constexpr uint32_t kReplacement = 0xFFFD;
-
-bool isCont(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// One code point from position i, which moves past it. Ill-formed input gives kInvalid and moves
-// one byte. `modified` also takes JNI's forms: C0 80 for NUL and surrogates as code points.
-uint32_t decode(std::string_view s, size_t& i, bool modified) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const size_t n = s.size();
-    const unsigned char b0 = at(i);
-    if (b0 < 0x80) {
-        i += 1;
-        return b0;
-    }
-    if (b0 >= 0xC0 && b0 <= 0xDF && i + 1 < n && isCont(at(i + 1))) {
-        const uint32_t cp = ((b0 & 0x1Fu) << 6) | (at(i + 1) & 0x3Fu);
-        if (cp >= 0x80 || (modified && cp == 0)) {
-            i += 2;
-            return cp;
-        }
-    } else if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && isCont(at(i + 1)) && isCont(at(i + 2))) {
-        const uint32_t cp = ((b0 & 0x0Fu) << 12) | ((at(i + 1) & 0x3Fu) << 6) | (at(i + 2) & 0x3Fu);
-        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-        if (cp >= 0x800 && (modified || !surrogate)) {
-            i += 3;
-            return cp;
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4 && i + 3 < n && isCont(at(i + 1)) && isCont(at(i + 2)) &&
-               isCont(at(i + 3))) {
-        const uint32_t cp = ((b0 & 0x07u) << 18) | ((at(i + 1) & 0x3Fu) << 12) |
-                            ((at(i + 2) & 0x3Fu) << 6) | (at(i + 3) & 0x3Fu);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            i += 4;
-            return cp;
-        }
-    }
-    i += 1;
-    return kInvalid;
-}
-
-// Standard UTF-8 of one code point (surrogate values included, for the modified form).
-void append(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool isHigh(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool isLow(uint32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
+bool isHigh(char32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
+bool isLow(char32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
 }  // namespace
 
@@ -133,24 +73,25 @@ EnvResult acquireEnv() {
 JNIEnv* env() { return acquireEnv().env; }
 
 std::string modifiedUtf8ToUtf8(std::string_view in) {
+    using utf8::Form;
     std::string out;
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
-        uint32_t cp = decode(in, i, true);
+        char32_t cp = utf8::next(in, i, Form::Modified);
         if (isHigh(cp)) {
             size_t j = i;
-            const uint32_t low = j < in.size() ? decode(in, j, true) : kInvalid;
+            const char32_t low = j < in.size() ? utf8::next(in, j, Form::Modified) : utf8::kInvalid;
             if (isLow(low)) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 i = j;
             } else {
-                cp = kReplacement;
+                cp = utf8::kReplacement;
             }
-        } else if (isLow(cp) || cp == kInvalid) {
-            cp = kReplacement;
+        } else if (isLow(cp) || cp == utf8::kInvalid) {
+            cp = utf8::kReplacement;
         }
-        append(out, cp);
+        utf8::append(out, cp);
     }
     return out;
 }
@@ -160,16 +101,16 @@ std::string utf8ToModifiedUtf8(std::string_view in) {
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
-        uint32_t cp = decode(in, i, false);
-        if (cp == kInvalid) cp = kReplacement;
+        char32_t cp = utf8::next(in, i);
+        if (cp == utf8::kInvalid) cp = utf8::kReplacement;
         if (cp == 0) {
             out += "\xC0\x80";
         } else if (cp >= 0x10000) {
             cp -= 0x10000;
-            append(out, 0xD800 + (cp >> 10));
-            append(out, 0xDC00 + (cp & 0x3FF));
+            utf8::append(out, 0xD800 + (cp >> 10));
+            utf8::append(out, 0xDC00 + (cp & 0x3FF));
         } else {
-            append(out, cp);
+            utf8::append(out, cp);
         }
     }
     return out;

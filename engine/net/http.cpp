@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/x509.h>
 
+#include <climits>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -15,6 +16,16 @@
 #include "engine/main_queue.h"
 
 namespace engine::net {
+
+std::string percentEncode(std::string_view text) {
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return {};
+    // This libcurl uses no handle here; the length keeps NULs.
+    char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+    if (!escaped) return {};
+    std::string out(escaped);
+    curl_free(escaped);
+    return out;
+}
 
 // Engine thread only: the handlers wait here, so that a handler (and whatever it holds) is never
 // copied or destroyed on the worker.

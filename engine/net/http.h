@@ -7,12 +7,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/net/tls.h"
 #include "engine/object.h"
 
 namespace engine::net {
+
+// The bytes as one URL component (a query value, say): all but letters, digits and "-._~"
+// become %XX. Empty when libcurl refuses a text that long (past 8 MB).
+std::string percentEncode(std::string_view text);
 
 struct HttpSettings {
     TlsSettings tls;

@@ -15,6 +15,7 @@
 #include "engine/scene.h"
 #include "engine/sprite.h"
 #include "engine/table_view.h"
+#include "engine/utf8.h"
 #include "engine/sdl/card.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/text.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/files.h"
+#include "engine/utf8.h"
 
 namespace engine::sdl {
 

@@ -9,9 +9,9 @@
 
 #include "engine/director.h"
 #include "engine/event_log.h"
-#include "engine/label.h"
 #include "engine/testing/scene_dump.h"
 #include "engine/testing/scene_query.h"
+#include "engine/utf8.h"
 
 namespace engine::testing {
 namespace {

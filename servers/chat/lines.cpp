@@ -5,7 +5,7 @@
 #include <rapidjson/document.h>
 
 #include "servers/game/json.h"
-#include "servers/game/support/utf8.h"
+#include "engine/utf8.h"
 
 namespace nuvora::chat_server {
 
@@ -54,7 +54,7 @@ Message readMessage(std::string_view line) {
 }
 
 std::string relayedLine(std::string_view text) {
-    std::string line = server::repairUtf8(text);
+    std::string line = engine::utf8::sanitize(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     line += '\n';
     return line;

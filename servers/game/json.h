@@ -9,7 +9,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "servers/game/support/utf8.h"
+#include "engine/json_members.h"
+#include "engine/utf8.h"
 
 namespace nuvora::game_server {
 
@@ -69,10 +70,10 @@ public:
 private:
     void name(std::string_view key) { w_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())); }
     void text(std::string_view value) {
-        if (server::isValidUtf8(value)) {
+        if (engine::utf8::isValid(value)) {
             w_.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
         } else {
-            std::string repaired = server::repairUtf8(value);
+            std::string repaired = engine::utf8::sanitize(value);
             w_.String(repaired.data(), static_cast<rapidjson::SizeType>(repaired.size()));
         }
     }
@@ -81,25 +82,9 @@ private:
     rapidjson::Writer<rapidjson::StringBuffer> w_;
 };
 
-// Member readers with defaults for missing members or members of another type.
-inline std::string textOf(const rapidjson::Value& obj, const char* key) {
-    if (!obj.IsObject()) return {};
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsString()) return {};
-    return std::string(it->value.GetString(), it->value.GetStringLength());
-}
-
-inline long long intOf(const rapidjson::Value& obj, const char* key, long long fallback) {
-    if (!obj.IsObject()) return fallback;
-    auto it = obj.FindMember(key);
-    if (it == obj.MemberEnd() || !it->value.IsInt64()) return fallback;
-    return it->value.GetInt64();
-}
-
-inline const rapidjson::Value* memberOf(const rapidjson::Value& obj, const char* key) {
-    if (!obj.IsObject()) return nullptr;
-    auto it = obj.FindMember(key);
-    return it == obj.MemberEnd() ? nullptr : &it->value;
-}
+// Member readers with defaults for missing members or members of another type: the game's own.
+using engine::json::intOf;
+using engine::json::memberOf;
+using engine::json::textOf;
 
 }  // namespace nuvora::game_server

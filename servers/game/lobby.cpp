@@ -10,7 +10,6 @@
 
 #include "servers/game/json.h"
 #include "servers/game/support/listener.h"
-#include "servers/game/support/utf8.h"
 
 namespace nuvora::game_server {
 
@@ -87,7 +86,7 @@ bool plausibleId(const std::string& id) {
 
 // A profile text from a client, valid UTF-8 and cut to a sane length at a character boundary.
 std::string profileText(const rapidjson::Value& msg, const char* key, size_t limit) {
-    return server::cutUtf8(textOf(msg, key), limit);
+    return engine::utf8::truncate(engine::utf8::sanitize(textOf(msg, key)), limit);
 }
 
 // Counts travel as decimal texts; anything else is -1.

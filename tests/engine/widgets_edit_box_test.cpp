@@ -6,6 +6,7 @@
 #include "engine/edit_box.h"
 #include "engine/label.h"
 #include "engine/menu.h"
+#include "engine/utf8.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -173,25 +173,4 @@ TEST_F(BitmapLabelTest, MissingOrBrokenFontsFallBackToNominalMetrics) {
     }
 }
 
-TEST(WidgetsUtf8, MalformedBytesReadAsReplacementCharacters) {
-    struct Case {
-        const char* bytes;
-        std::u32string chars;
-    } cases[] = {
-        {"h\xC3\xA9", U"h\u00E9"},
-        {"\xE2\x82\xAC", U"\u20AC"},
-        {"\xF0\x9F\x98\x80", U"\U0001F600"},
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},              // overlong
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},    // a surrogate
-        {"\xE2\x82", U"\uFFFD\uFFFD"},              // cut short
-        {"a\xFF" "b", U"a\uFFFDb"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(utf8::decode(c.bytes), c.chars) << c.bytes;
-        EXPECT_EQ(utf8::decode(utf8::encode(c.chars)), c.chars);
-    }
-    EXPECT_EQ(utf8::length("h\xC3\xA9llo"), 5u);
-    EXPECT_EQ(utf8::sanitize("ok\xFF"), "ok\xEF\xBF\xBD");
-}
-
 }  // namespace

@@ -103,6 +103,34 @@ TEST_F(MixerTest, MissingFilesAreSilentAndToldOnce) {
     EXPECT_EQ(told, 1);
 }
 
+// The settings' sound switch ends the audio engine; the other boxes and the sliders go on calling
+// it, and switching sound on plays the music again.
+TEST_F(MixerTest, CallsAfterTheEndStartTheDeviceAgainAndPlay) {
+    auto backend = std::make_unique<MixerAudioBackend>();
+    MixerAudioBackend* b = backend.get();
+    auto& audio = engine::AudioEngine::shared();
+    audio.setBackend(std::move(backend));
+    audio.playBackgroundMusic("tone.wav", true);
+    if (!b->isOpen()) GTEST_SKIP() << "no audio driver";
+    audio.playEffect("tone.wav", true);
+    audio.end();
+    EXPECT_FALSE(b->isOpen());
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    audio.pauseAllEffects();
+    audio.resumeAllEffects();
+    audio.stopBackgroundMusic();
+    audio.setBackgroundMusicVolume(0.3f);
+    audio.setEffectsVolume(0.7f);
+    audio.preloadBackgroundMusic("tone.wav");
+    audio.playBackgroundMusic("tone.wav", true);
+    EXPECT_TRUE(b->isOpen());
+    EXPECT_TRUE(Mix_PlayingMusic());
+    const unsigned id = audio.playEffect("tone.wav", true);
+    EXPECT_GE(b->channelOf(id), 0);
+    audio.end();
+}
+
 TEST_F(MixerTest, WithoutADeviceTheEngineRunsSilently) {
     const char* before = std::getenv("SDL_AUDIODRIVER");
     std::string saved = before ? before : "";
