@@ -334,8 +334,21 @@ void Lobby::onNewTicket(const std::shared_ptr<Session>& s, const rapidjson::Valu
     if (e.ticketId.empty() || e.round != g->round) {  // one ticket a game: asking again gives the same
         e = Entry{};
         e.round = g->round;
-        e.ticketId = "t" + server::randomHex(6);
-        e.ticket = dealTicket(rng_);
+        if (settings_.seed) {
+            // With a fixed seed a player's ticket for a game is the same in every run, so that a
+            // restarted server hands back the ticket it dealt before.
+            std::seed_seq seq{settings_.seed, static_cast<unsigned>(std::hash<std::string>{}(g->id)),
+                              static_cast<unsigned>(g->round),
+                              static_cast<unsigned>(std::hash<std::string>{}(p->id))};
+            std::mt19937 dealer(seq);
+            char id[16];
+            std::snprintf(id, sizeof id, "t%06x", static_cast<unsigned>(dealer() & 0xffffff));
+            e.ticketId = id;
+            e.ticket = dealTicket(dealer);
+        } else {
+            e.ticketId = "t" + server::randomHex(6);
+            e.ticket = dealTicket(rng_);
+        }
     }
     reply(s, ticketMessage("newticket", *g, *p));
 }

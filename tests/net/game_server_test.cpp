@@ -481,4 +481,28 @@ TEST_F(GameServerTest, ReturningToAGameGivesBackTicketNumbersAndVerdicts) {
     FAIL() << "no game lasted from a ticket to its player's return";
 }
 
+TEST_F(GameServerTest, ARestartedServerWithTheSameSeedDealsTheSameTicketAgain) {
+    auto dealt = [this](std::string& ticketId) {
+        Player p(url(), "Pat");
+        if (!p.registers("pat-1")) return Ticket{};
+        p.send(join("table1", true, p.id, p.name));
+        if (!p.waitFor("join") || !p.waitFor("pgstart", 10000ms)) return Ticket{};
+        p.send(newTicket("table1", true, p.id));
+        const Value* t = p.waitFor("newticket");
+        ticketId = text(t, "ticket_id");
+        return ticketOf(t);
+    };
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "2", "--break", "2"}));
+    std::string first, second;
+    const Ticket before = dealt(first);
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "2", "--break", "2"}));
+    const Ticket after = dealt(second);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(after));
+}
+
 }  // namespace
