@@ -6,7 +6,9 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/jni/jvm.h"
 
@@ -72,4 +74,11 @@ public:
     static void connectServer(const std::string& host, int port);
     static void sendData(const std::string& text);
     static void disconnectServer();
+
+    // Sees each call with its arguments in full before it is made. For tests, which check what a
+    // request or a chat line carries (the event log keeps those by their length); unset on the
+    // phone.
+    using CallWatcher =
+        std::function<void(const std::string& method, const std::vector<std::string>& args)>;
+    static CallWatcher watcher;
 };

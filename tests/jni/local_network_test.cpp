@@ -95,7 +95,7 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
         set("webService", address(port));
         set("tlsCaFile", netFile(c.caFile));
         set("webTimeoutMs", c.delayMs > 0 ? "300" : "10000");
-        engine::EventLog::shared().clear();
+        engine::EventLog::shared().startRecording();
         heard_->clear();
 
         J::executeHTTPRequest("profile", c.path, "{}");

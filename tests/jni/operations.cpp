@@ -54,17 +54,17 @@ const std::vector<Operation>& operations() {
          ""},
         {"setBonusNotification", effect([] { J::updateNotification(0); }), {"0"}, ""},
         {"Encrypt", [] { return text(J::Encrypt("secret", "modulus", "exponent")); },
-         {"secret", "modulus", "exponent"}, "", true},
+         {"secret", "modulus", "exponent"}, "", Operation::Logged::FirstLengthOnly},
         {"Decrypt", [] { return text(J::Decrypt("c2VjcmV0", "modulus", "exponent")); },
-         {"c2VjcmV0", "modulus", "exponent"}, "", true},
+         {"c2VjcmV0", "modulus", "exponent"}, "", Operation::Logged::FirstLengthOnly},
         // The body loses its newlines, and Java takes path, body, command.
         {"ExecuteRequest",
          effect([] {
              J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
          }),
-         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, ""},
+         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, "", Operation::Logged::SecondAsLength},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
-         {"Player", "hello all"}, ""},
+         {"Player", "hello all"}, "", Operation::Logged::SecondAsLength},
         {"connectServer", effect([] { J::connectServer("127.0.0.1", 8890); }),
          {"127.0.0.1", "8890"}, ""},
         {"sendData", effect([] { J::sendData("{\"cmd\":\"join\"}"); }), {"{\"cmd\":\"join\"}"}, ""},
