@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <initializer_list>
+#include <set>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -245,13 +246,25 @@ std::string javaInvoke::Decrypt(const std::string& text, const std::string& modu
     return call<std::string>("Decrypt", kCipher, {text, modulus, exponent}, Trace::LengthOnly);
 }
 
+namespace {
+std::set<std::string>& privateCommands() {
+    static std::set<std::string> commands;
+    return commands;
+}
+}  // namespace
+
 void javaInvoke::executeHTTPRequest(const std::string& command, const std::string& path,
-                                    const std::string& body) {
+                                    const std::string& body, Body trace) {
     std::string cleaned = body;
     replaceAll(cleaned, "\n", "");
+    if (trace == Body::Private) privateCommands().insert(command);
     // The Java side takes path, body, command.
     call<void>("ExecuteRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
                {path, cleaned, command}, Trace::SecondAsLength);
+}
+
+bool javaInvoke::isPrivateCommand(const std::string& command) {
+    return privateCommands().count(command) > 0;
 }
 
 void javaInvoke::replaceAll(std::string& text, const std::string& from, const std::string& to) {

@@ -63,6 +63,13 @@ const std::vector<Operation>& operations() {
              J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
          }),
          {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, "", Operation::Logged::SecondAsLength},
+        // A request whose replies are private too: its body is kept by length all the same.
+        {"ExecuteRequest",
+         effect([] {
+             J::executeHTTPRequest("login", "/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}",
+                                   J::Body::Private);
+         }),
+         {"/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}", "login"}, "", Operation::Logged::SecondAsLength},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
          {"Player", "hello all"}, "", Operation::Logged::SecondAsLength},
         {"connectServer", effect([] { J::connectServer("127.0.0.1", 8890); }),
