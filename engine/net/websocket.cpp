@@ -6,6 +6,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -44,6 +45,10 @@ struct WebSocket::Link {
 namespace {
 
 std::atomic<size_t> activeClientCount{0};
+
+// How long closing waits for the connection's thread to reach the goodbye; it only takes this
+// long when the machine keeps that thread from running.
+constexpr std::chrono::seconds kQueueBound{10};
 
 struct Endpoint {
     std::string host;  // without brackets
@@ -173,11 +178,19 @@ public:
     }
 
     // Engine thread: says goodbye when open (bounded by closeTimeout), then stops the thread.
+    // Frames sent before are queued ahead of the goodbye and go out first: the bound starts
+    // once the thread has got that far, which a busy machine may delay.
     void shutDown() {
         if (!thread_.joinable()) return;
+        auto reached = std::make_shared<std::promise<void>>();
         auto done = std::make_shared<std::promise<void>>();
+        auto closing = reached->get_future();
         auto finished = done->get_future();
-        asio::post(io_, [this, done] { beginClose(done); });
+        asio::post(io_, [this, reached, done] {
+            reached->set_value();
+            beginClose(done);
+        });
+        closing.wait_for(kQueueBound);
         finished.wait_for(settings_.closeTimeout + std::chrono::milliseconds(100));
         work_.reset();
         io_.stop();
@@ -307,10 +320,12 @@ private:
             writing_ = false;
             if (ec) {
                 if (phase_ == Phase::Open) fail(ErrorCode::ConnectionLost, ec);
+                if (phase_ == Phase::Closing && goodbye_) closed(std::exchange(goodbye_, nullptr));
                 return;
             }
             outbox_.pop_front();
-            if (!outbox_.empty() && phase_ == Phase::Open) writeNext();
+            if (!outbox_.empty() && (phase_ == Phase::Open || phase_ == Phase::Closing)) return writeNext();
+            if (phase_ == Phase::Closing && goodbye_) sayGoodbye();
         });
     }
 
@@ -345,12 +360,21 @@ private:
         deadline_.async_wait([this](boost::system::error_code ec) {
             if (!ec) closeSocket();
         });
-        ws_->async_close(websocket::close_code::normal, [this, done](boost::system::error_code) {
-            phase_ = Phase::Ended;
-            deadline_.cancel();
-            closeSocket();
-            done->set_value();
-        });
+        // What was sent before the close goes out first.
+        goodbye_ = done;
+        if (!writing_) sayGoodbye();
+    }
+
+    void sayGoodbye() {
+        ws_->async_close(websocket::close_code::normal,
+                         [this, done = std::exchange(goodbye_, nullptr)](boost::system::error_code) { closed(done); });
+    }
+
+    void closed(const std::shared_ptr<std::promise<void>>& done) {
+        phase_ = Phase::Ended;
+        deadline_.cancel();
+        closeSocket();
+        done->set_value();
     }
 
     std::shared_ptr<Link> link_;
@@ -367,6 +391,7 @@ private:
     beast::flat_buffer buffer_;
     std::deque<std::string> outbox_;
     bool writing_ = false;
+    std::shared_ptr<std::promise<void>> goodbye_;  // set while the outbox drains before the close
     bool timedOut_ = false;
     Phase phase_ = Phase::Resolving;
     std::thread thread_;

@@ -109,6 +109,22 @@ TEST_F(WebSocketTest, CloseDeliversTheClosedCallbackBeforeItReturnsAndNothingAft
     EXPECT_EQ(rec.count(Kind::Message), 0u);
 }
 
+TEST_F(WebSocketTest, FramesSentBeforeCloseGoOutBeforeTheGoodbye) {
+    WebSocket ws;
+    Recorder rec;
+    uint64_t id = openClient(ws, rec);
+    // Sent back to back, the later ones still wait behind the first write when close comes.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(ws.send("frame " + std::to_string(i)));
+    ws.close();
+    std::vector<std::string> got;
+    for (auto line = server.next(); line && line->verb != "closed"; line = server.next()) {
+        EXPECT_EQ(line->id, id);
+        if (line->verb == "text") got.push_back(line->payload);
+    }
+    ASSERT_EQ(got.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(got[i], "frame " + std::to_string(i));
+}
+
 TEST_F(WebSocketTest, CloseWhileConnectingIsAlsoSynchronous) {
     SilentListener silent;
     WebSocket ws;
