@@ -10,6 +10,7 @@ void linkScreens() {
     linkLive();
     linkBonus();
     linkRoulette();
+    linkFriends();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

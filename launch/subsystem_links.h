@@ -13,6 +13,7 @@ void linkGame();
 void linkLive();
 void linkBonus();
 void linkRoulette();
+void linkFriends();
 
 // A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
 // ticketDetails::hiddenBonusGame names them); null for any other game.

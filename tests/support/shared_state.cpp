@@ -15,6 +15,7 @@
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
 #include "live/bingo_main1.h"
+#include "live/user_info.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -69,6 +70,10 @@ void resetLive() {
     BingoMain1::liveGamePG = 1;
     BingoMain1::nPGListShown = false;
     BingoMain1::onlinePlayers = 0;
+    UserInfo::nLaunch = 0;
+    UserInfo::nLaunch1 = 0;
+    UserInfo::nLaunch2 = 0;
+    UserInfo::bPrivate = true;
 }
 
 void resetBonus() {
@@ -86,6 +91,7 @@ void resetLinks() {
     WaitScene::links() = {};
     gameLinks() = {};
     BingoMain1::links() = {};
+    UserInfo::links() = {};
     launch::linkScreens();
 }
 
