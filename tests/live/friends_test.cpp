@@ -1,11 +1,12 @@
 // The live game's settings screen in its four modes and the profile picture's upload, over the
 // live round against the scripted game server, and the upload against the stand-in upload server.
 
-#include <cstdlib>
+#include <climits>
 
 #include "engine/event_log.h"
 #include "engine/net/http.h"
 #include "live/user_info.h"
+#include "meta/exit_layer.h"
 #include "live_fixture.h"
 
 namespace live_testing {
@@ -231,7 +232,7 @@ TEST_F(FriendsTest, RoundSettingsButtonAndJoinErrorReachTheScreen) {
 // --- The picture upload ---------------------------------------------------------------------------
 
 TEST(UploadBody, IsTheMultipartFramingAroundTheBytes) {
-    for (const std::string bytes : {std::string(), std::string("\x89PNG\r\n--x", 10)}) {
+    for (const std::string& bytes : {std::string(), std::string("\x89PNG\r\n--x", 10)}) {
         const std::string body = UserInfo::uploadBody({bytes.begin(), bytes.end()});
         EXPECT_EQ(body.size(), 246 + bytes.size());
         const std::string b = UserInfo::kBoundary;
@@ -275,7 +276,9 @@ TEST_F(FriendsTest, UploadAnswersStoreOnlyAPlainFileName) {
         EXPECT_EQ(shownTexts(shown), 1u) << c.body;
         EXPECT_EQ(player().strProfile, c.stored ? base + "/uploads/" + c.file : "https://old/pic.png")
             << c.body;
-        if (c.stored) EXPECT_EQ(screen->strFileName, c.file);
+        if (c.stored) {
+            EXPECT_EQ(screen->strFileName, c.file);
+        }
     }
 
     // The screen has gone: the address is still stored, nothing is shown.
