@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/game_data.h"
+#include "app/java_invoke.h"
 #include "app/jsonx.h"
 #include "engine/jni/jvm.h"
 #include "engine/json_members.h"
@@ -95,8 +96,12 @@ void javaCallbacks::loginResult(std::string uid, std::string pid, bool ok) {
 void javaCallbacks::httpResponse(std::string command, std::string body) {
     if (body.empty()) return;  // the requester is not told
     onEngineThread([command = std::move(command), body = std::move(body)] {
-        engine::NotificationCenter::shared().postNotification(
-            "httpresponse", httpResponsePayload(command, body));
+        auto& centre = engine::NotificationCenter::shared();
+        // The reply to a Private request holds account fields: the event log keeps its length.
+        if (javaInvoke::isPrivateCommand(command))
+            centre.postPrivateNotification("httpresponse", httpResponsePayload(command, body));
+        else
+            centre.postNotification("httpresponse", httpResponsePayload(command, body));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <initializer_list>
+#include <set>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -28,17 +29,25 @@ struct Arg {
 };
 
 // Cipher calls carry secrets (plain text, key strings): the event log keeps only the length.
-enum class Trace { Args, LengthOnly };
+// Private web-service bodies: it keeps the other arguments and the length of the body (the
+// argument at kBodyArg).
+enum class Trace { Args, LengthOnly, BodyLength };
+constexpr size_t kBodyArg = 1;
 
 void record(const char* method, std::initializer_list<Arg> args, Trace trace) {
     std::vector<std::pair<std::string, std::string>> fields{{"method", method}};
     if (trace == Trace::LengthOnly) {
         fields.emplace_back("length", std::to_string(args.begin()->text.size()));
     } else {
-        int n = 0;
-        for (const Arg& a : args)
-            fields.emplace_back("arg" + std::to_string(++n),
-                                a.isText ? std::string(a.text) : std::to_string(a.number));
+        size_t n = 0;
+        for (const Arg& a : args) {
+            if (trace == Trace::BodyLength && n == kBodyArg)
+                fields.emplace_back("length", std::to_string(a.text.size()));
+            else
+                fields.emplace_back("arg" + std::to_string(n + 1),
+                                    a.isText ? std::string(a.text) : std::to_string(a.number));
+            ++n;
+        }
     }
     engine::EventLog::shared().record("java", std::move(fields));
 }
@@ -229,13 +238,26 @@ std::string javaInvoke::Decrypt(const std::string& text, const std::string& modu
     return call<std::string>("Decrypt", kCipher, {text, modulus, exponent}, Trace::LengthOnly);
 }
 
+namespace {
+std::set<std::string>& privateCommands() {
+    static std::set<std::string> commands;
+    return commands;
+}
+}  // namespace
+
 void javaInvoke::executeHTTPRequest(const std::string& command, const std::string& path,
-                                    const std::string& body) {
+                                    const std::string& body, Body trace) {
     std::string cleaned = body;
     replaceAll(cleaned, "\n", "");
+    if (trace == Body::Private) privateCommands().insert(command);
     // The Java side takes path, body, command.
     call<void>("ExecuteRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-               {path, cleaned, command});
+               {path, cleaned, command},
+               trace == Body::Private ? Trace::BodyLength : Trace::Args);
+}
+
+bool javaInvoke::isPrivateCommand(const std::string& command) {
+    return privateCommands().count(command) > 0;
 }
 
 void javaInvoke::replaceAll(std::string& text, const std::string& from, const std::string& to) {

@@ -61,9 +61,14 @@ public:
     static std::string Decrypt(const std::string& text, const std::string& modulus,
                                const std::string& exponent);
 
-    // Web-service transport: the reply comes back through the HTTP callback.
+    // Web-service transport: the reply comes back through the HTTP callback. A request whose
+    // body or reply carries account fields or a player's id goes out Private: the event log keeps
+    // its path, its command and the body's length, and of every reply to that command the length.
+    enum class Body { Logged, Private };
     static void executeHTTPRequest(const std::string& command, const std::string& path,
-                                   const std::string& body);
+                                   const std::string& body, Body trace = Body::Logged);
+    // Whether a Private request of `command` went out in this run. Engine thread.
+    static bool isPrivateCommand(const std::string& command);
     // Replaces every occurrence of a non-empty `from` in place, going on after each copy of `to`.
     static void replaceAll(std::string& text, const std::string& from, const std::string& to);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "engine/event_log.h"
 #include "engine/main_queue.h"
@@ -54,7 +55,17 @@ void NotificationCenter::postNotification(const std::string& name, Ref<Object> p
     std::vector<std::pair<std::string, std::string>> fields{{"name", name}};
     if (auto* s = dynamic_cast<String*>(payload.get())) fields.emplace_back("object", s->value);
     EventLog::shared().record("notification", std::move(fields));
+    deliver(name, payload);
+}
 
+void NotificationCenter::postPrivateNotification(const std::string& name,
+                                                 const std::string& payload) {
+    EventLog::shared().record("notification",
+                              {{"name", name}, {"length", std::to_string(payload.size())}});
+    deliver(name, String::create(payload));
+}
+
+void NotificationCenter::deliver(const std::string& name, const Ref<Object>& payload) {
     std::vector<uint64_t> ids;
     for (const auto& e : entries_)
         if (!e.removed && e.name == name) ids.push_back(e.id);

@@ -41,6 +41,9 @@ public:
     void postNotification(const std::string& name, Ref<Object> payload = nullptr);
     void postNotification(const std::string& name, std::nullptr_t) { postNotification(name, Ref<Object>()); }
     void postNotification(const std::string& name, const std::string& payload);
+    // The same, but the event log keeps only the length of the text: for payloads that carry
+    // account fields or what a player typed.
+    void postPrivateNotification(const std::string& name, const std::string& payload);
 
     void reset();
 
@@ -54,6 +57,7 @@ private:
         bool removed = false;
     };
     void compact();
+    void deliver(const std::string& name, const Ref<Object>& payload);
     std::vector<Entry> entries_;
     uint64_t nextId_ = 1;
     int posting_ = 0;

@@ -10,6 +10,7 @@ void linkScreens() {
     linkLive();
     linkBonus();
     linkRoulette();
+    linkAccount();
     linkFriends();
 }
 

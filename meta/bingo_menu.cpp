@@ -132,7 +132,8 @@ void BingoMenu::addTopBar() {
 
     bar->addGraphics(0, 0, "topmenubg.png");
     addBarButton(bar, 1084, 0, "logomoregame.png", &BingoMenu::moreGamesCallback);
-    bar->addButton(10, 14, "buttonprofile.png", "", "", Callback());  // shows the player only
+    // The player's own button: where the account and the support team are found.
+    addBarButton(bar, 10, 14, "buttonprofile.png", &BingoMenu::supportCallback);
     bar->addGraphics(35, 33, "user.png");
     bar->addGraphics(377, 14, "buttoncoin.png");
     bar->addGraphics(360, 30, "gems.png");
@@ -263,6 +264,7 @@ void BingoMenu::showBuyScreen(int tab) {
 }
 
 void BingoMenu::supportCallback(Object*) {
+    if (bDialogOpen) return;
     pushLinked(links().supportScene, "support screen");
 }
 

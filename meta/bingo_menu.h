@@ -97,7 +97,7 @@ public:
     void updateInventory();
     // The exchange popup on a tab: 2 gems for coins, 3 coins for tickets.
     void showBuyScreen(int tab);
-    // Pushes the support screen; no control of the bars calls it.
+    // Pushes the support screen: the profile button of the top bar.
     void supportCallback(engine::Object* sender);
 
     // Bars and their buttons.

@@ -16,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "account/login_dialog.h"
+#include "account/support_scene.h"
 #include "app/cross_ads.h"
 #include "app/game_app.h"
 #include "app/game_data.h"
 #include "app/graphics_base.h"
+#include "app/java_callbacks.h"
 #include "app/network_error_layer.h"
 #include "bonus/roulette_scene.h"
 #include "engine/log.h"
@@ -242,6 +245,31 @@ public:
         }
     }
 
+    // The support screen on a tab, its forum showing a whole page of messages.
+    static SupportScene* support(int tab) {
+        show(SupportScene::scene());
+        auto* s = screen<SupportScene>();
+        if (!s) return nullptr;
+        s->showScreen(tab);
+        std::string items;
+        for (int i = 0; i < SupportScene::kPageSize; ++i)
+            items += std::string(i ? "," : "") + R"({"name":"Zoe","msg":"Daub fast","pid":"1","thid":1,"id":1})";
+        engine::NotificationCenter::shared().postNotification(
+            "httpresponse", javaCallbacks::httpResponsePayload(
+                                "messages", R"({"status":"success","itemlist":[)" + items + "]}"));
+        settle();
+        return s;
+    }
+    // An account dialog over the support screen, built by `build`.
+    static void accountDialog(const std::function<void(LoginDialog&)>& build) {
+        SupportScene* s = support(SupportScene::kFeedbackTab);
+        if (!s) return;
+        auto dialog = LoginDialog::create();
+        build(*dialog);
+        s->openPopup(dialog);
+        settle();
+    }
+
 protected:
     fs::path dir;
     std::unique_ptr<GameApp> app = launch::makeApp();
@@ -422,6 +450,17 @@ const ScreenCase kScreens[] = {
          Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));
          Layout::tapImage("contnunormal.png");  // on to the chests
      }, "RewardScene"},
+    {"SupportFeedback", [] { Layout::support(SupportScene::kFeedbackTab); }, "SupportScene"},
+    {"SupportForum", [] { Layout::support(SupportScene::kForumTab); }, "SupportScene"},
+    {"ForumPostPopup", [] {
+         gameData::getData()->strPid = "P-1";
+         if (auto* s = Layout::support(SupportScene::kForumTab)) s->postMessageCallback(nullptr);
+         Layout::settle();
+     }, "SupportScene"},
+    {"LoginDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getLoginLayer(false); }); }, "SupportScene"},
+    {"SignupDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getSignupLayer(); }); }, "SupportScene"},
+    {"ForgotPasswordDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getForgotPasswordLayer(); }); }, "SupportScene"},
+    {"EditProfileDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getEditProfileLayer("P-1"); }); }, "SupportScene"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Built, Screens, ::testing::ValuesIn(kScreens),

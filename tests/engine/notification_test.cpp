@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event_log.h"
 #include "engine/notification.h"
 #include "support/engine_fixture.h"
 
@@ -41,6 +42,19 @@ TEST_F(Notifications, DeliveredSynchronouslyInRegistrationOrderWithStringOrNothi
     nc.postNotification("news");
     nc.postNotification("other", "x");
     EXPECT_EQ(log, (std::vector<std::string>{"a=1", "b=1", "a=null", "b=null"}));
+}
+
+// Observers hear a private text whole; the event log keeps its length, a plain post its text.
+TEST_F(Notifications, APrivatePayloadReachesObserversButOnlyItsLengthIsLogged) {
+    auto a = watcher("a");
+    EventLog::shared().clear();
+    nc.postPrivateNotification("news", "secret");
+    nc.postNotification("news", "open");
+    EXPECT_EQ(log, (std::vector<std::string>{"a=secret", "a=open"}));
+    std::vector<std::string> logged;
+    for (const Event& e : EventLog::shared().events())
+        for (const auto& [k, v] : e.fields) logged.push_back(k + "=" + v);
+    EXPECT_EQ(logged, (std::vector<std::string>{"name=news", "length=6", "name=news", "object=open"}));
 }
 
 TEST_F(Notifications, RemovingAndAddingDuringAPostIsSafe) {

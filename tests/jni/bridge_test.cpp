@@ -59,7 +59,10 @@ TEST_F(Bridge, EveryOperationCallsItsJavaMethod) {
             fields.emplace_back("length", std::to_string(op.javaArgs[0].size()));
         } else {
             for (size_t i = 0; i < op.javaArgs.size(); ++i)
-                fields.emplace_back("arg" + std::to_string(i + 1), op.javaArgs[i]);
+                if (static_cast<int>(i) == op.bodyArg)
+                    fields.emplace_back("length", std::to_string(op.javaArgs[i].size()));
+                else
+                    fields.emplace_back("arg" + std::to_string(i + 1), op.javaArgs[i]);
         }
         EXPECT_EQ(events[0].fields, fields);
     }

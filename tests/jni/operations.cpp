@@ -63,6 +63,13 @@ const std::vector<Operation>& operations() {
              J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
          }),
          {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, ""},
+        // A body with account fields: the event log keeps its length.
+        {"ExecuteRequest",
+         effect([] {
+             J::executeHTTPRequest("login", "/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}",
+                                   J::Body::Private);
+         }),
+         {"/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}", "login"}, "", false, 1},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
          {"Player", "hello all"}, ""},
         {"connectServer", effect([] { J::connectServer("127.0.0.1", 8890); }),

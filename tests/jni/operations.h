@@ -14,6 +14,7 @@ struct Operation {
     std::vector<std::string> javaArgs;  // the arguments as the Java side must see them
     std::string failure;                // the result when the call cannot be made
     bool secret = false;                // the event log keeps only the first argument's length
+    int bodyArg = -1;                   // the event log keeps this argument's length in its place
 };
 
 const std::vector<Operation>& operations();

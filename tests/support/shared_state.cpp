@@ -1,5 +1,6 @@
 #include "support/shared_state.h"
 
+#include "account/support_scene.h"
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_callbacks.h"
@@ -81,6 +82,8 @@ void resetBonus() {
     NewGamescene::bPopupShown = false;
 }
 
+void resetAccount() { SupportScene::ScreenView = 0; }
+
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -105,6 +108,7 @@ void resetSharedState() {
     resetGame();
     resetLive();
     resetBonus();
+    resetAccount();
     resetLinks();
 }
 

@@ -1,0 +1,16 @@
+// The way into the account and support screens.
+
+#include "account/support_scene.h"
+#include "launch/subsystem_links.h"
+#include "meta/bingo_menu.h"
+
+namespace launch {
+
+void linkAccount() {
+    BingoMenu::links().supportScene = [] {
+        SupportScene::ScreenView = 0;
+        return SupportScene::scene();
+    };
+}
+
+}  // namespace launch
