@@ -47,6 +47,13 @@ std::string pressedName(const std::string& picture) {
     return dot == std::string::npos ? picture + "1" : picture.substr(0, dot) + "1" + picture.substr(dot);
 }
 
+// A picture of the screen's folder: the "%s" of `pattern` is the folder.
+std::string inFolder(const char* pattern) {
+    std::string name = pattern;
+    name.replace(name.find("%s"), 2, UserInfo::pref);
+    return name;
+}
+
 }  // namespace
 
 UserInfoLinks& UserInfo::links() {
@@ -127,7 +134,7 @@ Ref<engine::Label> UserInfo::addPlainLabel(float x, float y, const std::string& 
 Ref<engine::EditBox> UserInfo::addTextBox(float x, float y, Size size,
                                           const std::string& placeholder,
                                           const std::string& text) {
-    auto box = engine::EditBox::create(size, std::string(pref) + "editbox1.png");
+    auto box = engine::EditBox::create(size, inFolder("%seditbox1.png"));
     box->setPosition(layoutPoint(x, y));
     const float points = static_cast<float>(static_cast<int>(fLabelSize));
     box->setFont(fontName, points);
@@ -186,7 +193,7 @@ void UserInfo::getFirstLayer() {
     nLaunch1 = nLaunch;
     p.nLoginType = 2;
 
-    stretchOver(std::string(pref) + "board.png", 140);
+    stretchOver(inFolder("%sboard.png"), 140);
     addImageButton(w / 2 - 100, 150, "modifyprofile.png", &UserInfo::showSubscriber, 1.3f);
     if (bPrivate) {
         addImageButton(w / 2 - 100, 270, "modifyprizes.png", &UserInfo::ModifyPrize, 1.3f);
@@ -335,7 +342,7 @@ void UserInfo::subscriberResponse(engine::Object*) {
 void UserInfo::getSubmitLayer() {
     const float w = layoutWidth;
     const float h = layoutHeight;
-    stretchOver(std::string(pref) + "board.png");
+    stretchOver(inFolder("%sboard.png"));
     if (engine::FileUtils::shared().isFileExist(kPictureFile))
         profilePic = addGraphics(275, 40, kPictureFile);
     addPlainLabel(w / 2 - 300, 300, "Name:", kBlack);
@@ -382,7 +389,7 @@ void UserInfo::profilePicResponse(engine::Object* payload) {
 void UserInfo::getJoinLayer() {
     const float w = layoutWidth;
     const float h = layoutHeight;
-    stretchOver(std::string(pref) + "board.png");
+    stretchOver(inFolder("%sboard.png"));
     if (engine::FileUtils::shared().isFileExist(kPictureFile))
         profilePic = addGraphics(275, 140, kPictureFile);
     addPlainLabel(w / 2 - 300, 400, "Enter pass code:", kBlack);
@@ -429,7 +436,7 @@ void UserInfo::getPrizeLayer() {
     const float w = layoutWidth;
     const float h = layoutHeight;
     const gameData& p = player();
-    stretchOver(std::string(pref) + "board.png");
+    stretchOver(inFolder("%sboard.png"));
     addPlainLabel(w / 2, 50, "Modify Game prizes, prize changes are refected in next game", kBlack);
     addPlainLabel(w / 2, 100, "Set count 0 if you do not want to have it in game", kRed);
 

@@ -208,11 +208,20 @@ TEST_F(FriendsTest, SharingWithoutACodeClosesIntoOneNewRound) {
     EXPECT_EQ(cmdOf(nextRequestOf("game_disconnect")), "game_disconnect");
 }
 
-// Not yet passing: the round's settings button does not bring the screen up here; under study.
-TEST_F(FriendsTest, DISABLED_RoundSettingsButtonAndJoinErrorReachTheScreen) {
+TEST_F(FriendsTest, RoundSettingsButtonAndJoinErrorReachTheScreen) {
     startGame(0);
     connect();
     registered();
+    // A first registration hosts a round and opens the options panel: the button waits for it.
+    ExitLayer* panel = nullptr;
+    for (const auto& child : game->getChildren())
+        if (auto* layer = dynamic_cast<ExitLayer*>(child.get())) panel = layer;
+    ASSERT_TRUE(panel);
+    game->settingsCallback(nullptr);
+    frames(1);
+    EXPECT_EQ(director().sceneStackDepth(), 1u);
+    panel->closePopup();
+    frames(1);
     game->settingsCallback(nullptr);
     frames(1);
     UserInfo* screen = runningScreen<UserInfo>();
