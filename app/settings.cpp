@@ -18,6 +18,7 @@ struct Member {
 
 const Member kMembers[] = {
     {"gameServerHost", &AppSettings::gameServerHost},
+    {"gameServerPort", &AppSettings::gameServerPort},
     {"gameServerAccessKey", &AppSettings::gameServerAccessKey},
     {"supportId", &AppSettings::supportId},
     {"packageId", &AppSettings::packageId},
@@ -82,4 +83,6 @@ AppSettings& AppSettings::loadAtLaunch() {
     return s;
 }
 
-std::string AppSettings::serverUrl() const { return "wss://" + gameServerHost + ":9005"; }
+std::string AppSettings::serverUrl() const {
+    return "wss://" + gameServerHost + ":" + gameServerPort;
+}

@@ -11,7 +11,8 @@
 #include <string>
 
 struct AppSettings {
-    std::string gameServerHost = "127.0.0.1";     // game server, "wss://" + host + ":9005"
+    std::string gameServerHost = "127.0.0.1";     // game server, "wss://" + host + ":" + port
+    std::string gameServerPort = "9005";          // another only for a stand-in beside others
     std::string gameServerAccessKey;              // "key" of the game server's requests
     std::string supportId = "000000";             // this game's id at the support service
     std::string packageId = "com.qv.zk";          // store package id, for rating and sharing
@@ -36,6 +37,6 @@ struct AppSettings {
     // Built-in defaults, then the two files that exist; returns the settings of this run.
     static AppSettings& loadAtLaunch();
 
-    // "wss://" + host + ":9005".
+    // "wss://" + host + ":" + port (9005 unless the deployment says otherwise).
     std::string serverUrl() const;
 };

@@ -31,6 +31,7 @@ int runHeadless(const Options& options, engine::Application& app, engine::testin
     run.epoch = options.epoch.value_or(std::chrono::duration_cast<std::chrono::seconds>(
                                            std::chrono::system_clock::now().time_since_epoch())
                                            .count());
+    if (options.realTime) hooks.keepRealTime = [] { return true; };
     engine::testing::Harness harness(std::move(hooks));
     if (!harness.prepare(run)) {
         std::cerr << "nuvora: " << harness.error() << "\n";

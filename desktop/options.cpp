@@ -19,8 +19,11 @@ bool parseWhole(std::string_view s, T& v) {
 const char* usage() {
     return "usage: nuvora [--headless] [--data DIR] [--assets DIR] [--seed N] [--time EPOCH]\n"
            "              [--script FILE|-] [--java CLASSPATH [--java-option OPT]...] [--verbose]\n"
+           "              [--real-time]\n"
            "  (no option)     play in a window on the real clock\n"
-           "  --headless      run without a window, on virtual time at full speed\n"
+           "  --headless      run without a window, on virtual time at full speed; while a\n"
+           "                  game-server connection is under way, at the wall clock's pace\n"
+           "  --real-time     headless frames keep the wall clock's pace all the time\n"
            "  --data DIR      the folder of the store and of the debug log nuvora.log (default\n"
            "                  $XDG_DATA_HOME/nuvora or ~/.local/share/nuvora)\n"
            "  --assets DIR    the folder the search paths are looked up under (default: here)\n"
@@ -87,6 +90,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--verbose") {
             if (!flag()) return false;
             o.verbose = true;
+        } else if (arg == "--real-time") {
+            if (!flag()) return false;
+            o.realTime = true;
         } else if (arg == "--data" || arg == "--assets" || arg == "--script" || arg == "--java" ||
                    arg == "--java-option") {
             if (!takeValue()) return false;

@@ -18,6 +18,7 @@ struct Options {
     bool hasWindowQuery = false;  // --has-window: exit 0 when this build can open a window
     bool headless = false;
     bool verbose = false;         // --verbose: the whole debug log on the terminal too
+    bool realTime = false;        // --real-time: headless frames keep the wall clock's pace
     std::string dataDir;          // resolved: the user's data folder when not given
     std::string assetsDir;        // "" keeps the working folder
     std::optional<uint64_t> seed;

@@ -58,6 +58,7 @@ int runWindow(const Options& options, engine::Application& app) {
     }
     engine::testing::HarnessHooks hooks = engine::testing::engineHooks();
     if (!options.epoch) hooks.setVirtualTime = nullptr;
+    hooks.keepRealTime = nullptr;  // the window's own loop runs on the wall clock
     engine::testing::HarnessOptions run;
     run.dataDir = options.dataDir;
     run.assetsDir = engine::sdl::assetRootFor(options.assetsDir);

@@ -179,6 +179,11 @@ public:
     std::set<std::string> creditedKinds;
     // The ticket ids that took a ticket from the balance.
     std::set<std::string> paidTickets;
+    // The next ticket set-up is the ticket the player holds, handed back (a reconnect): its daubs
+    // and its game's end and coins stay.
+    bool bSameTicket = false;
+    // At a public table with a ticket of the current game.
+    bool seated() const { return !bPrivateGame && bInGame && !strGameId.empty(); }
 
 private:
     void buildPrizePanel();

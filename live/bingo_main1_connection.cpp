@@ -67,8 +67,11 @@ void BingoMain1::onOpen(WebSocket& ws) {
     if (bPrivateGame) {
         nPGListShown = false;
         initGame();
-    } else if (!strPlayerId.empty()) {
+    } else if (!strPlayerId.empty() && !seated()) {
         getPGListRequest();
+    } else if (!strPlayerId.empty()) {
+        // Back to the table the player holds a ticket at, rather than to the list.
+        initGame();
     } else {
         bWantPGList = true;
         initGame();

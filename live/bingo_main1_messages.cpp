@@ -33,6 +33,11 @@ void post(const char* name, const char* payload) {
     engine::NotificationCenter::shared().postNotification(name, std::string(payload));
 }
 
+bool hasTicket(const Value& m) {
+    const Value* rows = live_json::array(m, "ticket");
+    return rows && !rows->Empty();
+}
+
 const Value& orEmpty(const Value* v) {
     static const Value empty(rapidjson::kObjectType);
     return v ? *v : empty;
@@ -185,7 +190,11 @@ void BingoMain1::onJoin(const Value& m) {
         p.save();
         newBingoGame(1);
         return;
+    } else if (!bPrivateGame && !hasTicket(m)) {
+        // The server holds no ticket of this player for the game (it restarted): a new one.
+        newTicketRequest();
     } else {
+        bSameTicket = true;
         initTicket(m, state, false);
     }
     replayNumbers(m);
@@ -248,6 +257,7 @@ void BingoMain1::onNewTicket(const Value& m) {
         if (p.nTicket > 0) --p.nTicket;
     }
     p.bNewGame = false;
+    bSameTicket = !strTicketId.empty() && strTicketId == previous;
     if (bPrivateGame) {
         p.strFriendTicketId = strTicketId;
     } else {

@@ -92,12 +92,20 @@ void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) 
     if (tickets.empty()) return;
     ticketDetails* ticket = tickets[0].get();
     gameData& p = player();
-    if (newTicket) {
+    const bool same = bSameTicket;
+    bSameTicket = false;
+    if (newTicket && !same) {
         // A new ticket is a new game: its end and its coins are still to come.
         bEndShown = false;
         bGameCredited = false;
         creditedKinds.clear();
     }
+    // The daubs of a ticket handed back stay (a private game keeps its own on the device).
+    std::vector<int> daubed;
+    if (same && !bPrivateGame)
+        for (const auto& row : ticket->rows)
+            for (const auto& c : row)
+                if (!c->bFree && c->bMarked) daubed.push_back(c->number);
     if (calledPanel) calledPanel->resetList();
     initBalls();
     updateGameState(playing);
@@ -137,7 +145,10 @@ void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) 
     refTicketLayer = layer;
     ticket->bButtonsHidden = true;
 
-    if (!bPrivateGame) return;
+    if (!bPrivateGame) {
+        for (int n : daubed) markCellAsTapped(n);
+        return;
+    }
     if (newTicket) {
         p.setEncodedString("nt", intList("nt", {}));
     } else {

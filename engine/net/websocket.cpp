@@ -43,6 +43,8 @@ struct WebSocket::Link {
 
 namespace {
 
+std::atomic<size_t> activeClientCount{0};
+
 struct Endpoint {
     std::string host;  // without brackets
     std::string port;
@@ -197,6 +199,7 @@ public:
             case EventKind::Close:
             case EventKind::Error:
                 link->finished = true;
+                ws->finished();
                 ws->shutDown();  // the thread has nothing left to do
                 if (ev.kind == EventKind::Error) {
                     ws->errorText_ = ev.text;
@@ -374,6 +377,15 @@ WebSocket::WebSocket() = default;
 WebSocket::~WebSocket() {
     if (link_) link_->owner = nullptr;
     shutDown();
+    finished();
+}
+
+size_t WebSocket::activeClients() { return activeClientCount.load(); }
+
+void WebSocket::finished() {
+    if (!counted_) return;
+    counted_ = false;
+    --activeClientCount;
 }
 
 bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vector<std::string>& subprotocols,
@@ -384,6 +396,8 @@ bool WebSocket::init(Delegate* delegate, const std::string& url, const std::vect
     link_ = std::make_shared<Link>();
     link_->owner = this;
     link_->delegate = delegate;
+    counted_ = true;
+    ++activeClientCount;
 
     auto refuse = [&](ErrorCode code, std::string why) {
         MainQueue::shared().post([link = link_, ev = Event{EventKind::Error, {}, code, std::move(why)}]() mutable {
@@ -413,6 +427,7 @@ void WebSocket::close() {
     if (connection_) connection_->state.store(State::Closing);
     shutDown();
     link_->finished = true;
+    finished();
     if (link_->delegate) link_->delegate->onClose(*this);
 }
 

@@ -82,6 +82,9 @@ public:
     const std::string& errorText() const { return errorText_; }
 
     static const char* errorName(ErrorCode code);
+    // Clients between init and their end (closed or error reported, closed, or deleted): a run on
+    // virtual time keeps real-time pace while any is under way.
+    static size_t activeClients();
 
 private:
     struct Link;
@@ -89,12 +92,15 @@ private:
     friend class Connection;
 
     void shutDown();
+    // The client has ended: it no longer counts as under way (once).
+    void finished();
 
     std::string url_;
     std::string errorText_;
     std::vector<std::string> redact_;
     std::shared_ptr<Link> link_;
     std::unique_ptr<Connection> connection_;
+    bool counted_ = false;
 };
 
 }  // namespace engine::net

@@ -1,5 +1,6 @@
 #include "engine/clock.h"
 #include "engine/edit_box.h"
+#include "engine/net/websocket.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/testing/harness.h"
@@ -7,7 +8,8 @@
 namespace engine::testing {
 
 // Where the run meets the engine's store, clock, random and edit boxes. The director moves the
-// clock itself every frame, so advanceClock stays unset.
+// clock itself every frame, so advanceClock stays unset. While a WebSocket client is under way
+// the frames keep real-time pace.
 HarnessHooks engineHooks() {
     HarnessHooks h;
     h.openStore = [](const std::string& dataDir) {
@@ -26,6 +28,8 @@ HarnessHooks engineHooks() {
         if (box) box->pressReturn();
         return box != nullptr;
     };
+    // A server on the other end of a connection runs on real time: so do the frames meanwhile.
+    h.keepRealTime = [] { return net::WebSocket::activeClients() > 0; };
     return h;
 }
 

@@ -54,7 +54,34 @@ bool Harness::launch(Application& app) {
     return true;
 }
 
+void Harness::keepPace() {
+    const bool wanted = hooks_.keepRealTime && hooks_.keepRealTime();
+    if (!wanted) {
+        pacing_ = false;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!pacing_) {
+        pacing_ = true;
+        paceStart_ = now;
+        pacedFrames_ = 0;
+    }
+    ++pacedFrames_;
+    const auto due = paceStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(
+                                          static_cast<double>(pacedFrames_) *
+                                          Director::shared().getAnimationInterval()));
+    // A run that fell far behind (a slow machine) starts its pace again rather than rushing.
+    if (now > due + std::chrono::seconds(1)) {
+        paceStart_ = now;
+        pacedFrames_ = 0;
+        return;
+    }
+    std::this_thread::sleep_until(due);
+}
+
 void Harness::stepFrame() {
+    keepPace();
     Director& d = Director::shared();
     if (hooks_.advanceClock && !d.hasEnded()) hooks_.advanceClock(d.getAnimationInterval());
     d.stepFrame();

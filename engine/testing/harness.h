@@ -6,6 +6,7 @@
 // The parts of the engine that the run needs beyond the director (store, clock, random, edit
 // boxes, a window's picture) are reached through hooks, so a test can replace each of them.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +31,9 @@ struct HarnessHooks {
     std::function<bool(const std::string& text)> typeText;
     // The return key of the edit box being edited; false when none is.
     std::function<bool()> pressReturn;
+    // Whether frames keep pace with the wall clock now (a frame then takes at least its interval
+    // of real time); unset: never.
+    std::function<bool()> keepRealTime;
     // A picture of the window as a PNG file; unset while there is no window.
     std::function<bool(const std::string& path)> screenshot;
 };
@@ -77,7 +81,13 @@ public:
     void touchUp(Vec2 p);
 
 private:
+    // Sleeps until the wall clock has caught up with the frames paced since pacing began.
+    void keepPace();
+
     HarnessHooks hooks_;
+    bool pacing_ = false;
+    std::chrono::steady_clock::time_point paceStart_;
+    int64_t pacedFrames_ = 0;
     std::string error_;
     Vec2 touchStart_, touchLast_;
 };

@@ -48,6 +48,9 @@ struct Lobby::Game {
     long long nextStart = 0;            // public tables: start of this or the next game, epoch seconds
     asio::steady_timer timer;
     uint64_t timerArmed = 0;            // a timer wait only acts while it is the latest
+    // Gone with the game: a wait that had already fired when a forgotten host's game went must
+    // not touch it.
+    std::shared_ptr<void> alive = std::make_shared<char>();
 
     bool isCalled(int n) const {
         return std::find(order.begin(), order.begin() + static_cast<long>(drawn), n) !=
@@ -331,8 +334,21 @@ void Lobby::onNewTicket(const std::shared_ptr<Session>& s, const rapidjson::Valu
     if (e.ticketId.empty() || e.round != g->round) {  // one ticket a game: asking again gives the same
         e = Entry{};
         e.round = g->round;
-        e.ticketId = "t" + server::randomHex(6);
-        e.ticket = dealTicket(rng_);
+        if (settings_.seed) {
+            // With a fixed seed a player's ticket for a game is the same in every run, so that a
+            // restarted server hands back the ticket it dealt before.
+            std::seed_seq seq{settings_.seed, static_cast<unsigned>(std::hash<std::string>{}(g->id)),
+                              static_cast<unsigned>(g->round),
+                              static_cast<unsigned>(std::hash<std::string>{}(p->id))};
+            std::mt19937 dealer(seq);
+            char id[16];
+            std::snprintf(id, sizeof id, "t%06x", static_cast<unsigned>(dealer() & 0xffffff));
+            e.ticketId = id;
+            e.ticket = dealTicket(dealer);
+        } else {
+            e.ticketId = "t" + server::randomHex(6);
+            e.ticket = dealTicket(rng_);
+        }
     }
     reply(s, ticketMessage("newticket", *g, *p));
 }
@@ -429,11 +445,7 @@ void Lobby::prepareGame(Game& g) {
 
 void Lobby::scheduleStart(Game& g, std::chrono::milliseconds delay) {
     g.nextStart = epochSeconds() + (delay.count() + 999) / 1000;
-    uint64_t armed = ++g.timerArmed;
-    g.timer.expires_after(delay);
-    g.timer.async_wait([this, &g, armed](boost::system::error_code ec) {
-        if (!ec && armed == g.timerArmed) startTableGame(g);
-    });
+    armTimer(g, delay, &Lobby::startTableGame);
 }
 
 void Lobby::startTableGame(Game& g) {
@@ -444,11 +456,13 @@ void Lobby::startTableGame(Game& g) {
     scheduleNumber(g);
 }
 
-void Lobby::scheduleNumber(Game& g) {
+void Lobby::scheduleNumber(Game& g) { armTimer(g, settings_.pace, &Lobby::callNumber); }
+
+void Lobby::armTimer(Game& g, std::chrono::milliseconds delay, void (Lobby::*then)(Game&)) {
     uint64_t armed = ++g.timerArmed;
-    g.timer.expires_after(settings_.pace);
-    g.timer.async_wait([this, &g, armed](boost::system::error_code ec) {
-        if (!ec && armed == g.timerArmed) callNumber(g);
+    g.timer.expires_after(delay);
+    g.timer.async_wait([this, &g, armed, then, alive = std::weak_ptr<void>(g.alive)](boost::system::error_code ec) {
+        if (!ec && !alive.expired() && armed == g.timerArmed) (this->*then)(g);
     });
 }
 

@@ -81,6 +81,7 @@ private:
     void scheduleStart(Game& g, std::chrono::milliseconds delay);
     void startTableGame(Game& g);
     void scheduleNumber(Game& g);
+    void armTimer(Game& g, std::chrono::milliseconds delay, void (Lobby::*then)(Game&));
     void callNumber(Game& g);
     void endGame(Game& g, bool allPrizesWon);
     void seat(Player& p, Game& g);

@@ -67,7 +67,7 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
         const char* serverCert;
         const char* caFile;  // of netFile, or a file that is not there
         int status = 200;
-        int delayMs = 0;
+        int delayMs = 0;  // -1: the answer is held until the server stops
         bool stopped = false;  // refused: nothing listens
         const char* path = "/users.svc/Rest/profile";
         const char* told = "failed";  // the status noted, or its start
@@ -79,7 +79,7 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
          true},
         {"not found", "server", "server.crt", 404, 0, false, "/users.svc/Rest/profile", "404",
          true},
-        {"no answer in time", "server", "server.crt", 200, 5000, false, "/users.svc/Rest/profile",
+        {"no answer in time", "server", "server.crt", 200, -1, false, "/users.svc/Rest/profile",
          "failed", true},
         {"a certificate for another host", "wronghost", "wronghost.crt"},
         {"an untrusted certificate", "untrusted", "server.crt"},
@@ -94,7 +94,9 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
         if (c.stopped) server_.stop();
         set("webService", address(port));
         set("tlsCaFile", netFile(c.caFile));
-        set("webTimeoutMs", c.delayMs > 0 ? "300" : "10000");
+        // A held answer never comes in time, however busy the machine; the others must fail for
+        // their own cause, however long the handshake takes.
+        set("webTimeoutMs", c.delayMs < 0 ? "1000" : "10000");
         engine::EventLog::shared().clear();
         heard_->clear();
 
@@ -106,8 +108,10 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
         const std::string prefix = "callback=ApiHTTPResponse args=profile status=";
         ASSERT_TRUE(startsWith(told[1], prefix + c.told)) << told[1];
         EXPECT_EQ(told[1].substr(told[1].size() - 9), " length=0");
-        if (!c.stopped) {
-            EXPECT_EQ(server_.count(), c.reachesTheServer ? 1 : 0);
+        if (c.reachesTheServer) {  // the server may still be reading a request given up on
+            EXPECT_TRUE(frameUntil([&] { return server_.count() == 1; }));
+        } else if (!c.stopped) {
+            EXPECT_EQ(server_.count(), 0);
         }
         server_.stop();
     }

@@ -1,6 +1,7 @@
 // The live round as a player plays it: the screen's set-up, the server's ticket, daubs, claims
 // and their settling, the prize list, and the end of a game with its credit.
 
+#include "app/network_error_layer.h"
 #include "meta/exit_layer.h"
 #include "live_fixture.h"
 
@@ -309,6 +310,60 @@ TEST_F(RoundTest, ThePagesOfTheList) {
     pg->leftCallback(nullptr);
     director().advance(0.3);
     EXPECT_EQ(offset(), -574);
+}
+
+TEST_F(RoundTest, AfterALossThePlayerIsBackAtTheTableWithTheSameTicketAndDaubs) {
+    seatAtTable();
+    for (int n : {3, 21}) {
+        call(n);
+        daub(n);
+    }
+    daub(45);
+    server.drop(conn);
+    ASSERT_TRUE(waitDisconnected());
+    auto* popup = dynamic_cast<NetworkErrorLayer*>(game->getChildByName("NetworkErrorLayer"));
+    ASSERT_NE(popup, nullptr);
+    popup->menuCloseCallback(nullptr);
+    director().advance(5.1);
+
+    // Not the list again: registration, then the table the ticket is at.
+    EXPECT_EQ(cmdOf(connect()), "init_game");
+    registered("init_game", "me-1");
+    const std::string join = nextRequest();
+    EXPECT_EQ(cmdOf(join), "join");
+    EXPECT_NE(join.find(R"("code":"table1")"), std::string::npos) << join;
+    deliver(R"({"cmd":"join","status":"ok","game_id":"table1","pl_id":"me-1","state":true,)"
+            R"("pls":[],"nums":["3","21","60"],"ticket":)" + ticketJson() +
+            R"(,"bingo":)" + prizesJson() + "}");
+    EXPECT_EQ(player().nTicket, 9);
+    for (int n : {3, 21, 45}) EXPECT_TRUE(cellOf(n)->bMarked) << n;
+    EXPECT_FALSE(cellOf(88)->bMarked);
+    EXPECT_EQ(game->calledNumbers, (std::vector<std::string>{"3", "21", "60"}));
+}
+
+TEST_F(RoundTest, AServerThatForgotTheTicketDealsItAgain) {
+    seatAtTable();
+    call(3);
+    daub(3);
+    game->CloseSocket();
+    game->reconnectServerCallback(nullptr);
+    connect();
+    registered("init_game", "me-1");
+    ASSERT_EQ(cmdOf(nextRequest()), "join");
+    const std::string join = R"({"cmd":"join","status":"ok","game_id":"table1","pl_id":"me-1",)"
+                             R"("state":true,"pls":[],"nums":["3"],"ticket":[],"bingo":[]})";
+    deliver(join);
+    EXPECT_EQ(cmdOf(nextRequestOf("newticket")), "newticket");
+    const std::string ticket = R"({"cmd":"newticket","state":true,"nums":["3"],"ticket":)" +
+                               ticketJson() + R"(,"ticket_id":")";
+    // Dealt the same ticket again: not paid twice, daubs kept.
+    deliver(ticket + R"(t-1"})");
+    EXPECT_EQ(player().nTicket, 9);
+    EXPECT_TRUE(cellOf(3)->bMarked);
+    // Another ticket is another: paid, and no daubs.
+    deliver(ticket + R"(t-7"})");
+    EXPECT_EQ(player().nTicket, 8);
+    EXPECT_FALSE(cellOf(3)->bMarked);
 }
 
 TEST_F(RoundTest, LeavingByTheDialogClosesTheConnectionAndReturnsToTheMenu) {

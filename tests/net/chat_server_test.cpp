@@ -220,8 +220,10 @@ TEST_F(ChatServerTest, LinesItDoesNotUnderstandAreIgnored) {
 }
 
 TEST_F(ChatServerTest, IdleConnectionsAndConnectionsBeyondTheCapGo) {
+    // Each limit on a server of its own: on a busy machine another limit's clock could run out
+    // while the clients are still being set up.
     server.stop();
-    ASSERT_TRUE(startServer({"--join_timeout", "0.3", "--idle", "1", "--clients", "2"}));
+    ASSERT_TRUE(startServer({"--join_timeout", "0.3"}));
     // Connections that never join go after the join timeout, even if they talk.
     auto mute = connect(), talker = connect();
     talker->sendLine(R"({"cmd":"dance"})");
@@ -230,19 +232,26 @@ TEST_F(ChatServerTest, IdleConnectionsAndConnectionsBeyondTheCapGo) {
     EXPECT_TRUE(logged("no join in time"));
 
     // Two joined clients fill the cap, which counts joined ones only; a third one's join ends it.
-    auto ann = joined(), bob = joined();
-    auto late = connect(1);
-    late->sendLine(kJoin);
-    EXPECT_TRUE(late->endsWithin(5s));
-    EXPECT_TRUE(logged("the rooms are full"));
+    server.stop();
+    ASSERT_TRUE(startServer({"--clients", "2"}));
+    {
+        auto ann = joined(), bob = joined();
+        auto late = connect(1);
+        late->sendLine(kJoin);
+        EXPECT_TRUE(late->endsWithin(5s));
+        EXPECT_TRUE(logged("the rooms are full"));
+    }
 
     // Silence both ways for the idle time: a client that keeps talking stays, a quiet one goes.
-    auto until = std::chrono::steady_clock::now() + 1500ms;
-    while (std::chrono::steady_clock::now() < until) {
+    server.stop();
+    ASSERT_TRUE(startServer({"--idle", "1"}));
+    auto ann = joined(), bob = joined();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!bob->ended() && std::chrono::steady_clock::now() < until) {
         ann->sendLine(R"({"cmd":"ping"})");  // ignored, but heard
-        std::this_thread::sleep_for(100ms);
+        bob->endsWithin(100ms);
     }
-    EXPECT_TRUE(bob->ended() || bob->endsWithin(5s));
+    EXPECT_TRUE(bob->ended());
     EXPECT_TRUE(logged("dropped: idle"));
     ann->sendLine(chat("alone now"));
     EXPECT_EQ(ann->readLine(), "alone now");

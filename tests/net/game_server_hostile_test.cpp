@@ -59,9 +59,11 @@ TEST_F(GameServerTest, CrowdsOfConnectionsDoNotLockPlayersOut) {
     EXPECT_EQ(crowd.ended(), 0);  // the crowd was never told to go
 }
 
-TEST_F(GameServerTest, ConnectionsThatShowNoKeyAreHungUpAndOnlyKeyedOnesCount) {
+TEST_F(GameServerTest, ConnectionsThatShowNoKeyAreHungUp) {
     server.stop();
-    ASSERT_TRUE(startServer({"--key_timeout", "1", "--sessions", "2"}));
+    // Two seconds: time enough for a keyed connection's handshakes and registration on a busy
+    // machine, short enough to wait out.
+    ASSERT_TRUE(startServer({"--key_timeout", "2"}));
     Crowd crowd(server.port());
     for (Stage stage : {Stage::Tcp, Stage::Tls, Stage::WebSocket}) crowd.stay(3, stage);
 
@@ -72,13 +74,21 @@ TEST_F(GameServerTest, ConnectionsThatShowNoKeyAreHungUpAndOnlyKeyedOnesCount) {
     EXPECT_TRUE(pumpUntil([&] { return crowd.ended() + crowd.failed() == 9; }, 10s))
         << crowd.ended() << " ended, " << crowd.failed() << " failed";
     // A keyed connection outlives the key timeout.
-    pumpUntil([&] { return std::chrono::steady_clock::now() > annOpen + 1500ms; });
+    pumpUntil([&] { return std::chrono::steady_clock::now() > annOpen + 2500ms; });
     ann.send(tableList(ann.id));
     EXPECT_TRUE(ann.waitFor("pg"));
+}
 
-    // Two keyed connections are the cap; a third is refused and closed.
-    Player bob(url(), "Bob");
+TEST_F(GameServerTest, KeyedConnectionsAreCappedAndKeylessOnesDoNotCount) {
+    // A key timeout far off, so that no registration on a busy machine is hung up before it.
+    server.stop();
+    ASSERT_TRUE(startServer({"--key_timeout", "60", "--sessions", "2"}));
+    GameClient keyless(url());
+    ASSERT_TRUE(keyless.waitOpen());
+    Player ann(url(), "Ann"), bob(url(), "Bob");
+    ASSERT_TRUE(ann.registers());
     ASSERT_TRUE(bob.registers());
+    // Two keyed connections are the cap; a third is refused and closed.
     GameClient cy(url());
     ASSERT_TRUE(cy.waitOpen());
     std::string which;
@@ -87,6 +97,7 @@ TEST_F(GameServerTest, ConnectionsThatShowNoKeyAreHungUpAndOnlyKeyedOnesCount) {
     EXPECT_EQ(text(refused, "msg"), "server full");
     EXPECT_TRUE(pumpUntil([&] { return cy.closed(); }));
     EXPECT_FALSE(ann.client.closed());
+    EXPECT_FALSE(keyless.closed());
 }
 
 TEST_F(GameServerTest, PlayersWhoseConnectionWentAreKeptForTheGracePeriodThenForgotten) {
@@ -145,15 +156,43 @@ TEST_F(GameServerTest, AHostIsKeptWhileFriendsPlayItsGame) {
     ASSERT_TRUE(back.registers(host.id, false));
     EXPECT_EQ(back.code, host.code);
 
-    // Once the guest has left too, the host goes after the grace period.
+    // Once the guest has left too, the host goes after the grace period: its pass code no longer
+    // joins. (A join that still finds the game seats the guest again, so it leaves again.)
     back.client.socket().close();
     guest.send(leave(guest.id, gameId));
-    pumpFor(600ms);
+    std::string status = "ok";
+    for (int i = 0; i < 100 && status == "ok"; ++i) {
+        guest.send(join(host.code, false, guest.id, guest.name));
+        status = text(guest.waitFor("join"), "status");
+        if (status != "ok") break;
+        guest.send(leave(guest.id, gameId));
+        pumpFor(100ms);
+    }
+    EXPECT_EQ(status, "error");
     Player late(url(), "Hal");
     ASSERT_TRUE(late.registers(host.id, false));
     EXPECT_NE(late.code, host.code);
-    guest.send(join(host.code, false, guest.id, guest.name));
-    EXPECT_EQ(text(guest.waitFor("join"), "status"), "error");
+}
+
+TEST_F(GameServerTest, AHostForgottenWhileItsGameRunsLeavesTheServerUp) {
+    // A number every millisecond and hosts forgotten soon after they go: a host's game is
+    // forgotten while its timer is busy, and a wait that had already fired must not touch it.
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "0.001", "--grace", "0.02"}));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<Player>> hosts;
+        for (int i = 0; i < 8; ++i) {
+            hosts.push_back(std::make_unique<Player>(url(), "Hal"));
+            ASSERT_TRUE(hosts.back()->registers("", false));
+        }
+        for (auto& h : hosts) h->send(start(1, 1, h->code, h->id, ""));
+        for (auto& h : hosts) ASSERT_TRUE(h->waitFor("start"));
+        for (auto& h : hosts) h->client.socket().close();
+        pumpFor(60ms);
+    }
+    Player after(url(), "Ann");
+    EXPECT_TRUE(after.registers());
 }
 
 TEST_F(GameServerTest, FloodsOfRegistrationsNeitherLockOutNorPushOutConnectedPlayers) {

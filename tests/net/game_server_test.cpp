@@ -51,7 +51,7 @@ TEST_F(GameServerTest, RegistrationReplyCarriesThePingPeriodAndPingsFollow) {
     ASSERT_TRUE(c.waitOpen());
     c.send(initGame(kKey, "", "Cy", true));
     EXPECT_EQ(integer(c.waitFor("init_game"), "ping"), 1);
-    EXPECT_TRUE(c.waitFor("ping", 3000ms));
+    EXPECT_TRUE(c.waitFor("ping", 10000ms));  // by the default period, the first would come after 15 s
 }
 
 TEST_F(GameServerTest, RequestsWithoutTheRightKeyAreRefused) {
@@ -141,15 +141,21 @@ TEST_F(GameServerTest, TableListDescribesEveryTable) {
         EXPECT_FALSE(text(&t, "name").empty());
         EXPECT_TRUE(member(&t, "s").IsBool());
         EXPECT_GE(integer(&t, "count"), 0);
-        EXPECT_GE(integer(&t, "time"), static_cast<long long>(std::time(nullptr)) - 5);
+        // A game's start in epoch seconds: the running one's, or the next one's at most a break
+        // (under a second, counted up) from now.
+        EXPECT_GE(integer(&t, "time"), serverStartedAt);
+        EXPECT_LE(integer(&t, "time"), static_cast<long long>(std::time(nullptr)) + 1);
         EXPECT_GE(integer(&t, "balls"), 0);
     }
     EXPECT_EQ(ids.size(), 2u);
 }
 
-// One player through a table's whole game: join, ticket, numbers, claims, end, next game.
+// One player through a table's whole game: join, ticket, numbers, claims, end, next game. On a
+// busy machine the client may fall behind the server's pace; what it sees is judged by the order
+// the server wrote in, never by the clock: the numbers before a verdict are those called when the
+// claim was judged, and a "pgend" before it means the claim reached a game that had ended.
 TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
-    // A slower pace, so that claims keep up with the numbers on a busy machine.
+    // A slower pace, so that claims mostly reach the game in time.
     server.stop();
     ASSERT_TRUE(startServer({"--pace", "0.08"}));
     Player p(url(), "Pat");
@@ -166,42 +172,67 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
     p.send(newTicket("table1", true, p.id));
     const Value* dealt = p.waitFor("newticket");
     ASSERT_TRUE(dealt);
-    Ticket ticket = ticketOf(dealt);
-    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticket));
-    std::string ticketId = text(dealt, "ticket_id");
-    EXPECT_FALSE(ticketId.empty());
-    // One ticket a game: asking again gives the same one.
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticketOf(dealt)));
+    EXPECT_FALSE(text(dealt, "ticket_id").empty());
+    // One ticket a game: asking again gives the same one, unless a game ended in between.
     p.send(newTicket("table1", true, p.id));
-    EXPECT_EQ(text(p.waitFor("newticket"), "ticket_id"), ticketId);
+    const Value* again = p.waitFor("newticket");
+    ASSERT_TRUE(again);
+    if (!p.client.arrivedBetween("pgend", dealt, again)) {
+        EXPECT_EQ(text(again, "ticket_id"), text(dealt, "ticket_id"));
+    }
 
-    const Value* started = p.waitFor("pgstart", 10000ms);
-    ASSERT_TRUE(started);
-    EXPECT_TRUE(flag(started, "state"));
-    // The ticket of the game that has just started, as the game asks on "pgstart": the same one
-    // unless a slow start let the first game begin before the join, whose numbers are then
-    // passed over.
-    p.client.skipTo(started);
-    p.send(newTicket("table1", true, p.id));
-    const Value* current = p.waitFor("newticket");
-    ASSERT_TRUE(current);
-    ticket = ticketOf(current);
-    ticketId = text(current, "ticket_id");
+    // The ticket of the game that has just started, as the game asks on "pgstart". A reply that
+    // comes after that game's end holds the next game's ticket: then it is asked again on the
+    // next start.
+    const Value* started = nullptr;
+    const Value* current = nullptr;
+    long long askedAt = 0;
+    for (int tries = 0; tries < 3 && !current; ++tries) {
+        started = p.waitFor("pgstart", 30000ms);  // a whole game may come first
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(flag(started, "state"));
+        p.client.skipTo(started);
+        askedAt = std::time(nullptr);
+        p.send(newTicket("table1", true, p.id));
+        const Value* reply = p.waitFor("newticket");
+        ASSERT_TRUE(reply);
+        if (!p.client.arrivedBetween("pgend", started, reply)) current = reply;
+    }
+    ASSERT_TRUE(current) << "no game lasted from its start to the ticket's reply";
+    const Ticket ticket = ticketOf(current);
+    const std::string ticketId = text(current, "ticket_id");
+    // What the server knew when it sent `reply`: the numbers it had called in this game, and
+    // whether the game had ended.
+    auto calledBefore = [&](const Value* reply) {
+        std::set<int> numbers;
+        for (const Value* m : p.client.between("num", started, reply))
+            numbers.insert(std::atoi(text(&member(m, "data"), "num").c_str()));
+        return numbers;
+    };
+    auto endedBefore = [&](const Value* reply) { return p.client.arrivedBetween("pgend", started, reply); };
+    auto completesWith = [&](const std::string& code, const std::set<int>& numbers) {
+        return nuvora::game_server::completes(ticket, code, [&](int x) { return numbers.count(x) > 0; });
+    };
 
-    // A false claim first.
+    // A claim before the ticket is complete first: refused (on a busy machine the numbers may
+    // have run on far enough to complete it, and then it is won).
+    std::set<std::string> claimed, won, late;
     p.send(claim("table1", p.id, "house"));
-    const Value* refused = p.waitFor("claimconf");
-    ASSERT_TRUE(refused);
-    EXPECT_FALSE(flag(&member(refused, "data"), "flag"));
-    EXPECT_EQ(text(&member(refused, "data"), "pl_id"), p.id);
-    EXPECT_EQ(text(&member(refused, "data"), "bingo_name"), "Full House");
+    const Value* first = p.waitFor("claimconf");
+    ASSERT_TRUE(first);
+    const bool houseDue = !endedBefore(first) && completesWith("house", calledBefore(first));
+    EXPECT_EQ(flag(&member(first, "data"), "flag"), houseDue);
+    EXPECT_EQ(text(&member(first, "data"), "pl_id"), p.id);
+    EXPECT_EQ(text(&member(first, "data"), "bingo_name"), "Full House");
+    if (houseDue) claimed = won = {"house"};
 
     // Then every kind as soon as the numbers seen so far complete it.
     std::set<int> called;
-    std::set<std::string> claimedInTime, won;
     const Value* end = nullptr;
     while (!end) {
         std::string which;
-        const Value* m = p.client.waitForAny({"num", "pgend"}, which, 10000ms);
+        const Value* m = p.client.waitForAny({"num", "pgend"}, which);
         ASSERT_TRUE(m) << "neither a number nor the end";
         if (which == "pgend") {
             end = m;
@@ -209,15 +240,20 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
         }
         called.insert(std::atoi(text(&member(m, "data"), "num").c_str()));
         for (const auto& kind : nuvora::game_server::prizeKinds()) {
-            bool done = nuvora::game_server::completes(ticket, kind.code, [&](int x) { return called.count(x) > 0; });
-            if (!done || claimedInTime.count(kind.code) || won.count(kind.code)) continue;
-            // A claim on the ninetieth number may reach a game that has already ended.
-            if (called.size() < 90) claimedInTime.insert(kind.code);
+            if (claimed.count(kind.code) || !completesWith(kind.code, called)) continue;
+            claimed.insert(kind.code);
             p.send(claim("table1", p.id, kind.code));
             const Value* verdict = p.waitFor("claimconf");
             ASSERT_TRUE(verdict);
             ASSERT_EQ(text(&member(verdict, "data"), "claim_id"), kind.code);
-            if (!flag(&member(verdict, "data"), "flag")) continue;
+            const bool granted = flag(&member(verdict, "data"), "flag");
+            if (endedBefore(verdict)) {  // always so for a claim on the ninetieth number
+                EXPECT_FALSE(granted) << kind.code << " granted after its game ended";
+                late.insert(kind.code);
+                continue;
+            }
+            EXPECT_TRUE(granted) << kind.code << " completed but refused";
+            if (!granted) continue;
             won.insert(kind.code);
             EXPECT_EQ(prizesOf(verdict)[kind.code], 0);
             EXPECT_TRUE(p.waitFor("prize"));
@@ -227,20 +263,24 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
             }
         }
     }
-    EXPECT_TRUE(won.count("early5")) << "five numbers of a ticket are always called before the last";
+    EXPECT_TRUE(won.count("early5") || late.count("early5"))
+        << "five numbers of a ticket are always called before the last";
     EXPECT_FALSE(flag(end, "state"));
     // Every prize won ends the game at once; otherwise all ninety numbers were called.
     EXPECT_EQ(flag(end, "bingo"), won.size() == 10);
     if (won.size() < 10) {
         EXPECT_EQ(called.size(), 90u);
     }
-    for (const auto& code : claimedInTime) EXPECT_TRUE(won.count(code)) << code << " completed but refused";
-    EXPECT_GE(integer(end, "time"), static_cast<long long>(std::time(nullptr)));
+    // The next start, in epoch seconds: after this game's ticket was asked for, and at most the
+    // break (under a second, counted up) after now.
+    EXPECT_GT(integer(end, "time"), askedAt);
+    EXPECT_LE(integer(end, "time"), static_cast<long long>(std::time(nullptr)) + 1);
 
     // The next game: a new ticket for it.
-    ASSERT_TRUE(p.waitFor("pgstart", 10000ms));
+    ASSERT_TRUE(p.waitFor("pgstart", 30000ms));
     p.send(newTicket("table1", true, p.id));
     const Value* next = p.waitFor("newticket");
+    ASSERT_TRUE(next);
     EXPECT_NE(text(next, "ticket_id"), ticketId);
     EXPECT_TRUE(nuvora::game_server::isWellFormed(ticketOf(next)));
 }
@@ -361,11 +401,11 @@ TEST_F(GameServerTest, AGameWithFriendsByPassCode) {
 
     host.send(start(2, 0, host.code, host.id, gameId));
     EXPECT_FALSE(flag(host.waitFor("start"), "state"));
-    EXPECT_FALSE(flag(friend_.waitFor("state"), "flag"));
-    pumpFor(60ms);
-    friend_.client.takeAll("num");
+    const Value* paused = friend_.waitFor("state");
+    EXPECT_FALSE(flag(paused, "flag"));
+    // Numbers called before the pause came before its "state"; none comes after it.
     pumpFor(150ms);
-    EXPECT_TRUE(friend_.client.takeAll("num").empty());
+    EXPECT_TRUE(friend_.client.between("num", paused, nullptr).empty());
 
     // A new pass code: the old one no longer joins.
     std::string oldCode = host.code;
@@ -391,31 +431,78 @@ TEST_F(GameServerTest, AGameWithFriendsByPassCode) {
     EXPECT_EQ(prizesOf(again)["line1"], 2);
 }
 
-TEST_F(GameServerTest, ReturningToAGameGivesBackTicketNumbersAndVerdicts) {
-    Player p(url(), "Pat");
-    ASSERT_TRUE(p.registers());
-    p.send(join("table1", true, p.id, p.name));
-    ASSERT_TRUE(p.waitFor("join"));
-    ASSERT_TRUE(p.waitFor("pgstart", 10000ms));
-    p.send(newTicket("table1", true, p.id));
-    const Value* dealt = p.waitFor("newticket");
-    ASSERT_TRUE(p.waitFor("num"));
-    p.send(claim("table1", p.id, "house"));
-    ASSERT_TRUE(p.waitFor("claimconf"));
+// The table's running game as its list tells it: when it started (epoch seconds), or -1 when none
+// runs. Two games of a table never start in the same second: a game and a break last longer.
+long long runningSince(Player& p, const std::string& table) {
+    p.send(tableList(p.id));
+    const Value* list = p.waitFor("pg");
+    const Value& tables = member(list, "list");
+    if (!tables.IsArray()) return -1;
+    for (const auto& t : tables.GetArray())
+        if (text(&t, "gm_id") == table) return flag(&t, "s") ? integer(&t, "time") : -1;
+    return -1;
+}
 
-    Player back(url(), "Pat");
-    ASSERT_TRUE(back.registers(p.id));
-    back.send(join("table1", true, back.id, back.name));
-    const Value* joined = back.waitFor("join");
-    ASSERT_TRUE(joined);
-    EXPECT_EQ(text(joined, "ticket_id"), text(dealt, "ticket_id"));
-    EXPECT_EQ(ticketOf(joined), ticketOf(dealt));
-    EXPECT_FALSE(member(joined, "nums").Empty());
-    const Value& verdicts = member(joined, "bingogot");
-    ASSERT_TRUE(verdicts.IsArray());
-    ASSERT_EQ(verdicts.Size(), 1u);
-    EXPECT_EQ(text(&verdicts[0], "claim_id"), "house");
-    EXPECT_EQ(integer(&verdicts[0], "flag"), 2);
+TEST_F(GameServerTest, ReturningToAGameGivesBackTicketNumbersAndVerdicts) {
+    // From the ticket to the return all must happen in one game; should a busy machine make the
+    // game end on the way, the next one is played.
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "0.1"}));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Player p(url(), "Pat");
+        ASSERT_TRUE(p.registers());
+        p.send(join("table1", true, p.id, p.name));
+        ASSERT_TRUE(p.waitFor("join"));
+        ASSERT_TRUE(p.waitFor("num", 30000ms));
+        const long long game = runningSince(p, "table1");
+        p.send(newTicket("table1", true, p.id));
+        const Value* dealt = p.waitFor("newticket");
+        ASSERT_TRUE(dealt);
+        p.send(claim("table1", p.id, "house"));
+        ASSERT_TRUE(p.waitFor("claimconf"));
+
+        Player back(url(), "Pat");
+        ASSERT_TRUE(back.registers(p.id));
+        back.send(join("table1", true, back.id, back.name));
+        const Value* joined = back.waitFor("join");
+        ASSERT_TRUE(joined);
+        if (game < 0 || runningSince(back, "table1") != game) continue;  // that game ended meanwhile
+
+        EXPECT_EQ(text(joined, "ticket_id"), text(dealt, "ticket_id"));
+        EXPECT_EQ(ticketOf(joined), ticketOf(dealt));
+        EXPECT_FALSE(member(joined, "nums").Empty());
+        const Value& verdicts = member(joined, "bingogot");
+        ASSERT_TRUE(verdicts.IsArray());
+        ASSERT_EQ(verdicts.Size(), 1u);
+        EXPECT_EQ(text(&verdicts[0], "claim_id"), "house");
+        EXPECT_EQ(integer(&verdicts[0], "flag"), 2);
+        return;
+    }
+    FAIL() << "no game lasted from a ticket to its player's return";
+}
+
+TEST_F(GameServerTest, ARestartedServerWithTheSameSeedDealsTheSameTicketAgain) {
+    auto dealt = [this](std::string& ticketId) {
+        Player p(url(), "Pat");
+        if (!p.registers("pat-1")) return Ticket{};
+        p.send(join("table1", true, p.id, p.name));
+        if (!p.waitFor("join") || !p.waitFor("pgstart", 10000ms)) return Ticket{};
+        p.send(newTicket("table1", true, p.id));
+        const Value* t = p.waitFor("newticket");
+        ticketId = text(t, "ticket_id");
+        return ticketOf(t);
+    };
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "2", "--break", "2"}));
+    std::string first, second;
+    const Ticket before = dealt(first);
+    server.stop();
+    ASSERT_TRUE(startServer({"--pace", "2", "--break", "2"}));
+    const Ticket after = dealt(second);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(after));
 }
 
 }  // namespace

@@ -244,19 +244,24 @@ TEST(HttpClientFailures, TransportFailuresReportNoResponse) {
         const char* name;
         std::string url;
         const char* reason;  // part of the error text
+        bool waitedOut = false;  // the only one that ends by the time-out
     };
     const Case cases[] = {
         {"nothing listens", "https://127.0.0.1:" + std::to_string(closedPort) + "/api/uploadfile", "onnect"},
-        {"no answer in time", "https://127.0.0.1:" + std::to_string(silent.port()) + "/api/uploadfile", "imed out"},
+        {"no answer in time", "https://127.0.0.1:" + std::to_string(silent.port()) + "/api/uploadfile", "imed out",
+         true},
         {"untrusted certificate", "https://127.0.0.1:" + std::to_string(untrusted.port()) + "/api/uploadfile",
          "certificate"},
         {"not http", "file:///etc/hostname", "rotocol"},
     };
     auto settings = trusting();
-    settings.timeout = 400ms;
     HttpClient client(settings);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the silent listener is waited out; the others must fail for their own cause,
+        // however long a busy machine takes over the handshake.
+        settings.timeout = c.waitedOut ? 400ms : 10000ms;
+        client.setSettings(settings);
         HttpRequest r;
         r.url = c.url;
         r.body = "x";

@@ -233,7 +233,9 @@ TEST_F(WebSocketTest, ConnectionsThatCannotBeMadeReportTheirCause) {
         SCOPED_TRACE(c.name);
         auto settings = trustingSettings(c.ca);
         if (c.ca.empty()) settings.tls.caFile.clear();
-        settings.connectTimeout = 300ms;
+        // Only the silent listener is waited out; the others must fail for their own cause,
+        // however long a busy machine takes over the handshake.
+        settings.connectTimeout = c.code == WebSocket::ErrorCode::Timeout ? 300ms : 10000ms;
         WebSocket ws;
         Recorder rec;
         EXPECT_EQ(ws.init(&rec, c.url, {}, settings), c.initOk);

@@ -64,6 +64,18 @@ void GameClient::skipTo(const rapidjson::Value* msg) {
     }
 }
 
+std::vector<const rapidjson::Value*> GameClient::between(const std::string& cmd, const rapidjson::Value* first,
+                                                      const rapidjson::Value* last) const {
+    std::vector<const rapidjson::Value*> out;
+    bool after = first == nullptr;
+    for (const auto& r : received_) {
+        if (&r->doc == last) break;
+        if (after && r->cmd == cmd) out.push_back(&r->doc);
+        if (&r->doc == first) after = true;
+    }
+    return out;
+}
+
 std::string text(const rapidjson::Value* msg, const char* key) { return msg ? game_server::textOf(*msg, key) : ""; }
 
 long long integer(const rapidjson::Value* msg, const char* key, long long fallback) {

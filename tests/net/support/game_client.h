@@ -32,6 +32,15 @@ public:
     std::vector<const rapidjson::Value*> takeAll(const std::string& cmd);
     // Takes every message that arrived before `msg`, one returned by a wait.
     void skipTo(const rapidjson::Value* msg);
+    // The messages of kind `cmd`, taken or not, that came after `first` (null: from the start) and
+    // before `last` (null: up to now). The server writes in order, so this tells what it did
+    // between two replies: the numbers it had called when it judged a claim, or a "pgend" showing
+    // that the game had ended before the claim reached it.
+    std::vector<const rapidjson::Value*> between(const std::string& cmd, const rapidjson::Value* first,
+                                                 const rapidjson::Value* last) const;
+    bool arrivedBetween(const std::string& cmd, const rapidjson::Value* first, const rapidjson::Value* last) const {
+        return !between(cmd, first, last).empty();
+    }
     bool closed() const { return closed_; }
     // Every text frame as it came, in order.
     const std::vector<std::string>& frames() const { return frames_; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,11 +149,13 @@ protected:
                                          netFile("server.key"), "--access_key", kKey, "--tables", "2",
                                          "--pace", "0.02", "--break", "0.3", "--seed", "7"};
         args.insert(args.end(), extra.begin(), extra.end());
+        serverStartedAt = std::time(nullptr);
         return server.start(gameServerProgram(), args);
     }
     std::string url() const { return "wss://127.0.0.1:" + std::to_string(server.port()); }
 
     ServerProcess server;
+    long long serverStartedAt = 0;  // epoch seconds
 };
 
 }  // namespace nuvora::testing

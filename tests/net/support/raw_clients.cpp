@@ -63,12 +63,18 @@ Crowd::~Crowd() {
 
 void Crowd::stay(int count, Stage stage) {
     asio::post(io_, [this, count, stage] {
-        for (int i = 0; i < count; ++i) {
-            auto c = std::make_shared<Connection>(io_, tls_);
-            staying_.push_back(c);
-            run(c, stage, false);
-        }
+        toStay_.insert(toStay_.end(), count, stage);
+        while (stayingUnderWay_ < kAtOnce && !toStay_.empty()) stayNext();
     });
+}
+
+void Crowd::stayNext() {
+    if (toStay_.empty()) return;
+    auto c = std::make_shared<Connection>(io_, tls_);
+    staying_.push_back(c);
+    stayingUnderWay_++;
+    run(c, toStay_.front(), false);
+    toStay_.pop_front();
 }
 
 void Crowd::connectAndDrop(int count, int atOnce) {
@@ -106,7 +112,8 @@ void Crowd::advance(const std::shared_ptr<Connection>& c, Stage stage, bool drop
             reached_++;
             hold(c, stage);
         }
-        return;
+        stayingUnderWay_--;
+        return stayNext();
     }
     auto next = [this, c, stage, drop](int reached) {
         return [this, c, stage, drop, reached](beast::error_code ec) { advance(c, stage, drop, ec ? -1 : reached); };

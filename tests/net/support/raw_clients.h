@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,9 +34,12 @@ public:
     Crowd(const Crowd&) = delete;
     Crowd& operator=(const Crowd&) = delete;
 
+    // At most kAtOnce handshakes under way, so that each one's time limit measures the server
+    // and not the queue of handshakes before it.
     void stay(int count, Stage stage);
     // One after another, at most `atOnce` under way, cycling through the stages.
-    void connectAndDrop(int count, int atOnce = 50);
+    void connectAndDrop(int count, int atOnce = kAtOnce);
+    static constexpr int kAtOnce = 50;
 
     int reached() const { return reached_; }  // staying connections at their stage
     int ended() const { return ended_; }      // staying connections the server has ended
@@ -48,13 +52,17 @@ private:
     void advance(const std::shared_ptr<Connection>& c, Stage stage, bool drop, int done);
     void hold(const std::shared_ptr<Connection>& c, Stage stage);
     void dropNext();
+    void stayNext();
 
     int port_;
     boost::asio::io_context io_;
     boost::asio::ssl::context tls_;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::thread thread_;
-    std::vector<std::shared_ptr<Connection>> staying_;  // touched on the crowd's thread only
+    // Touched on the crowd's thread only.
+    std::vector<std::shared_ptr<Connection>> staying_;
+    std::deque<Stage> toStay_;
+    int stayingUnderWay_ = 0;
     int toDrop_ = 0, dropStarted_ = 0;
     std::atomic<int> reached_{0}, ended_{0}, dropped_{0}, failed_{0};
 };
