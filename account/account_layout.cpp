@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/json_members.h"
+
 namespace account {
 
 using engine::Ref;
@@ -88,22 +90,16 @@ ReplyBody::ReplyBody(const std::string& data) {
 }
 
 std::string ReplyBody::text(const rapidjson::Value& object, const char* name) {
-    if (!object.IsObject()) return {};
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsString()) return {};
-    return std::string(it->value.GetString(), it->value.GetStringLength());
+    return engine::json::textOf(object, name);
 }
 
 int ReplyBody::integer(const rapidjson::Value& object, const char* name) {
-    if (!object.IsObject()) return 0;
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd() || !it->value.IsInt()) return 0;
-    return it->value.GetInt();
+    return engine::json::intOf<int>(object, name, 0);
 }
 
 const rapidjson::Value* ReplyBody::array(const char* name) const {
-    auto it = doc_.FindMember(name);
-    return it != doc_.MemberEnd() && it->value.IsArray() ? &it->value : nullptr;
+    const rapidjson::Value* v = engine::json::memberOf(doc_, name);
+    return v && v->IsArray() ? v : nullptr;
 }
 
 }  // namespace account

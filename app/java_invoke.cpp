@@ -28,28 +28,29 @@ struct Arg {
     std::string_view text;
 };
 
-// Cipher calls carry secrets (plain text, key strings): the event log keeps only the length.
-// Private web-service bodies: it keeps the other arguments and the length of the body (the
-// argument at kBodyArg).
-enum class Trace { Args, LengthOnly, BodyLength };
-constexpr size_t kBodyArg = 1;
+std::string shown(const Arg& a) { return a.isText ? std::string(a.text) : std::to_string(a.number); }
+
+// What the event log keeps of a call. Cipher calls carry secrets (plain text, key strings): only
+// the text's length. A web request's body (account fields, passwords) and a chat line (what a
+// player typed), the second argument: its length in its place, beside the other arguments.
+enum class Trace { Args, LengthOnly, SecondAsLength };
 
 void record(const char* method, std::initializer_list<Arg> args, Trace trace) {
+    auto& log = engine::EventLog::shared();
+    if (!log.isRecording()) return;
     std::vector<std::pair<std::string, std::string>> fields{{"method", method}};
     if (trace == Trace::LengthOnly) {
         fields.emplace_back("length", std::to_string(args.begin()->text.size()));
     } else {
-        size_t n = 0;
+        int n = 0;
         for (const Arg& a : args) {
-            if (trace == Trace::BodyLength && n == kBodyArg)
+            if (++n == 2 && trace == Trace::SecondAsLength)
                 fields.emplace_back("length", std::to_string(a.text.size()));
             else
-                fields.emplace_back("arg" + std::to_string(n + 1),
-                                    a.isText ? std::string(a.text) : std::to_string(a.number));
-            ++n;
+                fields.emplace_back("arg" + std::to_string(n), shown(a));
         }
     }
-    engine::EventLog::shared().record("java", std::move(fields));
+    log.record("java", std::move(fields));
 }
 
 // The Java call itself; a text result stays a Java string until the exception check.
@@ -82,6 +83,11 @@ template <typename R>
 R call(const char* method, const char* signature, std::initializer_list<Arg> args = {},
        Trace trace = Trace::Args) {
     record(method, args, trace);
+    if (javaInvoke::watcher) {
+        std::vector<std::string> texts;
+        for (const Arg& a : args) texts.push_back(shown(a));
+        javaInvoke::watcher(method, texts);
+    }
     javaInvoke::MethodInfo info;
     if (!javaInvoke::getStaticMethodInfo(info, method, signature)) return R();
 
@@ -135,6 +141,8 @@ constexpr const char* kCipher =
     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;";
 
 }  // namespace
+
+javaInvoke::CallWatcher javaInvoke::watcher;
 
 JNIEnv* javaInvoke::getJNIEnv() {
     using engine::jni::EnvStatus;
@@ -252,8 +260,7 @@ void javaInvoke::executeHTTPRequest(const std::string& command, const std::strin
     if (trace == Body::Private) privateCommands().insert(command);
     // The Java side takes path, body, command.
     call<void>("ExecuteRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-               {path, cleaned, command},
-               trace == Body::Private ? Trace::BodyLength : Trace::Args);
+               {path, cleaned, command}, Trace::SecondAsLength);
 }
 
 bool javaInvoke::isPrivateCommand(const std::string& command) {
@@ -268,7 +275,8 @@ void javaInvoke::replaceAll(std::string& text, const std::string& from, const st
 }
 
 void javaInvoke::sendChatMsg(const std::string& name, const std::string& text) {
-    call<void>("sendChatMsg", "(Ljava/lang/String;Ljava/lang/String;)V", {name, text});
+    call<void>("sendChatMsg", "(Ljava/lang/String;Ljava/lang/String;)V", {name, text},
+               Trace::SecondAsLength);
 }
 void javaInvoke::connectServer(const std::string& host, int port) {
     call<void>("connectServer", "(Ljava/lang/String;I)V", {host, port});

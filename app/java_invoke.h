@@ -6,7 +6,9 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/jni/jvm.h"
 
@@ -61,9 +63,10 @@ public:
     static std::string Decrypt(const std::string& text, const std::string& modulus,
                                const std::string& exponent);
 
-    // Web-service transport: the reply comes back through the HTTP callback. A request whose
-    // body or reply carries account fields or a player's id goes out Private: the event log keeps
-    // its path, its command and the body's length, and of every reply to that command the length.
+    // Web-service transport: the reply comes back through the HTTP callback. The event log keeps
+    // a request's path, its command and the body's length. A request whose reply carries account
+    // fields or a player's id goes out Private: of every reply to that command the log keeps the
+    // length.
     enum class Body { Logged, Private };
     static void executeHTTPRequest(const std::string& command, const std::string& path,
                                    const std::string& body, Body trace = Body::Logged);
@@ -77,4 +80,11 @@ public:
     static void connectServer(const std::string& host, int port);
     static void sendData(const std::string& text);
     static void disconnectServer();
+
+    // Sees each call with its arguments in full before it is made. For tests, which check what a
+    // request or a chat line carries (the event log keeps those by their length); unset on the
+    // phone.
+    using CallWatcher =
+        std::function<void(const std::string& method, const std::vector<std::string>& args)>;
+    static CallWatcher watcher;
 };

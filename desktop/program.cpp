@@ -7,6 +7,7 @@
 #include "desktop/headless.h"
 #include "desktop/java_side.h"
 #include "desktop/options.h"
+#include "engine/event_log.h"
 #include "engine/log.h"
 #include "engine/log_file.h"
 #include "engine/testing/harness.h"
@@ -132,6 +133,9 @@ int runProgram(int argc, char** argv, engine::Application& app) {
         return 2;
     }
     RunLog log(options);
+    // A script may write the run's events out (`log FILE`): only then are they kept, so a long
+    // session in the window gathers none.
+    if (options.headless && options.script) engine::EventLog::shared().startRecording();
     // The Java side is there before the game launches, as on the phone, and outlives the run.
     JavaSide java;
     if (options.javaClassPath) {

@@ -28,6 +28,8 @@ AudioEngine::~AudioEngine() {
 }
 
 void AudioEngine::record(AudioCall call) {
+    // Kept only for a reader of the run's events, like the event log itself.
+    if (!EventLog::shared().isRecording()) return;
     std::vector<std::pair<std::string, std::string>> fields{{"op", call.op}};
     if (!call.file.empty()) fields.emplace_back("file", call.file);
     if (call.op == "play") {

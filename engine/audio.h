@@ -1,8 +1,9 @@
 #pragma once
 // The engine's simple audio engine: short effects by id and one background music.
 //
-// Headless (no backend) it plays nothing and records every call, in calls() and in
-// EventLog::shared() (kind "sound" for effects, volumes of effects and end(), "music" for music).
+// Headless (no backend) it plays nothing. While the event log records, every call is kept, in
+// calls() and in EventLog::shared() (kind "sound" for effects, volumes of effects and end(),
+// "music" for music).
 // A window build sets a backend that makes the sound.
 //
 // Effects: pauseAllEffects() pauses the effects sounding now; effects started afterwards play

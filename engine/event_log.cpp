@@ -11,8 +11,23 @@ EventLog& EventLog::shared() {
 }
 
 void EventLog::record(std::string_view kind, std::vector<std::pair<std::string, std::string>> fields) {
+    if (!isRecording()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back(Event{frame_, std::string(kind), std::move(fields)});
+    // Checked again under the lock: stopRecording() may have cleared the log meanwhile.
+    if (isRecording()) events_.push_back(Event{frame_, std::string(kind), std::move(fields)});
+}
+
+void EventLog::startRecording() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.clear();
+    recording_ = true;
+}
+
+void EventLog::stopRecording() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    recording_ = false;
+    events_.clear();
+    events_.shrink_to_fit();
 }
 
 void EventLog::setFrame(uint64_t frame) {

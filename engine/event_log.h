@@ -1,7 +1,11 @@
 #pragma once
 // What happened in a run, in order: sounds played, Java calls, notifications posted, frames and
 // requests sent. The headless driver writes it out as JSON lines; tests read it.
+//
+// Nothing is kept until a reader asks for it (startRecording): the driver when it runs a script,
+// and the tests. A run on the phone asks for nothing, so it keeps no log that grows with the run.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -22,8 +26,12 @@ class EventLog {
 public:
     static EventLog& shared();
 
-    // Safe from any thread.
+    // Safe from any thread. Nothing happens while not recording.
     void record(std::string_view kind, std::vector<std::pair<std::string, std::string>> fields = {});
+    // Both drop what was kept.
+    void startRecording();
+    void stopRecording();
+    bool isRecording() const { return recording_.load(std::memory_order_relaxed); }
     void setFrame(uint64_t frame);
     std::vector<Event> events() const;
     size_t size() const;
@@ -34,6 +42,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    std::atomic<bool> recording_{false};
     uint64_t frame_ = 0;
     std::vector<Event> events_;
 };

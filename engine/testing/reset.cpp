@@ -28,7 +28,7 @@ void resetEngine() {
     BitmapFont::purgeCache();
     FileUtils::shared().reset();
     KeyValueStore::shared().reset();
-    EventLog::shared().clear();
+    EventLog::shared().startRecording();  // tests read it
     Random::shared().unseed();
     Clock::shared().setReal();
     setTextMetrics(nullptr);

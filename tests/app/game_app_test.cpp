@@ -108,6 +108,18 @@ TEST_F(GameAppTest, LaunchWithoutAJavaSideReachesTheSplashScreen) {
     for (const std::string& op : audioOps()) EXPECT_NE(op, "music play") << "launch starts no music";
 }
 
+// On the phone nobody asks for the run's events: a whole launch, its Java calls, notifications
+// and sounds, keeps none of them.
+TEST_F(GameAppTest, ARunNobodyReadsKeepsNoEvents) {
+    EventLog::shared().stopRecording();
+    GameApp app(launch::linkScreens);
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    run(10);
+    EXPECT_NE(firstScreenShown(), "") << "the run went on";
+    EXPECT_EQ(EventLog::shared().size(), 0u);
+    EXPECT_EQ(AudioEngine::shared().calls().size(), 0u);
+}
+
 TEST_F(GameAppTest, TheLaunchLinksTheScreensOnceBeforeTheFirstOne) {
     appLinks() = {};
     int linked = 0;

@@ -9,10 +9,10 @@
 
 #include "app/game_data.h"
 #include "app/java_callbacks.h"
-#include "engine/event_log.h"
 #include "engine/log.h"
 #include "engine/store.h"
 #include "support/engine_fixture.h"
+#include "support/java_calls.h"
 #include "support/notification_recorder.h"
 #include "support/temp_store.h"
 
@@ -47,23 +47,14 @@ protected:
         javaCallbacks::httpResponse(command, body);
         frames(1);
     }
-    // The requests sent to the Java side: path, body, command.
-    static std::vector<Lines> requests() {
-        std::vector<Lines> out;
-        for (const auto& e : engine::EventLog::shared().events()) {
-            if (e.kind != "java" || e.fields.at(0).second != "ExecuteRequest") continue;
-            Lines args;
-            for (size_t i = 1; i < e.fields.size(); ++i) args.push_back(e.fields[i].second);
-            out.push_back(args);
-        }
-        return out;
-    }
 };
 
 TEST_F(ReferralTest, RequestsGoToTheirPathsWithTheirBodies) {
+    testing_support::JavaCallRecorder java;
     data().getReferralKey("bingo");
     data().getReferralBonus("bingo", "U\"1\n");
-    EXPECT_EQ(requests(), (std::vector<Lines>{
+    // Path, body, command.
+    EXPECT_EQ(java.calls("ExecuteRequest"), (std::vector<Lines>{
                               {"/users.svc/Rest/key", R"({"game":"bingo"})", "referralKey"},
                               // Escaped as JSON; the bridge drops only raw line breaks.
                               {"/users.svc/Rest/bonus", R"({"game":"bingo","key":"U\"1\n"})",

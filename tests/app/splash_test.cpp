@@ -22,6 +22,7 @@
 #include "engine/testing/scene_query.h"
 #include "meta/theme_scene.h"
 #include "support/engine_fixture.h"
+#include "support/java_calls.h"
 #include "support/temp_store.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(FirstScreensTest, SplashAsksForTheReferralKeyOnlyWhileNoneIsStored) {
         Calls requests;
     };
     const Case cases[] = {
-        {"", {{"ExecuteRequest", "/users.svc/Rest/key", R"({"game":"bingo"})", "referralKey"}}},
+        {"", {{"/users.svc/Rest/key", R"({"game":"bingo"})", "referralKey"}}},
         {"K-17", {}},
     };
     for (const Case& c : cases) {
@@ -131,8 +132,9 @@ TEST_F(FirstScreensTest, SplashAsksForTheReferralKeyOnlyWhileNoneIsStored) {
         EventLog::shared().clear();
         logged.clear();
         state().strReferralKey = c.stored;
+        testing_support::JavaCallRecorder java;
         start<SplashScene>();
-        EXPECT_EQ(javaCalls("ExecuteRequest"), c.requests);
+        EXPECT_EQ(java.calls("ExecuteRequest"), c.requests);
         EXPECT_TRUE(logged.contains(std::string("referal key ") + c.stored));
     }
 }

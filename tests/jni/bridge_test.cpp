@@ -54,15 +54,17 @@ TEST_F(Bridge, EveryOperationCallsItsJavaMethod) {
         const auto events = engine::EventLog::shared().events();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, "java");
+        using Logged = jvmtest::Operation::Logged;
         std::vector<std::pair<std::string, std::string>> fields{{"method", op.javaMethod}};
-        if (op.secret) {
+        if (op.logged == Logged::FirstLengthOnly) {
             fields.emplace_back("length", std::to_string(op.javaArgs[0].size()));
         } else {
-            for (size_t i = 0; i < op.javaArgs.size(); ++i)
-                if (static_cast<int>(i) == op.bodyArg)
+            for (size_t i = 0; i < op.javaArgs.size(); ++i) {
+                if (i == 1 && op.logged == Logged::SecondAsLength)
                     fields.emplace_back("length", std::to_string(op.javaArgs[i].size()));
                 else
                     fields.emplace_back("arg" + std::to_string(i + 1), op.javaArgs[i]);
+            }
         }
         EXPECT_EQ(events[0].fields, fields);
     }
@@ -132,15 +134,29 @@ TEST_F(Bridge, TextOutsideTheBmpRoundTrips) {
     EXPECT_TRUE(jvmtest::standinFlag("lastArgIsSample"));
 }
 
-TEST_F(Bridge, CipherCallsKeepSecretsOutOfTheEventLog) {
+TEST_F(Bridge, SecretsAndTypedTextStayOutOfTheEventLog) {
     javaInvoke::Encrypt("hunter22", "MODULUS-TEXT", "EXPONENT-TEXT");
     javaInvoke::Decrypt("CIPHER", "MODULUS-TEXT", "EXPONENT-TEXT");
-    for (const auto& e : engine::EventLog::shared().events()) {
+    javaInvoke::executeHTTPRequest("login", "/users.svc/Rest/login",
+                                   R"({"email":"ann@example.org","password":"hunter22"})");
+    javaInvoke::sendChatMsg("Ann", "my hunter22 is");
+    const auto events = engine::EventLog::shared().events();
+    ASSERT_EQ(events.size(), 4u);
+    for (const auto& e : events) {
         const std::string json = engine::EventLog::toJson(e);
         EXPECT_EQ(json.find("hunter22"), std::string::npos) << json;
+        EXPECT_EQ(json.find("ann@"), std::string::npos) << json;
         EXPECT_EQ(json.find("MODULUS"), std::string::npos) << json;
         EXPECT_EQ(json.find("EXPONENT"), std::string::npos) << json;
     }
+    // What a reader of the log needs is still there: which request, where to, and the sender.
+    EXPECT_EQ(events[2].fields, (std::vector<std::pair<std::string, std::string>>{
+                                    {"method", "ExecuteRequest"},
+                                    {"arg1", "/users.svc/Rest/login"},
+                                    {"length", "49"},
+                                    {"arg3", "login"}}));
+    EXPECT_EQ(events[3].fields, (std::vector<std::pair<std::string, std::string>>{
+                                    {"method", "sendChatMsg"}, {"arg1", "Ann"}, {"length", "14"}}));
 }
 
 // A throwing method gives the failure value, is logged once, and leaves nothing pending.

@@ -97,7 +97,7 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
         // A held answer never comes in time, however busy the machine; the others must fail for
         // their own cause, however long the handshake takes.
         set("webTimeoutMs", c.delayMs < 0 ? "1000" : "10000");
-        engine::EventLog::shared().clear();
+        engine::EventLog::shared().startRecording();
         heard_->clear();
 
         J::executeHTTPRequest("profile", c.path, "{}");

@@ -21,7 +21,7 @@ void expectEveryOperationFails(Expected expected) {
     for (const auto& op : jvmtest::operations()) {
         SCOPED_TRACE(op.javaMethod);
         engine::LogCapture log;
-        engine::EventLog::shared().clear();
+        engine::EventLog::shared().startRecording();
         EXPECT_EQ(op.run(), op.failure);
         std::vector<std::string> lines;
         for (const auto& l : log.lines()) {

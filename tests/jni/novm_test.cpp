@@ -38,7 +38,7 @@ TEST_F(NoJavaVM, EveryOperationGivesItsFailureValue) {
     for (const auto& op : jvmtest::operations()) {
         SCOPED_TRACE(op.javaMethod);
         engine::LogCapture log;
-        engine::EventLog::shared().clear();
+        engine::EventLog::shared().startRecording();
         EXPECT_EQ(op.run(), op.failure);
         EXPECT_EQ(bridgeLines(log), std::vector<std::string>{"Java VM is not available"});
         // Still recorded: a run without a Java side shows what it asked for.

@@ -54,24 +54,24 @@ const std::vector<Operation>& operations() {
          ""},
         {"setBonusNotification", effect([] { J::updateNotification(0); }), {"0"}, ""},
         {"Encrypt", [] { return text(J::Encrypt("secret", "modulus", "exponent")); },
-         {"secret", "modulus", "exponent"}, "", true},
+         {"secret", "modulus", "exponent"}, "", Operation::Logged::FirstLengthOnly},
         {"Decrypt", [] { return text(J::Decrypt("c2VjcmV0", "modulus", "exponent")); },
-         {"c2VjcmV0", "modulus", "exponent"}, "", true},
+         {"c2VjcmV0", "modulus", "exponent"}, "", Operation::Logged::FirstLengthOnly},
         // The body loses its newlines, and Java takes path, body, command.
         {"ExecuteRequest",
          effect([] {
              J::executeHTTPRequest("referralKey", "/users.svc/Rest/key", "{\n\"a\":1\n}");
          }),
-         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, ""},
-        // A body with account fields: the event log keeps its length.
+         {"/users.svc/Rest/key", "{\"a\":1}", "referralKey"}, "", Operation::Logged::SecondAsLength},
+        // A request whose replies are private too: its body is kept by length all the same.
         {"ExecuteRequest",
          effect([] {
              J::executeHTTPRequest("login", "/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}",
                                    J::Body::Private);
          }),
-         {"/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}", "login"}, "", false, 1},
+         {"/users.svc/Rest/valid1", "{\"uid\":\"c2Vh\"}", "login"}, "", Operation::Logged::SecondAsLength},
         {"sendChatMsg", effect([] { J::sendChatMsg("Player", "hello all"); }),
-         {"Player", "hello all"}, ""},
+         {"Player", "hello all"}, "", Operation::Logged::SecondAsLength},
         {"connectServer", effect([] { J::connectServer("127.0.0.1", 8890); }),
          {"127.0.0.1", "8890"}, ""},
         {"sendData", effect([] { J::sendData("{\"cmd\":\"join\"}"); }), {"{\"cmd\":\"join\"}"}, ""},

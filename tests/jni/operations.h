@@ -13,8 +13,10 @@ struct Operation {
     std::function<std::string()> run;   // calls the operation; its result as text ("" for none)
     std::vector<std::string> javaArgs;  // the arguments as the Java side must see them
     std::string failure;                // the result when the call cannot be made
-    bool secret = false;                // the event log keeps only the first argument's length
-    int bodyArg = -1;                   // the event log keeps this argument's length in its place
+    // What the event log keeps of the arguments: all of them; only the first one's length (a
+    // secret); or the second one's length in its place (a request's body, a chat line).
+    enum class Logged { Args, FirstLengthOnly, SecondAsLength };
+    Logged logged = Logged::Args;
 };
 
 const std::vector<Operation>& operations();

@@ -73,9 +73,7 @@ TEST_F(ConnectionTest, ASilentServerIsLostAfterOnePeriodAndBinaryFramesDoNotCoun
         advance(1);
     }
     EXPECT_FALSE(game->webSocket) << "the watchdog let a binary-only server live";
-    EXPECT_EQ(cmdOf(nextRequestOf("game_disconnect")), "game_disconnect");
-    auto closed = server.waitFor("closed");
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(lastRequestBeforeClosing("game_disconnect"));
     EXPECT_EQ(status(), "Game: Disconnected");
     EXPECT_EQ(game->nSessionState, 2);
     EXPECT_EQ(popups("NetworkErrorLayer"), 1u);
@@ -173,8 +171,7 @@ TEST_F(ConnectionTest, LeavingClosesWithoutThePopupAndASecondLeaveDoesNothing) {
     EXPECT_FALSE(game->bSessionWanted);
     EXPECT_EQ(status(), "Game: Disconnected");
     EXPECT_EQ(popups("NetworkErrorLayer"), 0u);
-    EXPECT_EQ(cmdOf(nextRequest()), "game_disconnect");
-    EXPECT_TRUE(server.waitFor("closed"));
+    EXPECT_TRUE(lastRequestBeforeClosing("game_disconnect"));
     game->CloseSocket();
     EXPECT_FALSE(game->webSocket);
     advance(40);

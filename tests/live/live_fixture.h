@@ -119,6 +119,25 @@ protected:
         }
         return "";
     }
+    // The requests still to come on the connection, up to the server's word that it closed:
+    // the last request a client sends before it closes, as the server received it.
+    std::vector<std::string> requestsUntilClosed() {
+        std::vector<std::string> out(requests.begin(), requests.end());
+        requests.clear();
+        for (;;) {
+            auto line = server.next(20s);
+            if (!line) {
+                ADD_FAILURE() << "the connection did not close";
+                return out;
+            }
+            if (line->verb == "closed") return out;
+            if (line->verb == "text") out.push_back(line->payload);
+        }
+    }
+    bool lastRequestBeforeClosing(const std::string& cmd) {
+        const auto rest = requestsUntilClosed();
+        return !rest.empty() && cmdOf(rest.back()) == cmd;
+    }
     void serverSends(const std::string& json) { server.sendText(conn, json); }
     // Everything the server sent before has been handled: the game answers a ping after it.
     // Requests that came meanwhile are kept for nextRequest.

@@ -374,8 +374,7 @@ TEST_F(RoundTest, LeavingByTheDialogClosesTheConnectionAndReturnsToTheMenu) {
     ASSERT_NE(dialog, nullptr);
     dialog->yesCallback(nullptr);
     EXPECT_FALSE(game->webSocket);
-    EXPECT_EQ(cmdOf(nextRequestOf("game_disconnect")), "game_disconnect");
-    EXPECT_TRUE(server.waitFor("closed"));
+    EXPECT_TRUE(lastRequestBeforeClosing("game_disconnect"));
     EXPECT_EQ(popups("NetworkErrorLayer"), 0u);
     auto& centre = engine::NotificationCenter::shared();
     for (const char* name : {"gamecommand", "reconnectserer", "updatemessage"})

@@ -638,6 +638,7 @@ TEST_F(MenuTest, ReferralButtonNeedsAdsAKeyAndAUidAndAsksOnceARunWhileNothingIsP
         data().nTicket = 50;
         EventLog::shared().clear();
         Random::shared().seed(3);  // no referral offer by chance in the way
+        testing_support::JavaCallRecorder java;
         BingoMenu* m = openMenu(c.first);
         const bool made = c.ads && *c.key && *c.uid;
         ASSERT_EQ(m->referralButton != nullptr, made);
@@ -646,7 +647,7 @@ TEST_F(MenuTest, ReferralButtonNeedsAdsAKeyAndAUidAndAsksOnceARunWhileNothingIsP
         const Lines request = {"/users.svc/Rest/bonus",
                                std::string(R"({"game":"bingo","key":")") + c.uid + "\"}",
                                "referralbonus"};
-        EXPECT_EQ(javaCalls("ExecuteRequest"),
+        EXPECT_EQ(java.calls("ExecuteRequest"),
                   c.asks ? std::vector<Lines>{request} : std::vector<Lines>{});
         if (!made) continue;
         EXPECT_EQ(m->referralButton->getPosition(), m->layoutCentre(15, 270, m->referralButton->getContentSize()));

@@ -59,7 +59,7 @@ std::string filenameOf(const HttpResponse& r) {
 class UploadServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::EventLog::shared().clear();
+        engine::EventLog::shared().startRecording();
         std::string pattern = testEnv() + "/net/uploads-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;

@@ -22,7 +22,7 @@ using Kind = Recorder::Kind;
 class WebSocketTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::EventLog::shared().clear();
+        engine::EventLog::shared().startRecording();
         ASSERT_TRUE(server.start()) << "is the test environment prepared (scripts/prepare-test-env)?";
     }
     void TearDown() override { engine::MainQueue::shared().runPending(); }

@@ -1,9 +1,12 @@
 #pragma once
-// The calls the game made into the Java side, as the event log holds them.
+// The calls the game made into the Java side: as the event log holds them, or in full.
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/java_invoke.h"
 #include "engine/event_log.h"
 
 namespace testing_support {
@@ -19,5 +22,32 @@ inline std::vector<std::vector<std::string>> javaCalls(const std::string& method
     }
     return out;
 }
+
+// Every call into the Java side while it lives, arguments in full: what a request's body or a
+// chat line carries, which the event log keeps by its length only.
+class JavaCallRecorder {
+public:
+    JavaCallRecorder() {
+        javaInvoke::watcher = [calls = calls_](const std::string& method,
+                                               const std::vector<std::string>& args) {
+            calls->push_back({method, args});
+        };
+    }
+    ~JavaCallRecorder() { javaInvoke::watcher = nullptr; }
+    JavaCallRecorder(const JavaCallRecorder&) = delete;
+    JavaCallRecorder& operator=(const JavaCallRecorder&) = delete;
+
+    // The arguments of each call of `method`, in order.
+    std::vector<std::vector<std::string>> calls(const std::string& method) const {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& [m, args] : *calls_)
+            if (m == method) out.push_back(args);
+        return out;
+    }
+
+private:
+    using Call = std::pair<std::string, std::vector<std::string>>;
+    std::shared_ptr<std::vector<Call>> calls_ = std::make_shared<std::vector<Call>>();
+};
 
 }  // namespace testing_support

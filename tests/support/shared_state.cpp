@@ -4,6 +4,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_callbacks.h"
+#include "app/java_invoke.h"
 #include "app/links.h"
 #include "app/settings.h"
 #include "bonus/fortune_wheel_scene.h"
@@ -42,6 +43,7 @@ void resetApp() {
     gameData::delement.clear();
     AppSettings::shared() = AppSettings();
     gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
+    javaInvoke::watcher = nullptr;
     javaCallbacks::chatIsPrivate = nullptr;
     javaCallbacks::chatJoinTable = nullptr;
 }
