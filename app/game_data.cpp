@@ -9,6 +9,7 @@
 #include "app/java_callbacks.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
+#include "app/links.h"
 #include "app/settings.h"
 #include "engine/audio.h"
 #include "engine/json_members.h"
@@ -272,8 +273,8 @@ void gameData::messageRecieved(engine::Object* object) {
 }
 
 void gameData::messageRecieved(const std::string& line) {
-    // The chat list and its badges come with the chat popup.
-    (void)line;
+    const auto& chatLine = appLinks().chatLine;
+    if (isLinked(chatLine, "gameData", "chat list")) chatLine(line);
 }
 
 // --- Referral -------------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include "engine/notification.h"
 
 std::function<bool()> javaCallbacks::chatIsPrivate;
-std::function<void()> javaCallbacks::chatJoinTable;
 
 namespace {
 
@@ -102,27 +101,6 @@ void javaCallbacks::httpResponse(std::string command, std::string body) {
             centre.postPrivateNotification("httpresponse", httpResponsePayload(command, body));
         else
             centre.postNotification("httpresponse", httpResponsePayload(command, body));
-    });
-}
-
-void javaCallbacks::chatResponse(std::string text) {
-    onEngineThread([text = std::move(text)] {
-        if (!gameData::getData()->bShowChat || chatPrivate()) return;
-        engine::NotificationCenter::shared().postNotification("datarecvd", text);
-    });
-}
-
-void javaCallbacks::chatConnectionStatus(std::string status) {
-    onEngineThread([status = std::move(status)] {
-        gameData* d = gameData::getData();
-        if (!d->bShowChat) return;
-        if (d->nChatConnected != 0 && status == "0") {
-            d->nChatConnected = 0;
-        } else if (d->nChatConnected == 0 && status == "1") {
-            d->nChatConnected = 1;
-            if (chatJoinTable) chatJoinTable();
-        }
-        engine::NotificationCenter::shared().postNotification("connstatus", status);
     });
 }
 
@@ -217,14 +195,5 @@ JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreRestore(JNIEnv*, jclass) {}
 JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreUpdate(JNIEnv*, jclass) {}
 JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiCoinUpdate(JNIEnv*, jclass) {}
 JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiMiniGameDisabled(JNIEnv*, jclass) {}
-
-JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiResponse(JNIEnv* env, jclass, jstring text) {
-    javaCallbacks::chatResponse(toString(env, text));
-}
-
-JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiConnectionStatus(JNIEnv* env, jclass,
-                                                                 jstring status) {
-    javaCallbacks::chatConnectionStatus(toString(env, status));
-}
 
 }  // extern "C"

@@ -33,18 +33,14 @@ public:
     // The password that comes along is never handed here. "userloggedin"
     static void loginResult(std::string uid, std::string pid, bool ok);
     static void httpResponse(std::string command, std::string body);  // "httpresponse"
-    // Chat server: a text, and the connection status "1" or "0".
-    static void chatResponse(std::string text);                      // "datarecvd"
-    static void chatConnectionStatus(std::string status);            // "connstatus"
 
     // The "httpresponse" payload: {"data":body,"command":command}, compact.
     static std::string httpResponsePayload(const std::string& command, const std::string& body);
 
-    // Engine thread only. The chat popup and the chat-server adapter plug in here: whether the
-    // chat is in private mode (texts from the chat server are then dropped; none when unset),
-    // and the join sent when the chat server reports a connection (nothing when unset).
+    // Engine thread only, filled at launch: whether the chat is the live table's (the Java
+    // side's chat messages are then dropped; public when unset). The chat server's own two
+    // callbacks belong to the chat adapter (live/chat_adapter.h).
     static std::function<bool()> chatIsPrivate;
-    static std::function<void()> chatJoinTable;
 };
 
 // A web-service reply as every "httpresponse" observer reads it.
@@ -90,8 +86,4 @@ JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreRestore(JNIEnv* env, jclass
 JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiScoreUpdate(JNIEnv* env, jclass cls);
 JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiCoinUpdate(JNIEnv* env, jclass cls);
 JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiMiniGameDisabled(JNIEnv* env, jclass cls);
-// Chat server.
-JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiResponse(JNIEnv* env, jclass cls, jstring text);
-JNIEXPORT void JNICALL Java_com_qv_zk_Plovix_ApiConnectionStatus(JNIEnv* env, jclass cls,
-                                                                 jstring status);
 }

@@ -6,6 +6,7 @@
 // handed the one it acts on, or holds it weakly.
 
 #include <functional>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -22,5 +23,7 @@ bool isLinked(const Link& link, const char* owner, const char* what) {
 struct AppLinks {
     // The theme chooser, which follows the splash and the promotion screen.
     std::function<engine::Ref<engine::Scene>()> themeScene;
+    // The chat list, which takes every incoming chat line (MorvaChat::addLine).
+    std::function<void(const std::string& line)> chatLine;
 };
 AppLinks& appLinks();

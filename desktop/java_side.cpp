@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/java_callbacks.h"
+#include "live/chat_adapter.h"
 #include "engine/event_log.h"
 #include "engine/jni/jvm.h"
 

@@ -506,9 +506,12 @@ void GameScreenBase::chatCallback(engine::Object*) {
         return;
     }
     openPopup(popup);
-    // Squeezed across, where the unsqueezed popup would be centred, a little higher.
-    popup->setScaleX(0.85f);
-    popup->setPositionY(popup->getPositionY() + 120);
+    // Squeezed across, where the unsqueezed popup would be centred, a little higher: as high as
+    // keeps its close button on the screen, or the player could never close it.
+    popup->setScaleX(kChatSqueeze);
+    const float top = popup->getPositionY() + static_cast<float>(popup->nHeight);
+    const float room = static_cast<float>(nHeight) - kPopupCloseOverhang - top;
+    popup->setPositionY(popup->getPositionY() + std::clamp(room, 0.0f, kChatRaise));
 }
 
 // --- Fly-up images and the claim animation ----------------------------------------------------

@@ -42,6 +42,11 @@ public:
     // A button's tag: ticket index * kTagsPerTicket + prize type (0 for the call button).
     static constexpr int kTagsPerTicket = 20;
     static constexpr int kStripSlots = 5;
+    // The chat popup over a game screen: squeezed across and raised, but never so far that the
+    // close button over its top edge (kPopupCloseOverhang) leaves the screen.
+    static constexpr float kChatSqueeze = 0.85f;
+    static constexpr float kChatRaise = 120;
+    static constexpr float kPopupCloseOverhang = 23;
 
     // Where a ticket layer puts its parts, from the layer's origin (x, y) in layout coordinates.
     struct TicketGeometry {

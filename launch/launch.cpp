@@ -7,6 +7,7 @@ namespace launch {
 void linkScreens() {
     linkMeta();
     linkGame();
+    linkChat();
     linkLive();
     linkBonus();
     linkRoulette();

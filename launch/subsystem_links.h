@@ -10,6 +10,7 @@ namespace launch {
 
 void linkMeta();
 void linkGame();
+void linkChat();
 void linkAccount();
 void linkLive();
 void linkBonus();

@@ -159,70 +159,27 @@ TEST_F(JavaCallbacks, StartChallengeSavesThePlayerState) {
     EXPECT_EQ(store().getInt("coin"), 777);
 }
 
-TEST_F(JavaCallbacks, ChatLinesPassOnlyWhenTheChatIsPublicAndOn) {
+// The Java side's own chat messages (id -1); the chat server's lines are the chat adapter's.
+TEST_F(JavaCallbacks, ChatMessagesPassOnlyWhileTheChatIsPublic) {
     bool privateMode = false;
     javaCallbacks::chatIsPrivate = [&] { return privateMode; };
-    state().bShowChat = true;
 
     javaCallbacks::message(-1, "a");
-    javaCallbacks::chatResponse("b");
-    EXPECT_EQ(nextFrame(), (Lines{"datarecvd=a", "datarecvd=b"}));
+    EXPECT_EQ(nextFrame(), Lines{"datarecvd=a"});
 
     privateMode = true;  // the live game is current
     javaCallbacks::message(-1, "c");
-    javaCallbacks::chatResponse("d");
     EXPECT_EQ(nextFrame(), Lines{});
 
     // The private mode is read when the work runs, not when the callback came.
     javaCallbacks::message(-1, "e");
-    javaCallbacks::chatResponse("f");
     privateMode = false;
-    EXPECT_EQ(nextFrame(), (Lines{"datarecvd=e", "datarecvd=f"}));
+    EXPECT_EQ(nextFrame(), Lines{"datarecvd=e"});
 
-    // The chat switch gates the chat server's texts; the Java side's messages do not look at it.
+    // The chat switch does not gate them.
     state().bShowChat = false;
     javaCallbacks::message(-1, "g");
-    javaCallbacks::chatResponse("h");
     EXPECT_EQ(nextFrame(), Lines{"datarecvd=g"});
-}
-
-TEST_F(JavaCallbacks, ChatConnectionStatus) {
-    int joins = 0;
-    javaCallbacks::chatJoinTable = [&] { ++joins; };
-    struct Step {
-        std::string status;
-        int connected;  // afterwards
-        int joins;      // so far
-    };
-    state().bShowChat = true;
-    const Step steps[] = {
-        {"0", 0, 0},  // already disconnected: posted, nothing changes
-        {"1", 1, 1},  {"1", 1, 1},  // a repeated "1" sends no second join
-        {"2", 1, 1},  {"", 1, 1},   // neither "0" nor "1"
-        {"0", 0, 1},  {"1", 1, 2},
-    };
-    for (const auto& s : steps) {
-        SCOPED_TRACE("status '" + s.status + "'");
-        javaCallbacks::chatConnectionStatus(s.status);
-        EXPECT_EQ(nextFrame(), Lines{"connstatus=" + s.status});
-        EXPECT_EQ(state().nChatConnected, s.connected);
-        EXPECT_EQ(joins, s.joins);
-    }
-
-    // With the chat off nothing happens at all.
-    state().bShowChat = false;
-    state().nChatConnected = 0;
-    javaCallbacks::chatConnectionStatus("1");
-    EXPECT_EQ(nextFrame(), Lines{});
-    EXPECT_EQ(state().nChatConnected, 0);
-    EXPECT_EQ(joins, 2);
-}
-
-TEST_F(JavaCallbacks, ChatConnectsWithoutAnAdapterPluggedIn) {
-    state().bShowChat = true;
-    javaCallbacks::chatConnectionStatus("1");
-    EXPECT_EQ(nextFrame(), Lines{"connstatus=1"});
-    EXPECT_EQ(state().nChatConnected, 1);
 }
 
 // The payload is built and written compactly on the engine thread; every observer reads the

@@ -132,6 +132,16 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ChildProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    closeFd(in_);
+    closeFd(outFd_);
+    closeFd(errFd_);
+}
+
 RunResult runProgram(const std::vector<std::string>& args, const std::string& input,
                      const std::string& cwd, const std::map<std::string, std::string>& env) {
     ChildProcess child;

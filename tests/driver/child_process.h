@@ -29,6 +29,8 @@ public:
     // Closes its input, reads the rest of its output and waits for it: the exit status, or -1
     // when it was killed (also after the time is up).
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Kills it at once (SIGKILL, as a phone kills an app) and reaps it.
+    void kill();
 
     const std::string& out() const { return out_; }  // standard output not yet read as lines
     const std::string& err() const { return err_; }

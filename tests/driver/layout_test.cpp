@@ -25,6 +25,7 @@
 #include "app/java_callbacks.h"
 #include "app/network_error_layer.h"
 #include "bonus/roulette_scene.h"
+#include "engine/edit_box.h"
 #include "engine/log.h"
 #include "engine/menu.h"
 #include "engine/store.h"
@@ -101,7 +102,9 @@ std::vector<Target> touchTargets() {
     for (Node* n : engine::Director::nodesInDrawOrder(scene, true)) {
         auto* item = dynamic_cast<engine::MenuItem*>(n);
         auto* cell = dynamic_cast<engine::TableViewCell*>(n);
-        if ((!item && !cell) || !engine::testing::isShown(n) || !engine::testing::isEnabledInTree(n))
+        auto* textBox = dynamic_cast<engine::EditBox*>(n);
+        if ((!item && !cell && !textBox) || !engine::testing::isShown(n) ||
+            !engine::testing::isEnabledInTree(n))
             continue;
         Rect box = n->getWorldBoundingBox();
         const Node* table = nullptr;
@@ -114,7 +117,9 @@ std::vector<Target> touchTargets() {
         box = intersection(Harness::engineToLayout(box), screen);
         if (box.size.width <= 0 || box.size.height <= 0) continue;
         std::ostringstream what;
-        what << (item ? "button " + n->pictureName() : "cell " + std::to_string(cell->getIndex()))
+        what << (item    ? "button " + n->pictureName()
+                 : cell ? "cell " + std::to_string(cell->getIndex())
+                        : "text box")
              << " of " << ownerName(n) << " at (" << box.minX() << ", " << box.minY() << ", "
              << box.size.width << " x " << box.size.height << ")";
         out.push_back({what.str(), item ? n->pictureName() : "", box, groupOf(n), cell ? table : nullptr, n});
@@ -374,6 +379,17 @@ const ScreenCase kScreens[] = {
     {"CelebrationOverlay", [] {
          Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.UnlockedScreenLayer(o, ExitLayer::kLevelUp); }}, true);
      }, "BingoMenu"},
+    {"Chat", [] {
+         Layout::show(BingoMenu::scene());
+         for (int i = 0; i < 12; ++i)  // rows to compare, short and tall
+             gameData::getData()->messageRecieved(std::string(static_cast<size_t>(30 + i), 'x'));
+         Layout::tapImage("support.png");
+     }, "BingoMenu", 6},
+    {"OfflineGameChat", [] {
+         gameData::getData()->messageRecieved("Ann: hi");
+         Layout::playPages(1, 1);
+         Layout::tapImage("chat.png");
+     }, "BingoMain", 4},
     {"HowToPlay", [] { Layout::show(BingoMenu::scene()); Layout::tapImage("help.png"); }, "BingoMenu"},
     {"PlayWithFriendsHelp", [] {
          Layout::openDialogs({[](ExitLayer& d, GraphicsBase* o) { d.getSettingsScreenLayer(o, 1); }});

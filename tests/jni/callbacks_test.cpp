@@ -15,7 +15,9 @@
 
 #include "app/game_data.h"
 #include "app/java_callbacks.h"
+#include "live/chat_popup.h"
 #include "engine/director.h"
+#include "engine/event_log.h"
 #include "engine/jni/jvm.h"
 #include "engine/log.h"
 #include "engine/main_queue.h"
@@ -224,7 +226,7 @@ TEST_F(Callbacks, PlayerStateChangesOnTheEngineThreadOnly) {
 
 TEST_F(Callbacks, ChatLinesAreDroppedInPrivateMode) {
     gameData::getData()->bShowChat = true;
-    javaCallbacks::chatIsPrivate = [] { return true; };
+    MorvaChat::bPrivateMsg = 1;  // the live game is current
     callOnJavaThread({"ApiMessage", "a", {}, {}, -1});
     callOnJavaThread({"ApiResponse", "b"});
     frame();
@@ -307,6 +309,43 @@ TEST_F(CallbackThreads, RacingRepliesWhileFramesRunArriveOnceEachInOrderPerThrea
         ++next[r.thread];
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kEach);
+    expectAllOnEngineThread();
+}
+
+// The chat connection's threads: a status thread and reader threads race into the game. Each
+// status and line is handled once on the engine thread, in the order its thread sent it: every
+// "1" after a "0" joins again, and every line joins the chat list.
+TEST_F(CallbackThreads, ChatStatusesAndLinesFromRacingThreadsReachTheListInOrder) {
+    constexpr int kThreads = 4, kEach = 60, kToggles = 20;
+    gameData::getData()->bShowChat = true;
+    auto cls = driver();
+    env()->CallStaticVoidMethod(cls.get(), method(cls.get(), "startChat", "(III)V"), kThreads,
+                                kEach, kToggles);
+    failOnException("startChat");
+    runFramesUntilHeard((kThreads - 1) * kEach + 2 * kToggles + 1);
+
+    Lines statuses;
+    for (const auto& h : heard_->heard())
+        if (h.name == "connstatus") statuses.push_back(h.text.value_or("?"));
+    ASSERT_EQ(statuses.size(), 2u * kToggles + 1);
+    for (size_t i = 0; i < statuses.size(); ++i) EXPECT_EQ(statuses[i], i % 2 ? "0" : "1");
+    EXPECT_EQ(gameData::getData()->nChatConnected, 1);
+    int joins = 0;
+    for (const auto& e : engine::EventLog::shared().events())
+        if (e.kind == "java" && e.fields.at(0).second == "sendData") ++joins;
+    EXPECT_EQ(joins, kToggles + 1);
+
+    std::map<int, int> next;  // thread -> the line expected next
+    for (const auto& item : MorvaChat::arrayText) {
+        const std::string& line = item->strText->value;
+        const size_t colon = line.find(':');
+        ASSERT_EQ(line[0], 't') << line;
+        const int t = std::stoi(line.substr(1, colon - 1));
+        ASSERT_EQ(std::stoi(line.substr(colon + 1)), next[t]) << line;
+        ++next[t];
+    }
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(next[t], kEach);
+    EXPECT_EQ(MorvaChat::nMessages, (kThreads - 1) * kEach);
     expectAllOnEngineThread();
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/game_data.h"
-#include "app/java_callbacks.h"
 #include "app/java_invoke.h"
 #include "net/support/raw_clients.h"
 #include "net/support/server_process.h"
@@ -29,8 +28,8 @@ protected:
     void SetUp() override {
         LocalSideFixture::SetUp();
         set("tlsCaFile", nuvora::testing::netFile("server.crt"));
+        // The chat adapter joins once told of the connection, on the engine thread.
         gameData::getData()->bShowChat = true;
-        javaCallbacks::chatJoinTable = [] { J::sendData(kJoin); };
         ASSERT_TRUE(server_.start(nuvora::testing::chatServerProgram(),
                                   {"--port", "0", "--port_mode1", "0", "--cert",
                                    nuvora::testing::netFile("server.crt"), "--key",

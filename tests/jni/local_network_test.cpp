@@ -141,9 +141,8 @@ protected:
     void SetUp() override {
         LocalSideFixture::SetUp();
         set("tlsCaFile", netFile("server.crt"));
+        // The chat adapter joins once told of the connection, on the engine thread.
         gameData::getData()->bShowChat = true;
-        // The game joins once connected, from its own thread.
-        javaCallbacks::chatJoinTable = [] { J::sendData(kJoin); };
     }
     Lines statuses() const {
         Lines out;

@@ -17,6 +17,8 @@
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
 #include "live/bingo_main1.h"
+#include "live/chat_adapter.h"
+#include "live/chat_popup.h"
 #include "live/user_info.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
@@ -45,7 +47,6 @@ void resetApp() {
     gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
     javaInvoke::watcher = nullptr;
     javaCallbacks::chatIsPrivate = nullptr;
-    javaCallbacks::chatJoinTable = nullptr;
 }
 
 void resetMeta() {
@@ -67,6 +68,17 @@ void resetGame() {
     ticketDetails::hiddenBonusGame = 3;
     TicketSelectionLayer::nTickets = 1;
     BingoMain::onlinePlayers = 50;
+}
+
+void resetChat() {
+    MorvaChat::arrayText.clear();
+    MorvaChat::nMessages = 0;
+    MorvaChat::bPrivateMsg = 0;
+    MorvaChat::strMessage.clear();
+    MorvaChat::showAds = 1;
+    MorvaChat::self.reset();
+    VxAdapter::gameServer = "127.0.0.1";
+    VxAdapter::port = VxAdapter::kPortMode0;
 }
 
 void resetLive() {
@@ -109,6 +121,7 @@ void resetSharedState() {
     resetMeta();
     resetGame();
     resetLive();
+    resetChat();
     resetBonus();
     resetAccount();
     resetLinks();

@@ -49,6 +49,33 @@ public final class CallbackDriver {
         go.countDown();
     }
 
+    /**
+     * Starts `threads` threads, released together, that play a chat connection as its reader
+     * and status threads would, racing: thread 0 reports the statuses "1", "0" `toggles` times
+     * and a last "1"; each other thread t receives `count` lines "t" + t + ":" + k.
+     */
+    public static synchronized void startChat(int threads, int count, int toggles) {
+        CountDownLatch go = new CountDownLatch(1);
+        start("chat-status", () -> {
+            go.await();
+            for (int i = 0; i < toggles; i++) {
+                Plovix.ApiConnectionStatus("1");
+                Plovix.ApiConnectionStatus("0");
+            }
+            Plovix.ApiConnectionStatus("1");
+            return null;
+        });
+        for (int t = 1; t < threads; t++) {
+            final int thread = t;
+            start("chat-lines-" + t, () -> {
+                go.await();
+                for (int k = 0; k < count; k++) Plovix.ApiResponse("t" + thread + ":" + k);
+                return null;
+            });
+        }
+        go.countDown();
+    }
+
     private static void reply(int thread, int k, int seq) {
         Plovix.ApiHTTPResponse("t" + thread,
                 "{\"t\":" + thread + ",\"n\":" + k + ",\"seq\":" + seq + "}");
