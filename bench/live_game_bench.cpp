@@ -1,12 +1,12 @@
 // One whole live game fed to the live screen as the server's frames, at full speed: the ticket,
 // 90 called numbers with other players' claims and the prize updates between them, and the end.
-// Reports the CPU time per message handled and the slowest message, and the slowest engine frame
-// that follows one.
+// Reports the CPU time per message handled, and the CPU time of the slowest message and of the
+// slowest engine frame that follows one.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,6 +23,14 @@
 #include "live/bingo_main1.h"
 
 namespace {
+
+// CPU time of this thread: the slowest message is the work it took, whatever else the machine
+// was doing meanwhile.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::string prizes(int count) {
     const char* codes[] = {"line1", "line2", "line3", "house", "early5",
@@ -83,13 +91,13 @@ void BM_LiveGameMessages(benchmark::State& state) {
         game->bInGame = true;
         state.ResumeTiming();
         for (const std::string& frame : frames) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = threadSeconds();
             game->receiveText(frame);
-            const auto t1 = std::chrono::steady_clock::now();
+            const double t1 = threadSeconds();
             director.stepFrame();
-            const auto t2 = std::chrono::steady_clock::now();
-            slowestMessage = std::max(slowestMessage, std::chrono::duration<double>(t1 - t0).count());
-            slowestFrame = std::max(slowestFrame, std::chrono::duration<double>(t2 - t1).count());
+            const double t2 = threadSeconds();
+            slowestMessage = std::max(slowestMessage, t1 - t0);
+            slowestFrame = std::max(slowestFrame, t2 - t1);
             ++messages;
         }
         if (game->drawnBalls.size() != 90) {

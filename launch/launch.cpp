@@ -12,6 +12,7 @@ void linkScreens() {
     linkBonus();
     linkRoulette();
     linkAccount();
+    linkFriends();
 }
 
 std::unique_ptr<GameApp> makeApp() { return std::make_unique<GameApp>(&linkScreens); }

@@ -15,6 +15,7 @@ void linkAccount();
 void linkLive();
 void linkBonus();
 void linkRoulette();
+void linkFriends();
 
 // A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
 // ticketDetails::hiddenBonusGame names them); null for any other game.

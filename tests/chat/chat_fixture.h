@@ -1,16 +1,17 @@
 #pragma once
 // A fresh game with a player state on a store of its own, the chat switched on, and what the
-// game asked of the Java side read back from the event log (no JVM: every call fails softly).
+// game asked of the Java side, in full (no JVM: every call fails softly).
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game_data.h"
-#include "engine/event_log.h"
 #include "engine/log.h"
 #include "support/engine_fixture.h"
+#include "support/java_calls.h"
 #include "support/temp_store.h"
 
 namespace chat_testing {
@@ -24,24 +25,21 @@ protected:
         engine::setLogToStderr(false);
         ASSERT_TRUE(tempStore.open("nuvora-chat-"));
         player().bShowChat = true;
+        calls_.emplace();
+    }
+    void TearDown() override {
+        calls_.reset();
+        EngineTest::TearDown();
     }
 
     static gameData& player() { return *gameData::getData(); }
 
     // Each Java call as "method arg1 arg2 ...", in order.
-    static Lines javaCalls() {
-        Lines out;
-        for (const engine::Event& e : engine::EventLog::shared().events()) {
-            if (e.kind != "java") continue;
-            std::string call;
-            for (const auto& [name, value] : e.fields) call += (call.empty() ? "" : " ") + value;
-            out.push_back(call);
-        }
-        return out;
-    }
-    static void forgetJavaCalls() { engine::EventLog::shared().clear(); }
+    Lines javaCalls() const { return calls_->lines(); }
+    void forgetJavaCalls() { calls_->clear(); }
 
     testing_support::TempStore tempStore;
+    std::optional<testing_support::JavaCallRecorder> calls_;
 };
 
 }  // namespace chat_testing

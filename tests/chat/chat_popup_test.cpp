@@ -311,7 +311,7 @@ protected:
         ASSERT_EQ(found.size(), 1u) << picture;
         tapNode(found[0]);
     }
-    static Lines connects() {
+    Lines connects() const {
         Lines out;
         for (const auto& c : javaCalls())
             if (c.rfind("connectServer", 0) == 0) out.push_back(c);

@@ -36,6 +36,7 @@
 #include "game/countdown_scene.h"
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
+#include "live/user_info.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -443,6 +444,24 @@ const ScreenCase kScreens[] = {
          gameData::getData()->nScratchCard = 0;
          Layout::tapImage("buttonyellow.png");  // BUY
      }, "RewardScene"},
+    // The live game's settings screen in its four modes, with the pass-code controls.
+    {"LiveSettingsFirst", [] {
+         UserInfo::nLaunch = UserInfo::kFirst;
+         UserInfo::bPrivate = true;
+         Layout::show(UserInfo::scene());
+     }, "UserInfo"},
+    {"LiveSettingsName", [] {
+         UserInfo::nLaunch = UserInfo::kName;
+         Layout::show(UserInfo::scene());
+     }, "UserInfo"},
+    {"LiveSettingsJoin", [] {
+         UserInfo::nLaunch = UserInfo::kJoin;
+         Layout::show(UserInfo::scene());
+     }, "UserInfo"},
+    {"LiveSettingsPrizes", [] {
+         UserInfo::nLaunch = UserInfo::kPrizes;
+         Layout::show(UserInfo::scene());
+     }, "UserInfo"},
     {"RewardChests", [] {
          Layout::show(RewardScene::scene({.nTrunks = 2, .nGames = 0}));
          Layout::tapImage("contnunormal.png");  // on to the chests

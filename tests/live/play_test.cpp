@@ -15,124 +15,20 @@
 
 #include <rapidjson/document.h>
 
-#include "driver/child_process.h"
 #include "net/support/game_client.h"
 #include "net/support/pump.h"
 #include "net/support/server_process.h"
+#include "player_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using live_testing::Player;
+using live_testing::Shown;
 using namespace std::chrono_literals;
 using rapidjson::Value;
 
 constexpr const char* kKey = "k3ypl4";
-
-// A shown node of a dump, with its box in layout space.
-struct Shown {
-    std::string text, picture, name;
-    float x = 0, y = 0, w = 0, h = 0;
-    float cx() const { return x + w / 2; }
-    float cy() const { return y + h / 2; }
-    bool contains(float px, float py) const { return px >= x && px <= x + w && py >= y && py <= y + h; }
-};
-
-void collect(const Value& node, std::vector<Shown>& out) {
-    if (!node.IsObject()) return;
-    auto str = [&](const char* k) {
-        return node.HasMember(k) && node[k].IsString() ? std::string(node[k].GetString()) : "";
-    };
-    auto num = [&](const char* k) {
-        return node.HasMember(k) && node[k].IsNumber() ? node[k].GetFloat() : 0.0f;
-    };
-    if (node.HasMember("visible") && node["visible"].IsBool() && node["visible"].GetBool())
-        out.push_back({str("text"), str("picture"), str("name"), num("x"), num("y"), num("w"), num("h")});
-    if (node.HasMember("children") && node["children"].IsArray())
-        for (const Value& c : node["children"].GetArray()) collect(c, out);
-}
-
-// The program, one script line at a time, each batch followed by a marker it echoes.
-class Player {
-public:
-    bool start(const fs::path& data) {
-        return child.start({NUVORA_GAME_PROGRAM, "--headless", "--real-time", "--data", data.string(),
-                            "--assets", NUVORA_ART_DIR, "--seed", "3", "--script", "-"},
-                           data.parent_path().string());
-    }
-    // Runs the lines; false when the program stopped (a command failed).
-    bool run(const std::string& lines, std::vector<std::string>* output = nullptr) {
-        std::istringstream in(lines);
-        for (std::string line; std::getline(in, line);) child.writeLine(line);
-        const std::string marker = "@@" + std::to_string(++markers);
-        child.writeLine("echo " + marker);
-        for (;;) {
-            auto line = child.readLine(90s);
-            if (!line) return false;
-            if (*line == marker) return true;
-            if (output) output->push_back(*line);
-        }
-    }
-    std::vector<Shown> shown() {
-        std::vector<std::string> out;
-        std::vector<Shown> nodes;
-        if (!run("dump -", &out) || out.empty()) return nodes;
-        rapidjson::Document d;
-        d.Parse(out.back().c_str());
-        if (!d.HasParseError() && d.IsObject() && d.HasMember("scene")) collect(d["scene"], nodes);
-        return nodes;
-    }
-    size_t count(const std::function<bool(const Shown&)>& pred) {
-        size_t n = 0;
-        for (const Shown& s : shown()) n += pred(s);
-        return n;
-    }
-    bool showsText(const std::string& text) {
-        return count([&](const Shown& s) { return s.text == text; }) > 0;
-    }
-    bool showsName(const std::string& name) {
-        return count([&](const Shown& s) { return s.name == name; }) > 0;
-    }
-    // Polls (one second of the game a try) until `pred` holds.
-    bool waitUntil(const std::function<bool()>& pred, int seconds) {
-        for (int i = 0; i < seconds; ++i) {
-            if (pred()) return true;
-            if (!run("wait 1")) return false;
-        }
-        return pred();
-    }
-    int stored(const std::string& key) {
-        std::vector<std::string> out;
-        if (!run("store -", &out) || out.empty()) return -1;
-        rapidjson::Document d;
-        d.Parse(out.back().c_str());
-        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key.c_str())) return -1;
-        const Value& v = d[key.c_str()];
-        if (v.IsInt()) return v.GetInt();
-        if (v.IsObject() && v.HasMember("value") && v["value"].IsInt()) return v["value"].GetInt();
-        return -1;
-    }
-    // Number -> the centre of its cell on the ticket shown, and whether it is daubed.
-    std::map<int, std::pair<Shown, bool>> cells() {
-        const auto nodes = shown();
-        std::map<int, std::pair<Shown, bool>> out;
-        for (const Shown& b : nodes) {
-            const bool open = b.picture == "tile2.png", daubed = b.picture == "tile1.png";
-            if ((!open && !daubed) || b.w < 40) continue;
-            for (const Shown& l : nodes) {
-                if (l.text.empty() || l.text.find_first_not_of("0123456789") != std::string::npos)
-                    continue;
-                if (b.contains(l.cx(), l.cy())) out[std::atoi(l.text.c_str())] = {b, daubed};
-            }
-        }
-        return out;
-    }
-    bool tap(const Shown& s) {
-        return run("tap " + std::to_string(s.cx()) + " " + std::to_string(s.cy()));
-    }
-
-    driver_test::ChildProcess child;
-    int markers = 0;
-};
 
 // The numbers the second player has heard so far.
 void hearNumbers(nuvora::testing::GameClient& c, std::set<int>& called) {

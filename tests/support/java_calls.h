@@ -45,6 +45,18 @@ public:
         return out;
     }
 
+    // Every call in order, as "method arg1 arg2 ...".
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const auto& [m, args] : *calls_) {
+            std::string line = m;
+            for (const auto& a : args) line += " " + a;
+            out.push_back(std::move(line));
+        }
+        return out;
+    }
+    void clear() { calls_->clear(); }
+
 private:
     using Call = std::pair<std::string, std::vector<std::string>>;
     std::shared_ptr<std::vector<Call>> calls_ = std::make_shared<std::vector<Call>>();

@@ -19,6 +19,7 @@
 #include "live/bingo_main1.h"
 #include "live/chat_adapter.h"
 #include "live/chat_popup.h"
+#include "live/user_info.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -84,6 +85,10 @@ void resetLive() {
     BingoMain1::liveGamePG = 1;
     BingoMain1::nPGListShown = false;
     BingoMain1::onlinePlayers = 0;
+    UserInfo::nLaunch = 0;
+    UserInfo::nLaunch1 = 0;
+    UserInfo::nLaunch2 = 0;
+    UserInfo::bPrivate = true;
 }
 
 void resetBonus() {
@@ -103,6 +108,7 @@ void resetLinks() {
     WaitScene::links() = {};
     gameLinks() = {};
     BingoMain1::links() = {};
+    UserInfo::links() = {};
     launch::linkScreens();
 }
 

@@ -1,0 +1,497 @@
+#include "live/user_info.h"
+
+#include <charconv>
+#include <climits>
+
+#include "app/game_data.h"
+#include "app/game_sound.h"
+#include "app/java_invoke.h"
+#include "app/links.h"
+#include "engine/director.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/notification.h"
+#include "live/bingo_main1.h"
+
+using engine::Color3B;
+using engine::Ref;
+using engine::Size;
+
+int UserInfo::nLaunch = 0;
+int UserInfo::nLaunch1 = 0;
+int UserInfo::nLaunch2 = 0;
+bool UserInfo::bPrivate = true;
+
+namespace {
+
+gameData& player() { return *gameData::getData(); }
+
+const Color3B kGreen = Color3B::green();
+const Color3B kRed = Color3B::red();
+const Color3B kBlack = Color3B::black();
+const Color3B kBlue{0, 0, 255};
+
+// The first screen's observers, in the order they are added.
+const char* const kFirstObservers[] = {"fblogin", "subscriberDone", "closefirst", "gamestarted"};
+
+// The prize boxes in screen order, as indexes of gameData::nPrizeCount.
+constexpr int kPrizeOrder[gameData::kPrizeKeys] = {0, 1, 2, 3, 4, 6, 5, 7, 8};
+
+std::string textOf(engine::Object* payload) {
+    auto* text = dynamic_cast<engine::String*>(payload);
+    return text ? text->value : std::string();
+}
+
+std::string pressedName(const std::string& picture) {
+    const auto dot = picture.rfind('.');
+    return dot == std::string::npos ? picture + "1" : picture.substr(0, dot) + "1" + picture.substr(dot);
+}
+
+// A picture of the screen's folder: the "%s" of `pattern` is the folder.
+std::string inFolder(const char* pattern) {
+    std::string name = pattern;
+    name.replace(name.find("%s"), 2, UserInfo::pref);
+    return name;
+}
+
+}  // namespace
+
+UserInfoLinks& UserInfo::links() {
+    static UserInfoLinks instance;
+    return instance;
+}
+
+Ref<engine::Scene> UserInfo::scene() { return wrapInScene(create()); }
+
+UserInfo::~UserInfo() { engine::NotificationCenter::shared().removeAllObservers(this); }
+
+void UserInfo::post(const std::string& name, const std::string& text) {
+    engine::NotificationCenter::shared().postNotification(name, text);
+}
+
+bool UserInfo::init() {
+    if (!initBase()) return false;
+    gameData& p = player();
+    nStateBeforeRequest = -1;
+    profilePic.reset();
+    fLabelSize = static_cast<float>(fontUnit(kLabelFactor));
+
+    stretchOver("theme" + std::to_string(p.nTheme) + "/citybg.png");
+
+    strSubscriberAtOpen = p.strSubscriber;
+    strMobileAtOpen = p.strMobileNo;
+    strPlNameAtOpen = p.strPlName;
+    nLoginTypeAtOpen = p.nLoginType;
+
+    auto& centre = engine::NotificationCenter::shared();
+    nBuiltMode = nLaunch;
+    switch (nLaunch) {
+    case kJoin:
+        centre.addObserver(this, &UserInfo::gameJoinedResponse, "gamejoined");
+        getJoinLayer();
+        break;
+    case kPrizes:
+        getPrizeLayer();
+        break;
+    case kName:
+        centre.addObserver(this, &UserInfo::profilePicResponse, "profilepic");
+        getSubmitLayer();
+        break;
+    default:
+        nBuiltMode = kFirst;
+        centre.addObserver(this, &UserInfo::fbLoginResponse, "fblogin");
+        centre.addObserver(this, &UserInfo::subscriberResponse, "subscriberDone");
+        centre.addObserver(this, &UserInfo::CloseFirst, "closefirst");
+        centre.addObserver(this, &UserInfo::gameStartedResponse, "gamestarted");
+        getFirstLayer();
+        break;
+    }
+    return true;
+}
+
+// --- Building blocks ----------------------------------------------------------------------------
+
+void UserInfo::stretchOver(const std::string& picture, int opacity) {
+    auto sprite = engine::Sprite::create(picture);
+    const Size s = sprite->getContentSize();
+    if (s.width > 0 && s.height > 0)
+        sprite->setScale(layoutWidth * layoutScaleX / s.width, layoutHeight * layoutScaleY / s.height);
+    sprite->setPosition(layoutPoint(layoutWidth / 2, layoutHeight / 2));
+    sprite->setOpacity(static_cast<uint8_t>(opacity));
+    addNode(sprite, nullptr);
+}
+
+Ref<engine::Label> UserInfo::addPlainLabel(float x, float y, const std::string& text,
+                                           Color3B colour, float size, Size box) {
+    auto label = engine::Label::create(text, fontName, size > 0 ? size : fLabelSize, box,
+                                       engine::TextHAlign::Center, engine::TextVAlign::Center);
+    label->setPosition(layoutPoint(x, y));
+    label->setColor(colour);
+    addNode(label, nullptr);
+    return label;
+}
+
+Ref<engine::EditBox> UserInfo::addTextBox(float x, float y, Size size,
+                                          const std::string& placeholder,
+                                          const std::string& text) {
+    auto box = engine::EditBox::create(size, inFolder("%seditbox1.png"));
+    box->setPosition(layoutPoint(x, y));
+    const float points = static_cast<float>(static_cast<int>(fLabelSize));
+    box->setFont(fontName, points);
+    box->setFontColor(kBlack);
+    box->setPlaceholderFont(fontName, points * 0.75f);
+    box->setPlaceholderFontColor(kBlack);
+    box->setMaxLength(20);
+    box->setReturnType(engine::EditBox::ReturnKey::Done);
+    box->setInputFlag(engine::EditBox::InputFlag::SentenceCaps);
+    box->setPlaceholder(placeholder);
+    box->setText(text);
+    box->setDelegate(engine::WeakInterface<engine::EditBoxDelegate>(this));
+    addNode(box, nullptr);
+    return box;
+}
+
+Ref<engine::MenuItemImage> UserInfo::addImageButton(float x, float y, const std::string& picture,
+                                                    void (UserInfo::*handler)(engine::Object*),
+                                                    float scale) {
+    const std::string pressed = pressedName(picture);
+    auto button = addButton(x, y, picture, pressed, pressed, this, handler);
+    if (scale != 1) button->setScale(button->getScaleX() * scale, button->getScaleY() * scale);
+    return button;
+}
+
+void UserInfo::textChanged(engine::EditBox* box, const std::string& text) {
+    if (box) box->setText(text);
+}
+
+void UserInfo::refreshPicture(float x, float y) {
+    if (profilePic) {
+        profilePic->setVisible(true);
+        engine::TextureCache::shared().reloadTexture(kPictureFile);
+        setImage(profilePic.get(), kPictureFile);
+    } else if (engine::FileUtils::shared().isFileExist(kPictureFile)) {
+        profilePic = addGraphics(x, y, kPictureFile);
+    }
+}
+
+void UserInfo::bubble(const std::string& text, Color3B colour, double fontFactor) {
+    showMessageBubble(layoutWidth / 2, layoutHeight / 2, text,
+                      static_cast<float>(fontUnit(fontFactor)), kBubbleRise)
+        ->setColor(colour);
+}
+
+void UserInfo::removeFirstObservers() {
+    auto& centre = engine::NotificationCenter::shared();
+    for (const char* name : kFirstObservers) centre.removeObserver(this, name);
+}
+
+// --- First screen -------------------------------------------------------------------------------
+
+void UserInfo::getFirstLayer() {
+    gameData& p = player();
+    const float w = layoutWidth;
+    nLaunch1 = nLaunch;
+    p.nLoginType = 2;
+
+    stretchOver(inFolder("%sboard.png"), 140);
+    addImageButton(w / 2 - 100, 150, "modifyprofile.png", &UserInfo::showSubscriber, 1.3f);
+    if (bPrivate) {
+        addImageButton(w / 2 - 100, 270, "modifyprizes.png", &UserInfo::ModifyPrize, 1.3f);
+        addImageButton(w / 2 - 100, 390, "newgame.png", &UserInfo::RestartGame, 1.3f);
+    }
+    addImageButton(w / 3 - 240, 390, "helplive.png", &UserInfo::helpCallback, 1.3f);
+    addImageButton(w / 3 - 240, 510, "closeprofile.png", &UserInfo::CloseFirst, 1.3f);
+
+    nameLabel = addPlainLabel(w / 4 - 30, 160, "Name: " + p.strPlName, kBlue, 1.3f * fLabelSize,
+                              Size(500, 120));
+    if (engine::FileUtils::shared().isFileExist(kPictureFile))
+        profilePic = addGraphics(255, 200, kPictureFile);
+
+    if (!bPrivate) return;
+    const float x = w / 2 + 250;
+    addImageButton(x, 130, "newcode.png", &UserInfo::newGameID, 1.3f);
+    passCodeLabel = addPlainLabel(x + 130, p.nGameState != 0 ? 260 : 280,
+                                  "My pass code: " + p.strCode, kBlack, 0, Size(400, 70));
+    addImageButton(x, 320, "sharecode.png", &UserInfo::shareGameID, 1.3f);
+    addImageButton(x, 440, "joingame.png", &UserInfo::JoinGame, 1.3f);
+    addPlainLabel(x + 120, 570, "Joined code: " + p.strJoinGameId, kBlack, 0, Size(400, 70));
+}
+
+void UserInfo::showSubscriber(engine::Object*) {
+    gameData& p = player();
+    nLaunch1 = nLaunch;
+    nLaunch = kName;
+    if (p.nLoginType == 0) {
+        p.bFBLogin = false;
+        p.nLoginType = 0;
+        p.strSubscriber.clear();
+        p.strPlName.clear();
+        p.strMobileNo.clear();
+        p.strProfile.clear();
+        p.save();
+    }
+    engine::Director::shared().pushScene(scene());
+}
+
+void UserInfo::ModifyPrize(engine::Object*) {
+    nLaunch = kPrizes;
+    engine::Director::shared().pushScene(scene());
+}
+
+void UserInfo::RestartGame(engine::Object*) {
+    gameData& p = player();
+    if (p.strCode.empty()) {
+        bubble("Invalid pass code, generate pass code before Game Start!", kRed, 0.7);
+        return;
+    }
+    nStateBeforeRequest = 0;
+    p.nGameState = 2;
+    p.save();
+    post("gamecommand", "restart");
+}
+
+void UserInfo::newGameID(engine::Object*) { post("gamecommand", "newkey"); }
+
+void UserInfo::shareGameID(engine::Object*) {
+    const std::string& code = player().strCode;
+    if (!code.empty())
+        javaInvoke::shareGameID(code, gameData::DownloadMarket);
+    else
+        bubble("Invalid pass code, generate new pass code before you share!", kRed, 0.7);
+}
+
+void UserInfo::JoinGame(engine::Object*) {
+    nLaunch2 = nLaunch;
+    nLaunch = kJoin;
+    engine::Director::shared().pushScene(scene());
+}
+
+void UserInfo::helpCallback(engine::Object*) {
+    if (bDialogOpen) return;
+    javaInvoke::showAds(0);
+    const auto& factory = links().friendsHelpPopup;
+    if (!isLinked(factory, "UserInfo", "help on playing with friends")) return;
+    if (auto help = factory()) openPopup(help);
+}
+
+void UserInfo::CloseFirst(engine::Object*) {
+    // "closefirst" and the button may both come; the screen closes once.
+    if (nBuiltMode != kFirst || !getParent()) return;
+    removeFirstObservers();
+    auto& director = engine::Director::shared();
+    if (nLaunch1 == kFirstThenNewRound) {
+        // The round under this screen ends as leaving it ends it, and a new one takes the place
+        // of both.
+        const size_t depth = director.sceneStackDepth();
+        if (engine::Scene* below = depth >= 2 ? director.sceneAt(depth - 2) : nullptr)
+            for (const auto& child : below->getChildren())
+                if (auto* round = dynamic_cast<BingoMain1*>(child.get())) {
+                    round->CloseSocket();
+                    engine::NotificationCenter::shared().removeAllObservers(round);
+                }
+        director.replaceSceneAndUnder(BingoMain1::scene(), engine::Transition::slideInRight(0.5f));
+        nBuiltMode = -1;
+        return;
+    }
+    nBuiltMode = -1;
+    const gameData& p = player();
+    post("reconnectserer", "");
+    if (p.strSubscriber != strSubscriberAtOpen || p.strMobileNo != strMobileAtOpen ||
+        p.strPlName != strPlNameAtOpen || p.nLoginType != nLoginTypeAtOpen)
+        post("gamecommand", "updateprofile");
+    director.popScene();
+    javaInvoke::showAds(1);
+}
+
+void UserInfo::gameStartedResponse(engine::Object* payload) {
+    const std::string text = textOf(payload);
+    const gameData& p = player();
+    if (text == "newkey") {
+        if (passCodeLabel) passCodeLabel->setString("My pass code: " + p.strCode);
+        bubble("New pass code generated!", kGreen);
+    } else if (text == "gamestarted") {
+        if (p.nGameState == 1)
+            bubble("Game Resumed successfully!", kGreen, 0.8);
+        else if (p.nGameState == 2)
+            bubble(nStateBeforeRequest == 0 ? "Share Pass Code with friends to join the game"
+                                            : "Game Paused successfully!",
+                   kGreen, 0.8);
+    }
+}
+
+void UserInfo::fbLoginResponse(engine::Object* payload) {
+    const std::string text = textOf(payload);
+    if (text == "0") {
+        bubble("FB Login cancelled!", kRed);
+    } else if (text == "1") {
+        bubble("FB Login success", kGreen);
+        refreshPicture(255, 200);
+        if (nameLabel) nameLabel->setString(player().strPlName);
+    } else if (text == "2") {
+        bubble("FB Login error!", kRed);
+    }
+}
+
+void UserInfo::subscriberResponse(engine::Object*) {
+    if (nameLabel) nameLabel->setString("Name: " + player().strPlName);
+    refreshPicture(255, 200);
+}
+
+// --- Name screen --------------------------------------------------------------------------------
+
+void UserInfo::getSubmitLayer() {
+    const float w = layoutWidth;
+    const float h = layoutHeight;
+    stretchOver(inFolder("%sboard.png"));
+    if (engine::FileUtils::shared().isFileExist(kPictureFile))
+        profilePic = addGraphics(275, 40, kPictureFile);
+    addPlainLabel(w / 2 - 300, 300, "Name:", kBlack);
+    codeBox = addTextBox(w / 2 + 100, 300, Size(500, 90), "Enter name", player().strPlName);
+    addImageButton(w / 2 + 185, h - 355, "closeprofile.png", &UserInfo::Close);
+    addButton(w / 2 - 115, h - 355, "modify1.png", "modify1_1.png", "modify1_1.png", this,
+              &UserInfo::submitCallback);
+}
+
+void UserInfo::submitCallback(engine::Object*) {
+    gameData& p = player();
+    p.strSubscriber.clear();
+    p.strMobileNo.clear();
+    p.strPlName = codeBox ? codeBox->getText() : std::string();
+    p.nLoginType = 2;
+    p.save();
+    bubble("Changes saved successfully!", kGreen);
+    post("reconnectserer", "");
+    post("gamecommand", "updateprofile");
+}
+
+void UserInfo::Close(engine::Object*) {
+    if (nBuiltMode != kName || !getParent()) return;
+    nBuiltMode = -1;
+    gameData& p = player();
+    p.strSubscriber.clear();
+    p.strMobileNo.clear();
+    p.nLoginType = 2;
+    p.save();
+    engine::NotificationCenter::shared().removeObserver(this, "profilepic");
+    post("subscriberDone", "");
+    engine::Director::shared().popScene();
+}
+
+void UserInfo::profilePicResponse(engine::Object* payload) {
+    if (textOf(payload) == "true")
+        uploadImage();
+    else
+        bubble("Error - Failed to save pic!", kRed);
+}
+
+// --- Join screen --------------------------------------------------------------------------------
+
+void UserInfo::getJoinLayer() {
+    const float w = layoutWidth;
+    const float h = layoutHeight;
+    stretchOver(inFolder("%sboard.png"));
+    if (engine::FileUtils::shared().isFileExist(kPictureFile))
+        profilePic = addGraphics(275, 140, kPictureFile);
+    addPlainLabel(w / 2 - 300, 400, "Enter pass code:", kBlack);
+    codeBox = addTextBox(w / 2 + 100, 400, Size(500, 90), "Enter game pass code",
+                         player().strJoinGameId);
+    addImageButton(w / 2 + 185, h - 300, "closeprofile.png", &UserInfo::CloseJoin);
+    addImageButton(w / 2 - 115, h - 300, "join.png", &UserInfo::JoinGameCallback);
+}
+
+void UserInfo::JoinGameCallback(engine::Object*) {
+    gameData& p = player();
+    p.strJoinGameId = codeBox ? codeBox->getText() : std::string();
+    if (p.strJoinGameId.empty()) {
+        bubble("Enter valid code to join game!", kRed);
+        return;
+    }
+    p.save();
+    nLaunch = nLaunch2;
+    post("gamecommand", "join");
+}
+
+void UserInfo::CloseJoin(engine::Object*) {
+    if (nBuiltMode != kJoin || !getParent()) return;
+    nBuiltMode = -1;
+    nLaunch = nLaunch2;
+    engine::NotificationCenter::shared().removeObserver(this, "gamejoined");
+    engine::Director::shared().popScene();
+}
+
+void UserInfo::gameJoinedResponse(engine::Object* payload) {
+    const std::string text = textOf(payload);
+    if (text == "gameconnected") {
+        bubble("Joined game successfully!", kGreen, 1.1);
+        CloseJoin(nullptr);
+        post("closefirst", "");
+    } else if (text == "joinerror") {
+        bubble("Game not found!", kRed, 1.1);
+    }
+}
+
+// --- Prize screen -------------------------------------------------------------------------------
+
+void UserInfo::getPrizeLayer() {
+    const float w = layoutWidth;
+    const float h = layoutHeight;
+    const gameData& p = player();
+    stretchOver(inFolder("%sboard.png"));
+    addPlainLabel(w / 2, 50, "Modify Game prizes, prize changes are refected in next game", kBlack);
+    addPlainLabel(w / 2, 100, "Set count 0 if you do not want to have it in game", kRed);
+
+    struct Row {
+        const char* label;
+        Color3B colour;
+        bool left;
+        float y;
+    };
+    // In screen order: the left column, then the right one.
+    const Row rows[gameData::kPrizeKeys] = {
+        {"Line1:", kGreen, true, 170},      {"Line2:", kGreen, true, 277},
+        {"Line3:", kGreen, true, 384},      {"Fullhouse:", kRed, true, 491},
+        {"Corner:", kBlack, true, 598},     {"Safety Triangle:", kBlack, false, 170},
+        {"Column:", kBlack, false, 277},    {"Early7:", kGreen, false, 384},
+        {"Early10:", kGreen, false, 491},
+    };
+    prizeBoxes.clear();
+    for (size_t i = 0; i < gameData::kPrizeKeys; ++i) {
+        const Row& row = rows[i];
+        const float labelX = row.left ? 200 : w / 2 + 100;
+        addPlainLabel(labelX, row.y, row.label, row.colour);
+        prizeBoxes.push_back(addTextBox(labelX + 220, row.y, Size(150, 70), "count",
+                                        std::to_string(p.nPrizeCount[kPrizeOrder[i]])));
+    }
+    addImageButton(w / 2 + 285, h - 255, "closeprofile.png", &UserInfo::closePrizes);
+    addButton(w / 2 + 55, h - 255, "modify1.png", "modify1_1.png", "modify1_1.png", this,
+              &UserInfo::modifyPrize);
+}
+
+int UserInfo::prizeCount(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    long long value = 0;
+    const char* begin = text.data() + i;
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec == std::errc::result_out_of_range) return *begin == '-' ? 0 : INT_MAX;
+    if (ec != std::errc() || value < 0) return 0;
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+void UserInfo::modifyPrize(engine::Object*) {
+    gameData& p = player();
+    for (int& count : p.nPrizeCount) count = 1;
+    for (size_t i = 0; i < prizeBoxes.size() && i < gameData::kPrizeKeys; ++i)
+        if (const std::string& text = prizeBoxes[i]->getText(); !text.empty())
+            p.nPrizeCount[kPrizeOrder[i]] = prizeCount(text);
+    p.save();
+    bubble("Prize count updated successfully!", kGreen);
+}
+
+void UserInfo::closePrizes(engine::Object*) {
+    if (nBuiltMode != kPrizes || !getParent()) return;
+    nBuiltMode = -1;
+    engine::Director::shared().popScene();
+}

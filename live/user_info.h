@@ -1,0 +1,134 @@
+#pragma once
+// The live game's profile and settings screen, pushed over the live round. One class builds four
+// screens, chosen by UserInfo::nLaunch when it is built: the first screen (name, picture and, in
+// a game with friends, the pass-code controls), the name screen, the join screen (a friend's game
+// by pass code) and the prize screen (how many prizes of each kind a game with friends offers).
+// It never talks to the game server: it changes the player state and posts "gamecommand" and
+// "reconnectserer", which the live round below turns into requests.
+//
+// Files: user_info.cpp (the four screens), user_info_upload.cpp (the profile picture's upload).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/graphics_base.h"
+#include "engine/edit_box.h"
+#include "engine/label.h"
+#include "engine/net/http.h"
+
+// What the settings screen reaches in other subsystems, filled at launch (app/links.h).
+struct UserInfoLinks {
+    // The help popup on its play-with-friends page, the banner shown again when it closes.
+    std::function<engine::Ref<GraphicsBase>()> friendsHelpPopup;
+};
+
+class UserInfo : public GraphicsBase, public engine::EditBoxDelegate {
+public:
+    // Launch modes.
+    static constexpr int kFirst = 0;
+    static constexpr int kFirstThenNewRound = 1;
+    static constexpr int kName = 2;
+    static constexpr int kJoin = 3;
+    static constexpr int kPrizes = 4;
+
+    static int nLaunch;   // mode of the next screen built
+    static int nLaunch1;  // 1: the first screen's close opens a new live round
+    static int nLaunch2;  // mode restored when the join screen has done its work
+    static bool bPrivate; // the first screen shows the pass-code controls
+    static constexpr const char* pref = "leaderboard/";
+
+    static constexpr const char* kPictureFile = "profile_pic.png";
+    static constexpr const char* kUploadPath = "/api/uploadfile";
+    static constexpr const char* kPublicPath = "/uploads/";
+    static constexpr const char* kBoundary =
+        "---------------------------14737809831466499882746641449";
+    static constexpr const char* kUploadTag = "UPLOAD FILE";
+    static constexpr float kLabelFactor = 0.6f;
+    static constexpr float kBubbleRise = 100;
+
+    static UserInfoLinks& links();
+    // A new scene holding a settings screen built for the current nLaunch.
+    static engine::Ref<engine::Scene> scene();
+    static engine::Ref<UserInfo> create() { return engine::create<UserInfo>(); }
+    bool init() override;
+    ~UserInfo() override;
+
+    // --- First screen ---------------------------------------------------------------------------
+    void showSubscriber(engine::Object* sender);
+    void ModifyPrize(engine::Object* sender);
+    void RestartGame(engine::Object* sender);
+    void newGameID(engine::Object* sender);
+    void shareGameID(engine::Object* sender);
+    void JoinGame(engine::Object* sender);
+    void helpCallback(engine::Object* sender);
+    void CloseFirst(engine::Object* sender);
+    void gameStartedResponse(engine::Object* payload);
+    void fbLoginResponse(engine::Object* payload);
+    void subscriberResponse(engine::Object* payload);
+
+    // --- Name screen ----------------------------------------------------------------------------
+    void submitCallback(engine::Object* sender);
+    void Close(engine::Object* sender);
+    void profilePicResponse(engine::Object* payload);
+
+    // --- Join screen ----------------------------------------------------------------------------
+    void JoinGameCallback(engine::Object* sender);
+    void CloseJoin(engine::Object* sender);
+    void gameJoinedResponse(engine::Object* payload);
+
+    // --- Prize screen ---------------------------------------------------------------------------
+    void modifyPrize(engine::Object* sender);
+    void closePrizes(engine::Object* sender);
+    // A prize box's count: the leading decimal number, 0 when there is none; never below 0.
+    static int prizeCount(const std::string& text);
+
+    // --- Picture upload (user_info_upload.cpp) --------------------------------------------------
+    // Sends the picture the Java side wrote, unless it is missing; returns at once.
+    void uploadImage();
+    // The multipart body that carries `file`.
+    static std::string uploadBody(const std::vector<uint8_t>& file);
+    // The upload server's "filename", when it is a plain file name that may go into an address.
+    static bool plainFileName(const std::string& name);
+    // Runs on the engine thread; `screen` may have gone, and the address is still stored then.
+    static void uploadAnswered(engine::Weak<UserInfo> screen, const engine::net::HttpResponse& r);
+
+    // The box's text written back as it is.
+    void textChanged(engine::EditBox* box, const std::string& text) override;
+
+    int nStateBeforeRequest = -1;
+    float fLabelSize = 0;
+    std::vector<engine::Ref<engine::EditBox>> prizeBoxes;  // in screen order
+    engine::Ref<engine::EditBox> codeBox;
+    engine::Ref<engine::Label> passCodeLabel;
+    engine::Ref<engine::Label> nameLabel;
+    engine::Ref<engine::Sprite> profilePic;
+    std::string strFileName;
+    std::string strSubscriberAtOpen;
+    std::string strMobileAtOpen;
+    std::string strPlNameAtOpen;
+    int nLoginTypeAtOpen = 0;
+    int nBuiltMode = kFirst;
+
+private:
+    void getFirstLayer();
+    void getSubmitLayer();
+    void getJoinLayer();
+    void getPrizeLayer();
+    void stretchOver(const std::string& picture, int opacity = 255);
+    engine::Ref<engine::Label> addPlainLabel(float x, float y, const std::string& text,
+                                             engine::Color3B colour, float size = 0,
+                                             engine::Size box = {});
+    engine::Ref<engine::EditBox> addTextBox(float x, float y, engine::Size size,
+                                            const std::string& placeholder,
+                                            const std::string& text);
+    engine::Ref<engine::MenuItemImage> addImageButton(float x, float y, const std::string& picture,
+                                                      void (UserInfo::*handler)(engine::Object*),
+                                                      float scale = 1);
+    // Shows the picture file (made visible and reloaded, or added at (x, y) when the file is there).
+    void refreshPicture(float x, float y);
+    void bubble(const std::string& text, engine::Color3B colour, double fontFactor = 1.0);
+    void removeFirstObservers();
+    static void post(const std::string& name, const std::string& text);
+};
