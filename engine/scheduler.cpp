@@ -13,9 +13,11 @@ constexpr double kEpsilon = kTimeEpsilon;
 bool due(double now, double fireTime) { return now + kEpsilon + fireTime * 1e-7 >= fireTime; }
 }
 
+// Never destroyed: nodes freed by other statics at exit (the director's scenes) still
+// unregister from it.
 Scheduler& Scheduler::shared() {
-    static Scheduler s;
-    return s;
+    static Scheduler* s = new Scheduler;
+    return *s;
 }
 
 void Scheduler::add(Node* target, TimerKey key, std::function<void(float)> fn, float interval,
@@ -96,9 +98,10 @@ void Scheduler::reset() {
     compact();
 }
 
+// Never destroyed, for the same reason as the scheduler.
 ActionRunner& ActionRunner::shared() {
-    static ActionRunner r;
-    return r;
+    static ActionRunner* r = new ActionRunner;
+    return *r;
 }
 
 void ActionRunner::registerNode(Node* n) {
