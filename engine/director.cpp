@@ -26,9 +26,11 @@ Application* Application::instance() { return gApplication; }
 
 // --- Director --------------------------------------------------------------------------------
 
+// Never destroyed, like the scheduler: its scenes' nodes would otherwise be freed at exit
+// after the services they unregister from.
 Director& Director::shared() {
-    static Director d;
-    return d;
+    static Director* d = new Director;
+    return *d;
 }
 
 void Director::createView(const std::string& title, Size frame) {

@@ -11,9 +11,10 @@ namespace engine {
 
 int String::intValue() const { return std::atoi(value.c_str()); }
 
+// Never destroyed, like the scheduler: nodes freed at exit still remove their observers.
 NotificationCenter& NotificationCenter::shared() {
-    static NotificationCenter c;
-    return c;
+    static NotificationCenter* c = new NotificationCenter;
+    return *c;
 }
 
 void NotificationCenter::addObserver(Object* target, Handler handler, const std::string& name) {
