@@ -223,11 +223,7 @@ void Lobby::onInit(const std::shared_ptr<Session>& s, const rapidjson::Value& ms
         p = fresh.get();
         players_[p->id] = std::move(fresh);
     }
-    std::string name = profileText(msg, "pl_name", 40);
-    if (!name.empty()) p->name = name;
-    p->pic = profileText(msg, "pic", 512);
-    p->mobile = profileText(msg, "mobile", 32);
-    p->subId = profileText(msg, "sub_id", 64);
+    takeProfile(*p, msg);
 
     if (Player* previous = findPlayer(s->playerId); previous && previous != p) detach(*previous);
     if (auto old = p->session.lock(); old && old != s) {
@@ -354,12 +350,21 @@ void Lobby::onNewTicket(const std::shared_ptr<Session>& s, const rapidjson::Valu
 }
 
 void Lobby::onSettings(const std::shared_ptr<Session>& s, const rapidjson::Value& msg, Player* p) {
-    std::string name = profileText(msg, "pl_name", 40);
-    if (!name.empty()) p->name = name;
-    p->pic = profileText(msg, "pic", 512);
-    p->mobile = profileText(msg, "mobile", 32);
-    p->subId = profileText(msg, "sub_id", 64);
+    takeProfile(*p, msg);
     reply(s, JsonOut().str("cmd", "settings").str("status", "ok").done());
+}
+
+void Lobby::takeProfile(Player& p, const rapidjson::Value& msg) {
+    std::string name = profileText(msg, "pl_name", 40);
+    if (!name.empty()) p.name = name;
+    p.pic = profileText(msg, "pic", 512);
+    p.mobile = profileText(msg, "mobile", 32);
+    p.subId = profileText(msg, "sub_id", 64);
+    if (!settings_.reportProfiles) return;
+    // By the public id: the one that identifies the player stays on the server.
+    std::printf("profile %s\n",
+                JsonOut().str("pl_id", p.publicId).str("pl_name", p.name).str("pic", p.pic).done().c_str());
+    std::fflush(stdout);
 }
 
 void Lobby::onNewKey(const std::shared_ptr<Session>& s, const rapidjson::Value&, Player* p) {

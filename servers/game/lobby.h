@@ -36,6 +36,7 @@ struct LobbySettings {
     // A player whose connection has gone is kept this long (id, pass code, tickets), then forgotten.
     std::chrono::milliseconds grace{600000};
     int maxKeyRefusals = 5;    // then the connection is closed
+    bool reportProfiles = false;  // each name and picture a player registers or sends, on stdout
 };
 
 class Lobby : public Hub {
@@ -70,6 +71,8 @@ private:
     void onStart(const std::shared_ptr<Session>&, const rapidjson::Value&, Player*);
     void onNewTicket(const std::shared_ptr<Session>&, const rapidjson::Value&, Player*);
     void onSettings(const std::shared_ptr<Session>&, const rapidjson::Value&, Player*);
+    // Name, picture, number and subscriber id of a registration or a "settings" request.
+    void takeProfile(Player& p, const rapidjson::Value& msg);
     void onNewKey(const std::shared_ptr<Session>&, const rapidjson::Value&, Player*);
     void onClaim(const std::shared_ptr<Session>&, const rapidjson::Value&, Player*);
     void onChat(const std::shared_ptr<Session>&, const rapidjson::Value&, Player*);

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
                  "new players one connection may register")
         .seconds("grace", lobby.grace, 0, 7 * 86400,
                  "seconds a player whose connection has gone is kept before it is forgotten")
+        .flag("report_profiles", lobby.reportProfiles,
+              "write each name and picture a player registers or sends to standard output")
         .flag("scripted", scripted, "no games: a test drives every frame through standard input and output");
     if (auto outcome = settings.parse(argc, argv); outcome != server::Settings::Outcome::Run)
         return server::exitStatus(outcome);

@@ -1,15 +1,24 @@
-// A game with friends played end to end: two desktop programs, each on its own data folder,
-// against the stand-in game server over TLS. The host registers and hosts; the friend joins with
-// the host's pass code on the join screen; a wrong code changes nothing.
+// A game with friends played end to end: two desktop programs, each on its own data folder and
+// with the Java stand-in as its Java side, against the stand-in game server over TLS. The host
+// registers, shares its pass code, takes a prize out of the game and hosts; the friend joins with
+// the code on the join screen (a wrong one changes nothing), both hear the same numbers, the host
+// pauses and resumes, and the friend, killed as a phone kills an app, comes back to its ticket and
+// daubs from the enciphered store. A new name and a new picture reach the servers.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
 
 #include "net/support/server_process.h"
 #include "player_program.h"
+#include "servers/web/field_cipher.h"
 
 namespace {
 
@@ -18,10 +27,58 @@ using live_testing::Player;
 
 constexpr const char* kKey = "fr13nd";
 
+std::string randomHex(size_t bytes) {
+    std::random_device random;
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes; ++i) {
+        const unsigned b = random() & 0xff;
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// The numbers of a stored row or daub list {"NAME":[...]}, in their order.
+std::vector<int> numbersOf(const std::string& json, const char* name) {
+    std::vector<int> out;
+    rapidjson::Document d;
+    d.Parse(json.c_str());
+    if (d.HasParseError() || !d.IsObject() || !d.HasMember(name) || !d[name].IsArray()) return out;
+    for (const auto& v : d[name].GetArray()) out.push_back(v.IsInt() ? v.GetInt() : -1);
+    return out;
+}
+
+// An HTTPS GET of `url` trusting `caFile`: the body, or nothing on any failure.
+std::optional<std::string> fetch(const std::string& url, const std::string& caFile) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return std::nullopt;
+    std::string body;
+    auto collect = +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    };
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    long status = 0;
+    const bool ok = curl_easy_perform(curl) == CURLE_OK &&
+                    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK;
+    curl_easy_cleanup(curl);
+    if (!ok || status != 200) return std::nullopt;
+    return body;
+}
+
 class FriendsPlayTest : public ::testing::Test {
 protected:
     fs::path dir;
-    nuvora::testing::ServerProcess server;
+    nuvora::testing::ServerProcess server, uploads;
+    // The key strings of this run's cipher, made here as set-up makes them for a player.
+    const std::string modulus = randomHex(16), exponent = randomHex(8);
+    const nuvora::web_service::FieldCipher cipher{modulus, exponent};
     Player host, friendly;
 
     void SetUp() override {
@@ -29,29 +86,46 @@ protected:
               ("nuvora-friends-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
+        const std::string cert = nuvora::testing::netFile("server.crt");
+        const std::string key = nuvora::testing::netFile("server.key");
         ASSERT_TRUE(server.start(nuvora::testing::gameServerProgram(),
-                                 {"--port", "0", "--cert", nuvora::testing::netFile("server.crt"),
-                                  "--key", nuvora::testing::netFile("server.key"), "--access_key",
-                                  kKey, "--tables", "1", "--pace", "0.25", "--seed", "5"}));
+                                 {"--port", "0", "--cert", cert, "--key", key, "--access_key", kKey,
+                                  "--tables", "1", "--pace", "0.5", "--seed", "5",
+                                  "--report_profiles", "on"}));
+        ASSERT_TRUE(uploads.start(nuvora::testing::uploadServerProgram(),
+                                  {"--port", "0", "--cert", cert, "--key", key, "--dir",
+                                   (dir / "uploads").string()}));
         for (const char* who : {"host", "friend"}) {
-            fs::create_directories(dir / who);
+            fs::create_directories(dir / who / "java");
             std::ofstream(dir / who / "nuvora.json")
                 << R"({"gameServerHost":"127.0.0.1","gameServerPort":")" << server.port()
-                << R"(","gameServerAccessKey":")" << kKey << R"(","tlsCaFile":")"
-                << nuvora::testing::netFile("server.crt") << R"("})";
+                << R"(","gameServerAccessKey":")" << kKey << R"(","tlsCaFile":")" << cert
+                << R"(","uploadServer":")" << uploadBase() << R"(","keyModulus":")" << modulus
+                << R"(","keyExponent":")" << exponent << R"("})";
+            std::ofstream(dir / who / "java" / "plovix.properties")
+                << "pictureInbox=" << inbox(who).string() << "\n";
         }
     }
     void TearDown() override {
         server.stop();
+        uploads.stop();
         fs::remove_all(dir);
     }
-    // From the launch to a round with friends: registered, hosting, the options panel open.
-    static void toARoundWithFriends(Player& player, const fs::path& data) {
-        ASSERT_TRUE(player.start(data));
+    std::string uploadBase() const { return "https://127.0.0.1:" + std::to_string(uploads.port()); }
+    // Where the player's camera puts a picture it took.
+    fs::path inbox(const std::string& who) const { return dir / (who + "-picture.png"); }
+
+    // From the launch to the round with friends.
+    static void toTheRound(Player& player, const fs::path& data) {
+        ASSERT_TRUE(player.startWithJava(data));
         ASSERT_TRUE(player.run("wait 2\ntap-image adclose1.png\nwait 4\ntap-image themecity.png\nwait 2"))
             << player.child.err();
         ASSERT_TRUE(player.run("tap-image playfriends.png\nwait 2"));
         ASSERT_TRUE(player.showsName("BingoMain1"));
+    }
+    // A first visit: registered, hosting, the options panel open.
+    static void toARoundWithFriends(Player& player, const fs::path& data) {
+        toTheRound(player, data);
         ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ExitLayer"); }, 10));
     }
     // A text the player's store holds under `key` ("" when none).
@@ -66,12 +140,58 @@ protected:
         if (v.IsObject() && v.HasMember("value") && v["value"].IsString()) return v["value"].GetString();
         return "";
     }
-    // On the friend's join screen: the box emptied, the code typed and sent.
-    void joinWith(const std::string& code) {
+    // What the store holds under `key`, opened with this run's key ("" when it does not open).
+    std::string opened(Player& player, const char* key) {
+        return cipher.open(storedText(player, key)).value_or("");
+    }
+    // The shown ticket's numbers, and those of them daubed.
+    static std::pair<std::set<int>, std::set<int>> ticketOf(Player& player) {
+        std::set<int> numbers, daubed;
+        for (const auto& [n, cell] : player.cells()) {
+            numbers.insert(n);
+            if (cell.second) daubed.insert(n);
+        }
+        return {numbers, daubed};
+    }
+    // Empties the first edit box of the screen and types `text` into it.
+    static void typeInto(Player& player, const std::string& text) {
         std::string erase;
-        for (int i = 0; i < 8; ++i) erase += "key backspace\n";
-        ASSERT_TRUE(friendly.run("tap-image leaderboard/editbox1.png\n" + erase + "type " + code +
-                                 "\nreturn\ntap-image join.png"));
+        for (int i = 0; i < 20; ++i) erase += "key backspace\n";
+        ASSERT_TRUE(player.run("tap-image leaderboard/editbox1.png\n" + erase + "type " + text + "\nreturn"));
+    }
+    // On the friend's join screen: the code typed and sent.
+    void joinWith(const std::string& code) {
+        typeInto(friendly, code);
+        ASSERT_TRUE(friendly.run("tap-image join.png"));
+    }
+    // The new-game notice of a game the player is now in, answered.
+    static void takeTheNewTicket(Player& player) {
+        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ExitLayer"); }, 10));
+        ASSERT_TRUE(player.run("tap-image oknormal.png\nwait 1"));
+    }
+    // The host's and the friend's numbers alike, each program running on meanwhile.
+    bool heardTheSame(Player& friendOfHost) {
+        return friendOfHost.waitUntil([&] {
+            return host.run("wait 0.5") && friendOfHost.calledNumbers() == host.calledNumbers();
+        }, 5);
+    }
+    // What the player's screen shows, for a failure's message.
+    static std::string screenOf(Player& player) {
+        std::string out;
+        for (const auto& s : player.shown())
+            if (!s.name.empty() || !s.text.empty() || !s.picture.empty())
+                out += "[" + s.name + s.text + (s.picture.empty() ? "" : " " + s.picture) + "] ";
+        return out;
+    }
+    // The game server's next profile line naming `name`.
+    bool serverHeardName(const std::string& name) {
+        while (auto line = server.popLine()) {
+            if (line->rfind("profile ", 0) != 0) continue;
+            rapidjson::Document d;
+            d.Parse(line->c_str() + 8);
+            if (!d.HasParseError() && Player::text(d, "pl_name") == name) return true;
+        }
+        return false;
     }
 };
 
@@ -95,6 +215,123 @@ TEST_F(FriendsPlayTest, AFriendJoinsTheHostsGameWithItsCodeAndAWrongCodeChangesN
     joinWith(code);
     EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
     EXPECT_EQ(storedText(friendly, "joingameid"), code);
+}
+
+TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToItsTicket) {
+    toARoundWithFriends(host, dir / "host");
+    const std::string code = storedText(host, "code");
+    ASSERT_EQ(code.size(), 6u);
+
+    // The share sheet gets the pass code.
+    ASSERT_TRUE(host.run("tap-image sharecode.png\nwait 1"));
+    int shares = 0;
+    for (const auto& e : host.events())
+        if (Player::text(e, "kind") == "java" && Player::text(e, "method") == "shareGameID") {
+            ++shares;
+            EXPECT_EQ(Player::text(e, "arg1"), code);
+        }
+    EXPECT_EQ(shares, 1);
+
+    // The ticket of the host's first game is in the store enciphered, and opens to what it shows.
+    std::set<int> rows;
+    for (const char* key : {"r1", "r2", "r3"}) {
+        const std::string stored = storedText(host, key);
+        EXPECT_EQ(stored.find(key), std::string::npos) << key << " is stored in the clear: " << stored;
+        const std::vector<int> row = numbersOf(opened(host, key), key);
+        EXPECT_EQ(row.size(), 9u) << key;
+        for (int n : row)
+            if (n) rows.insert(n);
+    }
+    EXPECT_EQ(rows, ticketOf(host).first);
+    EXPECT_EQ(opened(host, "nt"), R"({"nt":[]})");
+
+    // No first line in the next game; then a new game, paused until the friends are there.
+    ASSERT_TRUE(host.run("tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
+                         "tap-image modifyprizes.png\nwait 1"));
+    typeInto(host, "0");
+    ASSERT_TRUE(host.run("tap-image modify1.png"));
+    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Prize count updated successfully!"); }, 3));
+    EXPECT_EQ(host.stored("line1"), 0);
+    ASSERT_TRUE(host.run("tap-image closeprofile.png\nwait 1\ntap-image newgame.png"));
+    EXPECT_TRUE(host.waitUntil(
+        [&] { return host.showsText("Share Pass Code with friends to join the game"); }, 5));
+    ASSERT_TRUE(host.run("tap-image closeprofile.png\nwait 1"));
+    takeTheNewTicket(host);
+
+    toARoundWithFriends(friendly, dir / "friend");
+    ASSERT_TRUE(friendly.run("tap-image joingame.png\nwait 1"));
+    joinWith(code);
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
+    takeTheNewTicket(friendly);
+    for (Player* p : {&host, &friendly})
+        EXPECT_TRUE(p->waitUntil([&] { return p->showsText("Line1  0"); }, 3)) << "the first line left out";
+
+    // Playing: the friend hears the host's numbers; paused, both have heard the same ones.
+    ASSERT_TRUE(host.run("tap-image resume_game.png\nwait 1"));
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.calledNumbers().size() >= 3; }, 10));
+    ASSERT_TRUE(host.run("tap-image pause_game.png\nwait 1")) << screenOf(host);
+    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game: Paused"); }, 5));
+    EXPECT_TRUE(heardTheSame(friendly))
+        << "the friend and the host heard different numbers";
+    const size_t heardWhilePaused = friendly.calledNumbers().size();
+
+    // The friend daubs two of its numbers, kept enciphered in the order daubed.
+    const auto cells = friendly.cells();
+    ASSERT_GE(cells.size(), 15u);
+    const auto first = cells.begin()->second.first, last = cells.rbegin()->second.first;
+    ASSERT_TRUE(friendly.tap(last));
+    ASSERT_TRUE(friendly.tap(first));
+    const auto before = ticketOf(friendly);
+    ASSERT_EQ(before.second, (std::set<int>{cells.begin()->first, cells.rbegin()->first}));
+    EXPECT_EQ(numbersOf(opened(friendly, "nt"), "nt"),
+              (std::vector<int>{cells.rbegin()->first, cells.begin()->first}));
+
+    ASSERT_TRUE(host.run("tap-image resume_game.png\nwait 1")) << screenOf(host);
+    EXPECT_TRUE(friendly.waitUntil([&] {
+        return friendly.showsText("Game: Playing") && friendly.calledNumbers().size() > heardWhilePaused;
+    }, 5)) << "the game goes on";
+
+    // Killed, started again on its folder: back in the game through its joined code, with the
+    // same ticket and daubs, and the numbers of the game so far.
+    friendly.child.kill();
+    Player again;
+    toTheRound(again, dir / "friend");
+    ASSERT_TRUE(again.run("tap-image mainsetting.png\nwait 1"));
+    EXPECT_TRUE(again.showsText("Joined code: " + code));
+    ASSERT_TRUE(again.run("tap-image joingame.png\nwait 1\ntap-image join.png"));
+    EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Joined game successfully!"); }, 5));
+    EXPECT_TRUE(again.waitUntil([&] { return ticketOf(again) == before; }, 5))
+        << "the ticket and daubs of before the kill";
+    ASSERT_TRUE(host.run("tap-image pause_game.png\nwait 1")) << screenOf(host);
+    EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Game: Paused"); }, 5));
+    EXPECT_TRUE(heardTheSame(again))
+        << "the numbers called before and after the kill";
+}
+
+TEST_F(FriendsPlayTest, ANewNameAndANewPictureReachTheServers) {
+    toARoundWithFriends(host, dir / "host");
+    ASSERT_TRUE(host.run("tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
+                         "tap-image modifyprofile.png\nwait 1"));
+    typeInto(host, "Ann B");
+    ASSERT_TRUE(host.run("tap-image modify1.png"));
+    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Changes saved successfully!"); }, 3));
+    EXPECT_TRUE(host.waitUntil([&] { return serverHeardName("Ann B"); }, 5));
+
+    // The camera's picture, bytes a text would spoil included, put down whole.
+    std::string picture = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < 3000; ++i) picture += static_cast<char>(i * 7 % 256);
+    {
+        std::ofstream(dir / "part", std::ios::binary) << picture;
+    }
+    fs::rename(dir / "part", inbox("host"));
+    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Profile pic saved successfully!"); }, 10));
+    const std::string profile = storedText(host, "profile");
+    const std::string prefix = uploadBase() + "/uploads/";
+    ASSERT_EQ(profile.rfind(prefix, 0), 0u) << profile;
+    EXPECT_GT(profile.size(), prefix.size());
+    std::ifstream kept(dir / "host" / "java" / "profile_pic.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), picture);
+    EXPECT_EQ(fetch(profile, nuvora::testing::netFile("server.crt")), picture);
 }
 
 }  // namespace

@@ -47,12 +47,44 @@ inline void collect(const Value& node, std::vector<Shown>& out) {
 // The program, one script line at a time, each batch followed by a marker it echoes.
 class Player {
 public:
-    bool start(const fs::path& data, const std::vector<std::string>& more = {}) {
+    bool start(const fs::path& data, const std::vector<std::string>& more = {},
+               const std::map<std::string, std::string>& env = {}) {
         std::vector<std::string> args{NUVORA_GAME_PROGRAM, "--headless", "--real-time", "--data",
                                       data.string(), "--assets", NUVORA_ART_DIR, "--seed", "3",
                                       "--script", "-"};
         args.insert(args.end(), more.begin(), more.end());
-        return child.start(args, data.parent_path().string());
+        return child.start(args, data.parent_path().string(), env);
+    }
+#ifdef NUVORA_STANDIN_CLASSES
+    // With the Java stand-in as its Java side, as on the phone.
+    bool startWithJava(const fs::path& data) {
+        std::map<std::string, std::string> env{{"NUVORA_LIBJVM", ""}};
+        driver_test::withJvmSanitizers(env);
+        return start(data, {"--java", NUVORA_STANDIN_CLASSES}, env);
+    }
+#endif
+    // The events of the run so far, one JSON object each.
+    std::vector<rapidjson::Document> events() {
+        std::vector<std::string> out;
+        std::vector<rapidjson::Document> all;
+        if (!run("log -", &out)) return all;
+        for (const std::string& line : out) {
+            rapidjson::Document d;
+            d.Parse(line.c_str());
+            if (!d.HasParseError() && d.IsObject()) all.push_back(std::move(d));
+        }
+        return all;
+    }
+    // The numbers called on its screens so far, in the order they came.
+    std::vector<std::string> calledNumbers() {
+        std::vector<std::string> out;
+        for (const auto& e : events())
+            if (text(e, "kind") == "notification" && text(e, "name") == "numbercalled")
+                out.push_back(text(e, "object"));
+        return out;
+    }
+    static std::string text(const Value& v, const char* key) {
+        return v.IsObject() && v.HasMember(key) && v[key].IsString() ? v[key].GetString() : "";
     }
     // Runs the lines; false when the program stopped (a command failed).
     bool run(const std::string& lines, std::vector<std::string>* output = nullptr) {

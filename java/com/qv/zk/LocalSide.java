@@ -127,7 +127,11 @@ final class LocalSide {
      */
     static String answer(String method, Object[] args) {
         switch (method) {
-            case "getFileDir": return answered(method, fileDir());
+            case "getFileDir": {
+                String dir = fileDir();
+                PictureTaker.watch(dir);
+                return answered(method, dir);
+            }
             case "isAppOpenAdEnabled": return answered(method, setting(method, "0"));
             case "isAppOpenAd":
                 return answered(method, nth(setting(method, "0"), nextAppOpenPoll()));
