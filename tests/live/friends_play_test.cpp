@@ -118,15 +118,25 @@ protected:
     // From the launch to the round with friends.
     static void toTheRound(Player& player, const fs::path& data) {
         ASSERT_TRUE(player.startWithJava(data));
-        ASSERT_TRUE(player.run("wait 2\ntap-image adclose1.png\nwait 4\ntap-image themecity.png\nwait 2"))
-            << player.child.err();
-        ASSERT_TRUE(player.run("tap-image playfriends.png\nwait 2"));
-        ASSERT_TRUE(player.showsName("BingoMain1"));
+        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("CrossAds"); }, 10)) << player.child.err();
+        ASSERT_TRUE(did(player, "tap-image adclose1.png"));
+        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ThemeScene"); }, 10));
+        ASSERT_TRUE(did(player, "wait 0.5\ntap-image themecity.png"));
+        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("BingoMenu"); }, 5));
+        ASSERT_TRUE(did(player, "wait 0.5\ntap-image playfriends.png"));
+        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("BingoMain1"); }, 5));
+        ASSERT_TRUE(did(player, "wait 1"));  // the end of the slide in
     }
     // A first visit: registered, hosting, the options panel open.
     static void toARoundWithFriends(Player& player, const fs::path& data) {
         toTheRound(player, data);
         ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ExitLayer"); }, 10));
+        ASSERT_TRUE(did(player, "wait 1"));  // the panel zooms in
+    }
+    // Runs the lines; a failure says what the program said on its way out.
+    static ::testing::AssertionResult did(Player& player, const std::string& lines) {
+        if (player.run(lines)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the program stopped: " << player.child.err();
     }
     // A text the player's store holds under `key` ("" when none).
     static std::string storedText(Player& player, const char* key) {
@@ -157,31 +167,23 @@ protected:
     static void typeInto(Player& player, const std::string& text) {
         std::string erase;
         for (int i = 0; i < 20; ++i) erase += "key backspace\n";
-        ASSERT_TRUE(player.run("tap-image leaderboard/editbox1.png\n" + erase + "type " + text + "\nreturn"));
+        ASSERT_TRUE(did(player, "tap-image leaderboard/editbox1.png\n" + erase + "type " + text + "\nreturn"));
     }
     // On the friend's join screen: the code typed and sent.
     void joinWith(const std::string& code) {
         typeInto(friendly, code);
-        ASSERT_TRUE(friendly.run("tap-image join.png"));
+        ASSERT_TRUE(did(friendly, "tap-image join.png"));
     }
     // The new-game notice of a game the player is now in, answered.
     static void takeTheNewTicket(Player& player) {
         ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ExitLayer"); }, 10));
-        ASSERT_TRUE(player.run("tap-image oknormal.png\nwait 1"));
+        ASSERT_TRUE(did(player, "wait 1\ntap-image oknormal.png\nwait 1"));
     }
     // The host's and the friend's numbers alike, each program running on meanwhile.
     bool heardTheSame(Player& friendOfHost) {
         return friendOfHost.waitUntil([&] {
             return host.run("wait 0.5") && friendOfHost.calledNumbers() == host.calledNumbers();
         }, 5);
-    }
-    // What the player's screen shows, for a failure's message.
-    static std::string screenOf(Player& player) {
-        std::string out;
-        for (const auto& s : player.shown())
-            if (!s.name.empty() || !s.text.empty() || !s.picture.empty())
-                out += "[" + s.name + s.text + (s.picture.empty() ? "" : " " + s.picture) + "] ";
-        return out;
     }
     // The game server's next profile line naming `name`.
     bool serverHeardName(const std::string& name) {
@@ -205,7 +207,7 @@ TEST_F(FriendsPlayTest, AFriendJoinsTheHostsGameWithItsCodeAndAWrongCodeChangesN
     ASSERT_NE(own, code);
 
     // A code no host holds: refused, and the join screen stays.
-    ASSERT_TRUE(friendly.run("tap-image joingame.png\nwait 1"));
+    ASSERT_TRUE(did(friendly, "tap-image joingame.png\nwait 1"));
     ASSERT_TRUE(friendly.showsName("UserInfo"));
     joinWith(code == "000000" ? "000001" : "000000");
     EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game not found!"); }, 5));
@@ -223,7 +225,7 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     ASSERT_EQ(code.size(), 6u);
 
     // The share sheet gets the pass code.
-    ASSERT_TRUE(host.run("tap-image sharecode.png\nwait 1"));
+    ASSERT_TRUE(did(host, "tap-image sharecode.png\nwait 1"));
     int shares = 0;
     for (const auto& e : host.events())
         if (Player::text(e, "kind") == "java" && Player::text(e, "method") == "shareGameID") {
@@ -246,20 +248,20 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_EQ(opened(host, "nt"), R"({"nt":[]})");
 
     // No first line in the next game; then a new game, paused until the friends are there.
-    ASSERT_TRUE(host.run("tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
+    ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
                          "tap-image modifyprizes.png\nwait 1"));
     typeInto(host, "0");
-    ASSERT_TRUE(host.run("tap-image modify1.png"));
+    ASSERT_TRUE(did(host, "tap-image modify1.png"));
     EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Prize count updated successfully!"); }, 3));
     EXPECT_EQ(host.stored("line1"), 0);
-    ASSERT_TRUE(host.run("tap-image closeprofile.png\nwait 1\ntap-image newgame.png"));
+    ASSERT_TRUE(did(host, "tap-image closeprofile.png\nwait 1\ntap-image newgame.png"));
     EXPECT_TRUE(host.waitUntil(
         [&] { return host.showsText("Share Pass Code with friends to join the game"); }, 5));
-    ASSERT_TRUE(host.run("tap-image closeprofile.png\nwait 1"));
+    ASSERT_TRUE(did(host, "tap-image closeprofile.png\nwait 1"));
     takeTheNewTicket(host);
 
     toARoundWithFriends(friendly, dir / "friend");
-    ASSERT_TRUE(friendly.run("tap-image joingame.png\nwait 1"));
+    ASSERT_TRUE(did(friendly, "tap-image joingame.png\nwait 1"));
     joinWith(code);
     ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
     takeTheNewTicket(friendly);
@@ -267,9 +269,9 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
         EXPECT_TRUE(p->waitUntil([&] { return p->showsText("Line1  0"); }, 3)) << "the first line left out";
 
     // Playing: the friend hears the host's numbers; paused, both have heard the same ones.
-    ASSERT_TRUE(host.run("tap-image resume_game.png\nwait 1"));
+    ASSERT_TRUE(did(host, "tap-image resume_game.png\nwait 1"));
     ASSERT_TRUE(friendly.waitUntil([&] { return friendly.calledNumbers().size() >= 3; }, 10));
-    ASSERT_TRUE(host.run("tap-image pause_game.png\nwait 1")) << screenOf(host);
+    ASSERT_TRUE(did(host, "tap-image pause_game.png\nwait 1"));
     EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game: Paused"); }, 5));
     EXPECT_TRUE(heardTheSame(friendly))
         << "the friend and the host heard different numbers";
@@ -286,7 +288,7 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_EQ(numbersOf(opened(friendly, "nt"), "nt"),
               (std::vector<int>{cells.rbegin()->first, cells.begin()->first}));
 
-    ASSERT_TRUE(host.run("tap-image resume_game.png\nwait 1")) << screenOf(host);
+    ASSERT_TRUE(did(host, "tap-image resume_game.png\nwait 1"));
     EXPECT_TRUE(friendly.waitUntil([&] {
         return friendly.showsText("Game: Playing") && friendly.calledNumbers().size() > heardWhilePaused;
     }, 5)) << "the game goes on";
@@ -296,13 +298,13 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     friendly.child.kill();
     Player again;
     toTheRound(again, dir / "friend");
-    ASSERT_TRUE(again.run("tap-image mainsetting.png\nwait 1"));
+    ASSERT_TRUE(did(again, "tap-image mainsetting.png\nwait 1"));
     EXPECT_TRUE(again.showsText("Joined code: " + code));
-    ASSERT_TRUE(again.run("tap-image joingame.png\nwait 1\ntap-image join.png"));
+    ASSERT_TRUE(did(again, "tap-image joingame.png\nwait 1\ntap-image join.png"));
     EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Joined game successfully!"); }, 5));
     EXPECT_TRUE(again.waitUntil([&] { return ticketOf(again) == before; }, 5))
         << "the ticket and daubs of before the kill";
-    ASSERT_TRUE(host.run("tap-image pause_game.png\nwait 1")) << screenOf(host);
+    ASSERT_TRUE(did(host, "tap-image pause_game.png\nwait 1"));
     EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Game: Paused"); }, 5));
     EXPECT_TRUE(heardTheSame(again))
         << "the numbers called before and after the kill";
@@ -310,10 +312,10 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
 
 TEST_F(FriendsPlayTest, ANewNameAndANewPictureReachTheServers) {
     toARoundWithFriends(host, dir / "host");
-    ASSERT_TRUE(host.run("tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
+    ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
                          "tap-image modifyprofile.png\nwait 1"));
     typeInto(host, "Ann B");
-    ASSERT_TRUE(host.run("tap-image modify1.png"));
+    ASSERT_TRUE(did(host, "tap-image modify1.png"));
     EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Changes saved successfully!"); }, 3));
     EXPECT_TRUE(host.waitUntil([&] { return serverHeardName("Ann B"); }, 5));
 

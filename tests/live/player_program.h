@@ -119,11 +119,11 @@ public:
     bool showsName(const std::string& name) {
         return count([&](const Shown& s) { return s.name == name; }) > 0;
     }
-    // Polls (one second of the game a try) until `pred` holds.
+    // Polls (a quarter of a second of the game a try) until `pred` holds, for at most `seconds`.
     bool waitUntil(const std::function<bool()>& pred, int seconds) {
-        for (int i = 0; i < seconds; ++i) {
+        for (int i = 0; i < seconds * 4; ++i) {
             if (pred()) return true;
-            if (!run("wait 1")) return false;
+            if (!run("wait 0.25")) return false;
         }
         return pred();
     }
