@@ -6,8 +6,7 @@
 // button.
 //
 // Files: bingo_menu.cpp (set-up, bars, buttons, observers, leaving, the links registered in other
-// screens), bingo_menu_bonus.cpp (daily bonus, bonus-game icon and video reward: placeholders
-// until they are built).
+// screens), bingo_menu_bonus.cpp (daily bonus, bonus-game icon and video reward).
 //
 // The menu leaves for good by the live buttons, the leave and reset-done dialogs and the start of
 // an offline game by the ticket chooser; each path removes its five observers first, and its
