@@ -238,7 +238,9 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     std::set<int> rows;
     for (const char* key : {"r1", "r2", "r3"}) {
         const std::string stored = storedText(host, key);
-        EXPECT_EQ(stored.find(key), std::string::npos) << key << " is stored in the clear: " << stored;
+        // Base64 holds none of the JSON's punctuation.
+        EXPECT_EQ(stored.find_first_of("{\"[]:,"), std::string::npos)
+            << key << " is stored in the clear: " << stored;
         const std::vector<int> row = numbersOf(opened(host, key), key);
         EXPECT_EQ(row.size(), 9u) << key;
         for (int n : row)
@@ -304,6 +306,11 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Joined game successfully!"); }, 5));
     EXPECT_TRUE(again.waitUntil([&] { return ticketOf(again) == before; }, 5))
         << "the ticket and daubs of before the kill";
+    const auto [third, thirdCell] = *std::next(again.cells().begin());
+    ASSERT_TRUE(again.tap(thirdCell.first));
+    EXPECT_EQ(numbersOf(opened(again, "nt"), "nt"),
+              (std::vector<int>{cells.rbegin()->first, cells.begin()->first, third}))
+        << "a daub after the return adds to the daubs of before";
     ASSERT_TRUE(did(host, "tap-image pause_game.png\nwait 1"));
     EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Game: Paused"); }, 5));
     EXPECT_TRUE(heardTheSame(again))
