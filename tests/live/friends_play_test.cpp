@@ -197,7 +197,7 @@ protected:
     }
 };
 
-TEST_F(FriendsPlayTest, AFriendJoinsTheHostsGameWithItsCodeAndAWrongCodeChangesNothing) {
+TEST_F(FriendsPlayTest, AFriendJoinsWithTheHostsCodeAfterAWrongOneAndComesBackAfterLeaving) {
     toARoundWithFriends(host, dir / "host");
     const std::string code = storedText(host, "code");
     ASSERT_EQ(code.size(), 6u) << "the host's pass code";
@@ -217,6 +217,22 @@ TEST_F(FriendsPlayTest, AFriendJoinsTheHostsGameWithItsCodeAndAWrongCodeChangesN
     joinWith(code);
     EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
     EXPECT_EQ(storedText(friendly, "joingameid"), code);
+
+    // The friend takes its ticket, daubs, leaves the round for the menu and comes back to both.
+    takeTheNewTicket(friendly);
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.cells().size() == 15; }, 5));
+    ASSERT_TRUE(friendly.tap(friendly.cells().begin()->second.first));
+    const auto before = ticketOf(friendly);
+    ASSERT_EQ(before.second.size(), 1u);
+    ASSERT_TRUE(did(friendly, "tap-image home.png\nwait 1\ntap-image yesnormal.png"));
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("BingoMenu"); }, 5));
+    ASSERT_TRUE(did(friendly, "wait 0.5\ntap-image playfriends.png"));
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("BingoMain1"); }, 5));
+    ASSERT_TRUE(did(friendly, "wait 1\ntap-image mainsetting.png\nwait 1\ntap-image joingame.png\nwait 1\n"
+                              "tap-image join.png"));
+    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
+    EXPECT_TRUE(friendly.waitUntil([&] { return ticketOf(friendly) == before; }, 5))
+        << "the ticket and daub of before leaving";
 }
 
 TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToItsTicket) {
