@@ -267,7 +267,7 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
 
     // No first line in the next game; then a new game, paused until the friends are there.
     ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
-                         "tap-image modifyprizes.png\nwait 1"));
+                          "tap-image modifyprizes.png\nwait 1"));
     typeInto(host, "0");
     ASSERT_TRUE(did(host, "tap-image modify1.png"));
     EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Prize count updated successfully!"); }, 3));
@@ -336,7 +336,7 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
 TEST_F(FriendsPlayTest, ANewNameAndANewPictureReachTheServers) {
     toARoundWithFriends(host, dir / "host");
     ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
-                         "tap-image modifyprofile.png\nwait 1"));
+                          "tap-image modifyprofile.png\nwait 1"));
     typeInto(host, "Ann B");
     ASSERT_TRUE(did(host, "tap-image modify1.png"));
     EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Changes saved successfully!"); }, 3));
