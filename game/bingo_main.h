@@ -107,7 +107,7 @@ private:
     void claimWon(ticketDetails* ticket, int index, int kind, callItem* entry);
     void claimLost(ticketDetails* ticket, int index, int kind, bool prizesLeft);
     callItem* prizeEntry(int kind) const;
-    // The slow-down of step 6 of a draw: 0.5 s per open ticket leaving the previous ball undaubed.
+    // Slows the next ball by 0.5 s for each open ticket that left the previous ball undaubed.
     void slowDownForUndaubed();
     // The booster counter, its colour and the buy button from what is available.
     void showBoosterCount(int available);

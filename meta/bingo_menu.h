@@ -31,8 +31,8 @@ struct MenuLinks {
     PopupFactory keyExchangePopup;
     PopupFactory settingsPopup;  // SettingsScene, its getBackGroundLayer
     PopupFactory helpPopup;      // HelpScene::getBackGroundLayer on the how-to-play page
-    // Chat: the public chat's state at set-up (MorvaChat::bPrivateMsg := 0; arrayText emptied
-    // and nMessages := 0 when arrayText exists), its unread count (MorvaChat::nMessages), the
+    // Chat: the public chat's state at set-up (MorvaChat::bPrivateMsg cleared; when arrayText
+    // exists, it is emptied and nMessages zeroed), its unread count (MorvaChat::nMessages), the
     // chat server (VxAdapter::connectServer(0), VxAdapter::disconnectServer()) and its popup.
     std::function<void()> resetPublicChat;
     std::function<int()> unreadMessages;
@@ -42,11 +42,11 @@ struct MenuLinks {
     // The live game: BingoMain1::liveGamePG (1 public tables, 0 friends or offline) and its scene.
     std::function<void(int publicTables)> setLiveGamePG;
     SceneFactory liveGameScene;
-    SceneFactory moreGamesScene;  // GamesLayer::bExitAd := false, then GamesLayer::scene()
-    SceneFactory supportScene;    // SupportScene::ScreenView := 0, then SupportScene::scene()
-    // The ticket game: the mode of the next game (ticketDetails::localTicket := 1 offline or 0
-    // live, and TicketSelectionLayer::nTickets := 1), and the ticket chooser that starts an
-    // offline game (TicketSelectionLayer filled by selectTicketScreenLayer(0)).
+    SceneFactory moreGamesScene;  // GamesLayer::bExitAd set to false, then GamesLayer::scene()
+    SceneFactory supportScene;    // SupportScene::ScreenView set to 0, then SupportScene::scene()
+    // The ticket game: the mode of the next game (ticketDetails::localTicket 1 for offline or 0
+    // for live, and TicketSelectionLayer::nTickets back to 1), and the ticket chooser that starts
+    // an offline game (TicketSelectionLayer filled by selectTicketScreenLayer(0)).
     std::function<void(bool offline)> setGameMode;
     PopupFactory ticketChooser;
     // The bonus games of the daily icon: the roulette screen (NewGamescene::scene()), pushed over

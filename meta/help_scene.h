@@ -39,7 +39,7 @@ public:
 
 // What closing the popup reaches outside the meta-game, filled at launch (app/links.h).
 struct HelpLinks {
-    // The roulette's pay table is no longer shown (NewGamescene::bPopupShown := false); every
+    // The roulette's pay table is no longer shown (NewGamescene::bPopupShown set to false); every
     // close clears it, whichever page was open.
     std::function<void()> payTableClosed;
 };

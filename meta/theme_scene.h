@@ -16,7 +16,7 @@ class gameData;
 struct ThemeLinks {
     // The main menu's scene (BingoMenu::scene).
     std::function<engine::Ref<engine::Scene>()> menuScene;
-    // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd := true, then
+    // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd set to true, then
     // GamesLayer::scene() pushed).
     std::function<void()> pushExitOffer;
 };
