@@ -8,11 +8,14 @@
 #include "live/user_info.h"
 #include "meta/exit_layer.h"
 #include "live_fixture.h"
+#include "support/java_calls.h"
 
 namespace live_testing {
 namespace {
 
 using engine::net::HttpResponse;
+using testing_support::javaCalls;
+using Args = std::vector<std::string>;
 
 class FriendsTest : public LiveGameTest {
 protected:
@@ -32,16 +35,6 @@ protected:
     static void press(const std::string& picture) {
         tap(button(picture));
         frames(1);
-    }
-    static std::vector<std::string> javaCalls(const std::string& method) {
-        std::vector<std::string> out;
-        for (const auto& e : engine::EventLog::shared().events()) {
-            if (e.kind != "java" || e.fields.empty() || e.fields[0].second != method) continue;
-            std::string line;
-            for (const auto& [k, v] : e.fields) line += (line.empty() ? "" : " ") + v;
-            out.push_back(line);
-        }
-        return out;
     }
 };
 
@@ -78,7 +71,7 @@ TEST_F(FriendsTest, FirstScreenCloseReportsProfileChangesAndReconnects) {
     EXPECT_EQ(payloads(*commands), std::vector<std::string>{"updateprofile"});
     EXPECT_EQ(reconnects->heard().size(), 1u);
     EXPECT_EQ(runningScreen<UserInfo>(), nullptr);
-    EXPECT_EQ(javaCalls("showAds").back(), "showAds 1");
+    EXPECT_EQ(javaCalls("showAds").back(), Args{"1"});
 
     // Unchanged: only the reconnect.
     ASSERT_TRUE(open(UserInfo::kFirst));
@@ -110,7 +103,7 @@ TEST_F(FriendsTest, PassCodeButtonsRefuseWithoutACode) {
     frames(1);
     EXPECT_EQ(shownTexts("My pass code: 482913"), 1u);
     press("sharecode.png");
-    EXPECT_EQ(javaCalls("shareGameID"), std::vector<std::string>{"shareGameID 482913 1"});
+    EXPECT_EQ(javaCalls("shareGameID"), (std::vector<Args>{{"482913", "1"}}));
     press("newgame.png");
     EXPECT_EQ(player().nGameState, 2);
     EXPECT_EQ(payloads(*commands), (std::vector<std::string>{"newkey", "restart"}));
