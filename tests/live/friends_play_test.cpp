@@ -7,7 +7,6 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "net/support/server_process.h"
 #include "player_program.h"
 #include "servers/web/field_cipher.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -82,10 +82,8 @@ protected:
     Player host, friendly;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("nuvora-friends-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = testing_support::uniqueTempDir("nuvora-friends-");
+        ASSERT_FALSE(dir.empty());
         const std::string cert = nuvora::testing::netFile("server.crt");
         const std::string key = nuvora::testing::netFile("server.key");
         ASSERT_TRUE(server.start(nuvora::testing::gameServerProgram(),

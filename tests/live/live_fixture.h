@@ -4,10 +4,8 @@
 // virtual time; the network's callbacks are pumped in without moving it.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <deque>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -26,10 +24,10 @@
 #include "net/support/ws_helpers.h"
 #include "support/engine_fixture.h"
 #include "support/notification_recorder.h"
+#include "support/temp_store.h"
 
 namespace live_testing {
 
-namespace fs = std::filesystem;
 using engine::Ref;
 using namespace std::chrono_literals;
 
@@ -39,7 +37,7 @@ class LiveGameTest : public testing_support::EngineTest {
 protected:
     static constexpr int64_t kEpoch = 1'700'000'000;
 
-    fs::path dir;
+    testing_support::TempStore tempStore;
     nuvora::testing::ScriptedServer server;
     Ref<BingoMain1> game;
     uint64_t conn = 0;
@@ -48,11 +46,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::setLogToStderr(false);
-        dir = fs::temp_directory_path() /
-              ("nuvora-live-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        ASSERT_TRUE(engine::KeyValueStore::shared().open((dir / "store.db").string()));
+        ASSERT_TRUE(tempStore.open("nuvora-live-"));
         engine::Clock::shared().setVirtual(kEpoch);
         ASSERT_TRUE(server.start());
         gameData::getData();  // takes the settings' URL, which the server's replaces
@@ -71,7 +65,7 @@ protected:
         game.reset();
         EngineTest::TearDown();
         server.process.stop();
-        fs::remove_all(dir);
+        tempStore.close();
     }
 
     static gameData& player() { return *gameData::getData(); }

@@ -3,7 +3,6 @@
 // same table; and the server killed and restarted in the middle of a game.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "net/support/pump.h"
 #include "net/support/server_process.h"
 #include "player_program.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -47,10 +47,8 @@ protected:
     Player player;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("nuvora-play-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = testing_support::uniqueTempDir("nuvora-play-");
+        ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "data");
         // A free port for the server, chosen now; the game finds it in its settings.
         ASSERT_TRUE(startServer(0));
