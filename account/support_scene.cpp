@@ -357,24 +357,22 @@ void SupportScene::requestResponse(Object* payload) {
     if (reply.command == "messages") {
         messagesReply(reply.data, ok);
     } else if (reply.command == "messagepost") {
-        bFeedbackOut = false;
-        unschedule(&SupportScene::answerWaitOver);
-        if (feedbackStatus) {
-            feedbackStatus->setColor(ok ? account::kGreen : account::kRed);
-            feedbackStatus->setString(ok ? kPostTaken : kPostRefused);
-        }
+        answered(bFeedbackOut, feedbackStatus.get(), ok);
     } else if (reply.command == "login") {
         loginReply(reply.data, ok);
     }
 }
 
-void SupportScene::postReply(bool ok) {
-    bPostOut = false;
+void SupportScene::answered(bool& out, engine::Label* status, bool ok) {
+    out = false;
     unschedule(&SupportScene::answerWaitOver);
-    if (postStatus) {
-        postStatus->setColor(ok ? account::kGreen : account::kRed);
-        postStatus->setString(ok ? kPostTaken : kPostRefused);
-    }
+    if (!status) return;
+    status->setColor(ok ? account::kGreen : account::kRed);
+    status->setString(ok ? kPostTaken : kPostRefused);
+}
+
+void SupportScene::postReply(bool ok) {
+    answered(bPostOut, postStatus.get(), ok);
     // Only a post the service took joins the list.
     if (ok) engine::NotificationCenter::shared().postNotification(kPosted, strPostSent);
 }

@@ -137,6 +137,8 @@ private:
     void postReply(bool ok);
     // Sends a message while none is waiting for its answer; false when one is.
     bool sendOnce(bool& out, int type, const std::string& text);
+    // The answer to what sendOnce sent: a next one may go, and `status` says how this one went.
+    void answered(bool& out, engine::Label* status, bool ok);
     void answerWaitOver(float dt);
     engine::Ref<engine::Node> addPage(int tab);
     void addBoard(engine::Node* page);

@@ -304,20 +304,21 @@ void gameData::appSettingsParse(engine::Object* object) {
     doc.Parse(reply.data.data(), reply.data.size());
     if (doc.HasParseError() || engine::json::textOf(doc, "status") != "success") return;
     auto& store = engine::KeyValueStore::shared();
+    // Both replies carry the bonus's kind and its amount per referral.
+    nBonusType = engine::json::intOf<int>(doc, "type", 1);
+    nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
+    store.setInt("bonustype", nBonusType);
+    store.setInt("perReferralBonus", nPerReferralBonus);
 
     if (referralKey) {
         strReferralKey = engine::json::textOf(doc, "key");
         strReferralUid = engine::json::textOf(doc, "uid");
-        nBonusType = engine::json::intOf<int>(doc, "type", 1);
-        nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
         // The key is public (it is in the shared link); the uid claims the bonus.
         engine::log("referralKey %s", strReferralKey.c_str());
         engine::log("referralUID length %zu", strReferralUid.size());
         store.setString("referralkey", strReferralKey);
         store.setString("referraluid", strReferralUid);
-        store.setInt("bonustype", nBonusType);
         store.setInt("referralbonus", nReferralBonus);
-        store.setInt("perReferralBonus", nPerReferralBonus);
         return;
     }
 
@@ -327,10 +328,6 @@ void gameData::appSettingsParse(engine::Object* object) {
         bonus = 0;
     }
     nReferralBonus = bonus;
-    nBonusType = engine::json::intOf<int>(doc, "type", 1);
-    nPerReferralBonus = engine::json::intOf<int>(doc, "perreferral", 1);
-    store.setInt("bonustype", nBonusType);
-    store.setInt("perReferralBonus", nPerReferralBonus);
     if (nReferralBonus >= 1) {
         store.setInt("referralbonus", nReferralBonus);
         engine::NotificationCenter::shared().postNotification("referralAvailable", std::string());

@@ -192,6 +192,10 @@ void BingoMain1::showStatus(const std::string& text, engine::Color3B colour) {
     statusLabel->setColor(colour);
 }
 
+void BingoMain1::showStatus(const std::string& text) {
+    if (statusLabel) statusLabel->setString(text);
+}
+
 // --- Run state and the screen's buttons ---------------------------------------------------------
 
 void BingoMain1::updateGameState(bool playing) {
@@ -267,6 +271,10 @@ void BingoMain1::settingsCallback(engine::Object*) {
     if (bDialogOpen) return;
     gameSound::playEffect("click");
     javaInvoke::showAds(0);
+    pushSettingsScene();
+}
+
+void BingoMain1::pushSettingsScene() {
     const auto& settings = links().settingsScene;
     if (!isLinked(settings, "BingoMain1", "live-game settings")) return;
     if (auto next = settings(0, bPrivateGame)) engine::Director::shared().pushScene(next);

@@ -126,6 +126,8 @@ public:
     // The bubble of the message handling: centre of the screen, 0.8 font unit, rising 100.
     void showBubble(const std::string& text, engine::Color3B colour);
     void showStatus(const std::string& text, engine::Color3B colour);
+    // The status line's text, in the colour it already has.
+    void showStatus(const std::string& text);
 
     // --- Ticket, prize list and claims (bingo_main1_ticket.cpp) ---------------------------------
     bool isNumberCalled(int number) const override;
@@ -189,6 +191,8 @@ private:
     void buildPrizePanel();
     void connectionLost();
     void openNetworkPopup();
+    // The live-game settings screen, first page, over this one.
+    void pushSettingsScene();
     // Handlers of the messages, by "cmd".
     void onInit(const rapidjson::Value& m, bool initGameReply);
     void onJoin(const rapidjson::Value& m);
@@ -209,6 +213,8 @@ private:
     // Earlier numbers of a reply, then its prize list.
     void replayNumbers(const rapidjson::Value& m);
     void showPlayerCount();
+    // The server's run state of the game: the session and the screen follow it.
+    void applyRunState(bool playing);
     void endGame(bool credit);
     // The player's own claim kind: its entry, or null.
     callItem* prizeEntryOfCode(const std::string& code) const;

@@ -7,7 +7,6 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "engine/clock.h"
-#include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/utf8.h"
@@ -158,17 +157,12 @@ void BingoMain1::onJoin(const Value& m) {
             p.strHostPlId = host;
     if (p.strUuid.empty()) {
         p.strUuid = strPlayerId;
-        if (const auto& settings = links().settingsScene) {
-            if (auto next = settings(0, bPrivateGame)) engine::Director::shared().pushScene(next);
-        } else {
-            engine::log("BingoMain1: no live-game settings linked");
-        }
+        pushSettingsScene();
     }
     p.save();
     bAllPrizesWon = false;
     const bool state = live_json::flag(m, "state");
-    nSessionState = state ? 1 : 0;
-    updateGameState(state);
+    applyRunState(state);
     post("gamejoined", "gameconnected");
 
     if (playerLayer) {
@@ -225,9 +219,7 @@ void BingoMain1::onStart(const Value& m) {
     p.strFriendGameId = strGameId;
     p.strJoinGameId = live_json::text(m, "code");
     p.save();
-    const bool state = live_json::flag(m, "state");
-    nSessionState = state ? 1 : 0;
-    updateGameState(state);
+    applyRunState(live_json::flag(m, "state"));
     post("gamestarted", "gamestarted");
 }
 
@@ -280,20 +272,16 @@ void BingoMain1::onState(const Value& m) {
 
 void BingoMain1::onPGStart(const Value& m) {
     bAllPrizesWon = false;
-    const bool state = live_json::flag(m, "state");
-    nSessionState = state ? 1 : 0;
-    updateGameState(state);
+    applyRunState(live_json::flag(m, "state"));
     if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
-    showStatus("Game: Loading ticket", statusLabel ? statusLabel->getColor() : kGreen);
+    showStatus("Game: Loading ticket");
     newTicketRequest();
     unschedule(&BingoMain1::updateTime);
 }
 
 void BingoMain1::onPGEnd(const Value& m) {
-    const bool state = live_json::flag(m, "state");
-    nSessionState = state ? 1 : 0;
-    updateGameState(state);
-    showStatus("Game: Over", statusLabel ? statusLabel->getColor() : kGreen);
+    applyRunState(live_json::flag(m, "state"));
+    showStatus("Game: Over");
     bAllPrizesWon = live_json::flag(m, "bingo");
     if (bAllPrizesWon) endGame(true);
     nNextGameTime = live_json::count(m, "time", 0);
@@ -304,15 +292,20 @@ void BingoMain1::onPGEnd(const Value& m) {
     }
 }
 
+void BingoMain1::applyRunState(bool playing) {
+    nSessionState = playing ? 1 : 0;
+    updateGameState(playing);
+}
+
 void BingoMain1::updateTime(float) {
     if (player().nGameState != 2) return;
     const long long left = nNextGameTime - engine::Clock::shared().nowSeconds();
     if (left > 0) {
         char text[64];
         std::snprintf(text, sizeof text, "Next Game: %lld sec", left);
-        showStatus(text, statusLabel ? statusLabel->getColor() : kGreen);
+        showStatus(text);
     } else {
-        showStatus("Loading game", statusLabel ? statusLabel->getColor() : kGreen);
+        showStatus("Loading game");
     }
 }
 
@@ -396,7 +389,9 @@ void BingoMain1::onRemovePlayer(const Value& m) {
 }
 
 void BingoMain1::showPlayerCount() {
-    if (playersLabel) setNumberText(playersLabel, playerLayer ? static_cast<int>(playerLayer->playerList.size()) : 0);
+    if (playersLabel)
+        setNumberText(playersLabel,
+                      playerLayer ? static_cast<int>(playerLayer->playerList.size()) : 0);
 }
 
 void BingoMain1::onTables(const Value& m) {

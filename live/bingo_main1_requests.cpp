@@ -306,8 +306,7 @@ void BingoMain1::gameCommandCallback(engine::Object* payload) {
     } else if (command == "joinpg") {
         unschedule(&BingoMain1::updateTime);
         bInGame = false;
-        showStatus("Game: Loading game", statusLabel ? statusLabel->getColor()
-                                                     : engine::Color3B::green());
+        showStatus("Game: Loading game");
         const std::string oldGameId = strGameId;
         strGameId = p.strPublicGameId;
         strTicketId = p.strPublicTicketId;

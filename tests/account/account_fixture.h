@@ -17,6 +17,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/testing/scene_query.h"
+#include "support/java_calls.h"
 #include "support/screen_fixture.h"
 #include "support/temp_store.h"
 
@@ -69,10 +70,14 @@ protected:
     }
     // The Java methods called since the start, by name.
     static size_t javaCalls(const std::string& method) {
-        size_t n = 0;
+        return testing_support::javaCalls(method).size();
+    }
+    // `secret` is neither in the game's log nor anywhere in the event log.
+    void expectKeptSecret(const std::string& secret) const {
+        EXPECT_FALSE(logged.contains(secret)) << secret;
         for (const engine::Event& e : engine::EventLog::shared().events())
-            if (e.kind == "java" && !e.fields.empty() && e.fields[0].second == method) ++n;
-        return n;
+            EXPECT_EQ(engine::EventLog::toJson(e).find(secret), std::string::npos)
+                << engine::EventLog::toJson(e);
     }
 
     // A reply of the web service as the Java side hands it over, heard at the next frame.

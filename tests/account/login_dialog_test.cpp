@@ -416,12 +416,7 @@ TEST_F(LoginDialogTest, NothingTypedIsLoggedOrKeptInTheEventLog) {
     type(signUp->emailBox.get(), "zoe@example.org");
     signUp->loginCallback(nullptr);
     reply("account", R"({"status":"success","email":"zoe@example.org"})");
-    for (const char* secret : {"zoeuser", "hunter2pw", "zoe@example.org"}) {
-        EXPECT_FALSE(logged.contains(secret)) << secret;
-        for (const engine::Event& e : engine::EventLog::shared().events())
-            EXPECT_EQ(engine::EventLog::toJson(e).find(secret), std::string::npos)
-                << engine::EventLog::toJson(e);
-    }
+    for (const char* secret : {"zoeuser", "hunter2pw", "zoe@example.org"}) expectKeptSecret(secret);
 }
 
 }  // namespace

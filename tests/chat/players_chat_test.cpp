@@ -208,12 +208,8 @@ public:
                                       "--java",            NUVORA_STANDIN_CLASSES,
                                       "--java-option",     "-Xcheck:jni",
                                       "--java-option",     "-Dplovix.tlsCaFile=" + net.cert().string()};
-        std::map<std::string, std::string> env{
-            {"NUVORA_LIBJVM", ""},
-            // A JVM under the sanitizers handles its own SIGSEGV and keeps its allocations.
-            {"ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=1"},
-            {"LSAN_OPTIONS", "use_tls=0:suppressions=" NUVORA_SOURCE_DIR "/tests/driver/java_side_lsan.supp"},
-        };
+        std::map<std::string, std::string> env{{"NUVORA_LIBJVM", ""}};
+        driver_test::withJvmSanitizers(env);
         return child_.start(args, dir_.string(), env);
     }
 

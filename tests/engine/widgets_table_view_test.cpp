@@ -5,9 +5,11 @@
 #include "engine/menu.h"
 #include "engine/table_view.h"
 #include "support/engine_fixture.h"
+#include "support/touches.h"
 
 namespace {
 using namespace engine;
+using testing_support::dragTouch;
 
 // A list of equal cells that records what the table tells it.
 struct Rows : Object, TableViewDataSource, TableViewDelegate {
@@ -44,18 +46,6 @@ std::vector<size_t> range(size_t from, size_t to) {
     std::vector<size_t> out;
     for (size_t i = from; i < to; ++i) out.push_back(i);
     return out;
-}
-
-void drag(Vec2 from, Vec2 to, int steps = 4) {
-    auto& d = Director::shared();
-    d.touchesBegan({Touch{1, from, from, from}});
-    Vec2 prev = from;
-    for (int i = 1; i <= steps; ++i) {
-        Vec2 p = from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps));
-        d.touchesMoved({Touch{1, p, prev, from}});
-        prev = p;
-    }
-    d.touchesEnded({Touch{1, to, prev, from}});
 }
 
 class TableViewTest : public testing_support::EngineTest {
@@ -142,7 +132,7 @@ TEST_F(TableViewTest, DragScrollsWithinBoundsAndIsNotATap) {
     auto t = addTable(rows, {400, 100}, ScrollView::Direction::Horizontal, {100, 100});
     rows.scrolls.clear();
 
-    drag({400, 150}, {250, 150});  // finger moves left by 150: content follows
+    dragTouch({400, 150}, {250, 150});  // finger moves left by 150: content follows
     EXPECT_EQ(t->getContentOffset(), Vec2(-150, 0));
     EXPECT_EQ(visibleIndices(*t), range(0, 3));
     EXPECT_TRUE(rows.touched.empty());
@@ -150,9 +140,9 @@ TEST_F(TableViewTest, DragScrollsWithinBoundsAndIsNotATap) {
     EXPECT_EQ(rows.scrolls.back(), Vec2(-150, 0));
 
     // Past either end the drag stops at the bound; a vertical wobble does not move a horizontal table.
-    drag({300, 150}, {-2000, 190}, 8);
+    dragTouch({300, 150}, {-2000, 190}, 8);
     EXPECT_EQ(t->getContentOffset(), Vec2(-1600, 0));
-    drag({300, 150}, {3000, 120}, 8);
+    dragTouch({300, 150}, {3000, 120}, 8);
     EXPECT_EQ(t->getContentOffset(), Vec2(0, 0));
     EXPECT_TRUE(rows.touched.empty());
 
@@ -237,7 +227,7 @@ TEST_F(TableViewTest, VerticalTopDownFillsFromTheTopAndScrollsToTheEnd) {
     EXPECT_EQ(rows.touched, (std::vector<size_t>{0, 3}));
 
     // A finger moving up brings later rows up.
-    drag({100, 20}, {100, 120});
+    dragTouch({100, 20}, {100, 120});
     EXPECT_EQ(t->getContentOffset(), Vec2(0, -700));
     EXPECT_EQ(visibleIndices(*t), range(2, 6));
 
@@ -261,7 +251,7 @@ TEST_F(TableViewTest, VerticalTopDownFillsFromTheTopAndScrollsToTheEnd) {
     EXPECT_EQ(s->getContentOffset(), Vec2(0, 0));
     EXPECT_EQ(s->cellAtIndex(0)->getWorldBoundingBox(), Rect(300, 150, 200, 50));
     EXPECT_EQ(s->cellAtIndex(1)->getWorldBoundingBox(), Rect(300, 100, 200, 50));
-    drag({400, 100}, {400, 180});
+    dragTouch({400, 100}, {400, 180});
     EXPECT_EQ(s->getContentOffset(), Vec2(0, 0));  // nothing to scroll
 
     // Bottom-up puts index 0 at the bottom.

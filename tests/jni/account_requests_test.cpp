@@ -241,12 +241,8 @@ TEST_F(AccountRequests, NothingTypedIsInTheLogsInTheClear) {
     reply("login", R"({"status":"success","pid":")" + pid + R"(","valid":"yes"})");
     ASSERT_EQ(received().size(), 2u);
     for (const std::string& secret : {std::string("zoeuser"), std::string("hunter2pw"),
-                                      std::string("zoe@example.org"), pid}) {
-        EXPECT_FALSE(logged.contains(secret)) << secret;
-        for (const engine::Event& e : engine::EventLog::shared().events())
-            EXPECT_EQ(engine::EventLog::toJson(e).find(secret), std::string::npos)
-                << engine::EventLog::toJson(e);
-    }
+                                      std::string("zoe@example.org"), pid})
+        expectKeptSecret(secret);
 }
 
 }  // namespace
