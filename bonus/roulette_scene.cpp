@@ -61,6 +61,12 @@ constexpr int kBlinkLastTag = 5;
 // Hit margins around a spot's point: wider for a single number.
 int hitMargin(const Bitdetails& spot) { return spot.numbers.size() == 1 ? 30 : 20; }
 
+std::vector<roulette::StoredBet> asStored(const engine::Array<Betinfo>& bets) {
+    std::vector<roulette::StoredBet> out;
+    for (const auto& b : bets) out.push_back({b->row, b->spot, b->stake});
+    return out;
+}
+
 }  // namespace
 
 // --- Building the screen ------------------------------------------------------------------------
@@ -169,34 +175,24 @@ void NewGamescene::addSpots() {
 // from what the table holds, so that each bet is charged and paid once and a tap can take it off.
 void NewGamescene::restoreBets() {
     const std::string stored = engine::KeyValueStore::shared().getString(kBetsKey, "");
-    engine::Array<Betinfo> restored;
+    const engine::Array<Betinfo> loaded = std::move(savedBets);
+    savedBets.clear();
     for (size_t r = 0; r < spotRows.size(); ++r)
         for (size_t s = 0; s < spotRows[r].size(); ++s) {
             const auto row = static_cast<int>(r), position = static_cast<int>(s);
-            for (const auto& bet : savedBets) {
+            for (const auto& bet : loaded) {
                 if (bet->row != row || bet->spot != position ||
                     !roulette::isPlaceable({bet->row, bet->spot, bet->stake}))
                     continue;
-                Bitdetails& spot = *spotRows[r][s];
                 nChip = roulette::chipOfStake(bet->stake);
-                setImage(spot.sprite.get(), chipImages[static_cast<size_t>(nChip)]);
-                spot.sprite->setVisible(true);
-                spot.bHasBet = true;
-                spot.stake = bet->stake;
-                nTotalBet += spot.stake;
-                restored.push_back(Betinfo::create(row, position, spot.stake));
+                placeBet(*spotRows[r][s], row, position);
                 break;
             }
         }
-    savedBets = std::move(restored);
     betLabel->setString(std::to_string(nTotalBet));
-    if (!stored.empty()) {
-        std::vector<roulette::StoredBet> now;
-        for (const auto& b : savedBets) now.push_back({b->row, b->spot, b->stake});
-        if (roulette::writeBets(now) != stored) {
-            engine::log("roulette: stored bets written again from the table");
-            savebets();
-        }
+    if (!stored.empty() && roulette::writeBets(asStored(savedBets)) != stored) {
+        engine::log("roulette: stored bets written again from the table");
+        savebets();
     }
 }
 
@@ -234,9 +230,7 @@ void NewGamescene::loadbets() {
 }
 
 void NewGamescene::savebets() {
-    std::vector<roulette::StoredBet> bets;
-    for (const auto& b : savedBets) bets.push_back({b->row, b->spot, b->stake});
-    engine::KeyValueStore::shared().setString(kBetsKey, roulette::writeBets(bets));
+    engine::KeyValueStore::shared().setString(kBetsKey, roulette::writeBets(asStored(savedBets)));
 }
 
 // --- The table ----------------------------------------------------------------------------------

@@ -82,7 +82,6 @@ ScratchCardScene* ScratchCardScene::getPopupLayer() {
     videoButton = addButton(w - 600, h - 140, "viewVideo.png", "viewVideo.png", "viewVideo.png",
                             this, &ScratchCardScene::viewVideoCallback);
     videoButton->setScale(0.8f);
-    Checkmaching();
 
     const bool video = javaInvoke::isVideoAdAvailable();
     videoLabel->setVisible(video);

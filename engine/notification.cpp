@@ -52,7 +52,6 @@ void NotificationCenter::compact() {
 }
 
 void NotificationCenter::postNotification(const std::string& name, Ref<Object> payload) {
-    expectEngineThread("a notification posted");
     std::vector<std::pair<std::string, std::string>> fields{{"name", name}};
     if (auto* s = dynamic_cast<String*>(payload.get())) fields.emplace_back("object", s->value);
     EventLog::shared().record("notification", std::move(fields));
@@ -67,6 +66,7 @@ void NotificationCenter::postPrivateNotification(const std::string& name,
 }
 
 void NotificationCenter::deliver(const std::string& name, const Ref<Object>& payload) {
+    expectEngineThread("a notification posted");
     std::vector<uint64_t> ids;
     for (const auto& e : entries_)
         if (!e.removed && e.name == name) ids.push_back(e.id);

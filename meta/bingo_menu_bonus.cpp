@@ -100,8 +100,7 @@ void BingoMenu::claimBonus(bool bStart) {
     if (!bStart) return;
     schedule(&BingoMenu::bonusTimer, 1, engine::kRepeatForever, 1);
     javaInvoke::scheduledNotification1(nBonusSeconds / 3600, nBonusSeconds % 3600 / 60);
-    if (gameData::bAdSupported && !data->strReferralKey.empty() && !data->strReferralUid.empty())
-        addReferralButton();
+    addReferralButton();  // itself asks for ads and a stored referral key and uid
 }
 
 void BingoMenu::bonusTimer(float) {

@@ -40,12 +40,11 @@ void SettingsScene::showSettingsScreen() {
               &SettingsScene::menuCloseCallback);
     addGraphics(478, 75, "settingtext.png");
 
-    addCheckBox(175, 220, d.bSoundOn, "Sound", kSound);
-    // Any stored value but 0 is on.
-    addCheckBox(675, 220, d.nBonusNoti != 0, "Notification", kNotification);
-    addCheckBox(175, 310, d.bSoundEffectOn, "Sound Effect", kSoundEffect);
-    addCheckBox(675, 310, d.bShowChat, "Chat Message", kChat);
-    addCheckBox(175, 400, d.bMusicOn, "Music", kMusic);
+    addCheckBox(175, 220, "Sound", kSound);
+    addCheckBox(675, 220, "Notification", kNotification);
+    addCheckBox(175, 310, "Sound Effect", kSoundEffect);
+    addCheckBox(675, 310, "Chat Message", kChat);
+    addCheckBox(175, 400, "Music", kMusic);
 
     addLabel(695, 405, "Reset Game", fontname, static_cast<float>(fontUnit(2.0 / 3)))
         ->setColor(engine::Color3B::white());
@@ -71,12 +70,12 @@ void SettingsScene::addSettingLabel(float x, float y, const std::string& text) {
     addNode(label, nullptr);
 }
 
-void SettingsScene::addCheckBox(float x, float y, bool on, const std::string& label, int tag) {
+void SettingsScene::addCheckBox(float x, float y, const std::string& label, int tag) {
     addSettingLabel(x, y, label);
     auto box = addButton(x + 200, y - 55, kBoxOff, kBoxOn, kBoxOn, this,
                          &SettingsScene::selectedStateEvent);
     box->setTag(tag);
-    showState(box.get(), on);
+    showState(box.get(), isOn(tag));
     boxes_.push_back(box);
 }
 

@@ -35,7 +35,8 @@ public:
     // Fills the popup and returns it, for its opener to show.
     SettingsScene* getBackGroundLayer();
     void showSettingsScreen();
-    void addCheckBox(float x, float y, bool on, const std::string& label, int tag);
+    // A check box and its label, showing the setting of its tag.
+    void addCheckBox(float x, float y, const std::string& label, int tag);
 
     void selectedStateEvent(engine::Object* sender);
     void slidervalueChanged(engine::Slider* slider, float value);

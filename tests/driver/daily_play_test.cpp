@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -39,9 +39,8 @@ protected:
     void SetUp() override {
         if (!fs::exists(fs::path(NUVORA_ART_DIR) / ".manifest"))
             GTEST_SKIP() << "this build makes no programmer art";
-        std::string pattern = (fs::temp_directory_path() / "nuvora-daily-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = testing_support::uniqueTempDir("nuvora-daily-");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         std::error_code ec;

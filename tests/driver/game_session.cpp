@@ -1,11 +1,11 @@
 #include "game_session.h"
 
 #include <rapidjson/document.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "engine/store.h"
+#include "support/temp_dir.h"
 
 namespace driver_test {
 
@@ -163,9 +163,9 @@ void GameSession::toMenu() {
 }
 
 std::string freshDataDir(const std::string& prefix) {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return "";
-    return (fs::path(pattern) / "data").string();
+    const fs::path dir = testing_support::uniqueTempDir(prefix);
+    if (dir.empty()) return "";
+    return (dir / "data").string();
 }
 
 void presetStore(const std::string& dataDir, const std::map<std::string, int>& ints) {

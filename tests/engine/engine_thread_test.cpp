@@ -38,6 +38,8 @@ TEST_F(EngineThread, DebugBuildsStopAtGameStateTouchedOffIt) {
         std::function<void()> fn;
     } cases[] = {
         {"a notification posted", [] { NotificationCenter::shared().postNotification("x"); }},
+        {"a notification posted",
+         [] { NotificationCenter::shared().postPrivateNotification("x", "secret"); }},
         {"a timer scheduled", [&] { node->scheduleOnce([](float) {}, 1, "t"); }},
         {"an action run", [&] { node->runAction(DelayTime::create(1)); }},
     };
