@@ -8,6 +8,7 @@
 #include "app/java_invoke.h"
 #include "app/settings.h"
 #include "engine/files.h"
+#include "engine/json_members.h"
 #include "engine/log.h"
 #include "live/user_info.h"
 
@@ -85,8 +86,7 @@ void UserInfo::uploadAnswered(engine::Weak<UserInfo> screen, const engine::net::
     if (r.status == 200) {
         rapidjson::Document d;
         d.Parse(r.body.c_str(), r.body.size());
-        if (!d.HasParseError() && d.IsObject() && d.HasMember("filename") && d["filename"].IsString())
-            name = d["filename"].GetString();
+        if (!d.HasParseError()) name = engine::json::textOf(d, "filename");
     }
     // Only a plain file name goes into the address; anything else is a failed upload.
     if (!plainFileName(name)) {
