@@ -60,9 +60,7 @@ void CrossAds::startPulse(float) {
     engine::MenuItemImage* tile = tiles[nPulse].get();
     if (!tile) return;
     pulseTile.reset(tile);
-    auto grow = engine::ScaleBy::create(kPulseSeconds, kPulseScale);
-    tile->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse())));
+    tile->runAction(engine::pulseForever(kPulseSeconds, kPulseScale));
 }
 
 void CrossAds::onKeyReleased(int code) {

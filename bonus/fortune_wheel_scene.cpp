@@ -211,9 +211,7 @@ void FortuneWheelScene::showStars(int lit) {
 
 void FortuneWheelScene::pulseWin(const std::string& text) {
     winLabel->setString(text);
-    auto grow = engine::ScaleBy::create(kPulseSeconds, kPulseScale);
-    winLabel->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse())));
+    winLabel->runAction(engine::pulseForever(kPulseSeconds, kPulseScale));
 }
 
 void FortuneWheelScene::updateSpinText(const char* normal, const char* selected,

@@ -246,6 +246,11 @@ Ref<RepeatForever> RepeatForever::create(Ref<Action> inner) {
     return engine::create<RepeatForever>(std::move(inner));
 }
 
+Ref<RepeatForever> pulseForever(float seconds, float by) {
+    auto there = ScaleBy::create(seconds, by);
+    return RepeatForever::create(Sequence::create(there, there->reverse()));
+}
+
 void RepeatForever::startWithTarget(Node* t) {
     Action::startWithTarget(t);
     inner_->startWithTarget(t);

@@ -278,6 +278,9 @@ private:
     Ref<Action> inner_;
 };
 
+// Scales by `by` over `seconds`, then back, for ever: the pulse of something asking for a tap.
+Ref<RepeatForever> pulseForever(float seconds, float by);
+
 // Rate curves applied to an interval action.
 class EaseAction : public IntervalAction {
 public:

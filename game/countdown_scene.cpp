@@ -28,12 +28,6 @@ void playVoice(const char* file) {
     if (gameSound::bSound) engine::AudioEngine::shared().playEffect(gameSound::pref + file);
 }
 
-void pulse(engine::Node* label) {
-    auto shrink = engine::ScaleBy::create(kPulseSeconds, kPulseScale);
-    label->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(shrink, shrink->reverse())));
-}
-
 // The prizes of a game at this level: the counts of the kinds that are not locked.
 int prizesAtLevel(int level) {
     auto table = PrizeLayer::create();
@@ -80,8 +74,8 @@ bool WaitScene::init() {
     prizesLabel = addBMLabel(3 * w / 4, h / 4 - 70,
                              "Prizes: " + std::to_string(prizesAtLevel(data->nPlayerLevel)),
                              static_cast<float>(fontUnit(0.6)));
-    pulse(playersLabel);
-    pulse(prizesLabel);
+    playersLabel->runAction(engine::pulseForever(kPulseSeconds, kPulseScale));
+    prizesLabel->runAction(engine::pulseForever(kPulseSeconds, kPulseScale));
 
     countdownLabel = addLabel(w / 2, h / 2, std::to_string(nCountdown), fontName,
                               static_cast<float>(fontUnit(5)));

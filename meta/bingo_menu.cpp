@@ -422,9 +422,7 @@ void BingoMenu::addReferralButton() {
         return;
     referralButton = addButton(15, 270, "referralbonus.png", "referralbonus.png",
                                "referralbonus.png", this, &BingoMenu::referralCallback);
-    auto pulse = engine::ScaleBy::create(kReferralPulseSeconds, kReferralPulseScale);
-    referralButton->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(pulse, pulse->reverse())));
+    referralButton->runAction(engine::pulseForever(kReferralPulseSeconds, kReferralPulseScale));
     referralBadge = addGraphics(87, 285, "chatnoti.png");
     referralBadge->setScale(2.1f);
     referralCountLabel = addBMLabel(100, 295, "0", static_cast<float>(fontUnit(0.5)));

@@ -50,13 +50,6 @@ int secondsUntilBonus(double diff) {
     return static_cast<int>(left);
 }
 
-// Scales by `by` over `seconds`, then back, for ever.
-void pulse(engine::Node* node, float by, float seconds) {
-    auto grow = engine::ScaleBy::create(seconds, by);
-    node->runAction(
-        engine::RepeatForever::create(engine::Sequence::create(grow, grow->reverse())));
-}
-
 // The amount of a video reward as the Java side wrote it: leading digits as atoi reads them,
 // below 0 counting as 0 and at most kMaxVideoReward.
 int videoReward(Object* payload) {
@@ -124,7 +117,7 @@ void BingoMenu::showWheelOfFortune() {
         videoButton = addButton(w - 250, 220, data->nRewardType != 0 ? "freegems.png" : "coin2.png",
                                 "", "", this, &BingoMenu::videoAdCallback);
         videoButton->setScale(1.2f);
-        pulse(videoButton.get(), 1.3f, 2);
+        videoButton->runAction(engine::pulseForever(2, 1.3f));
     }
 
     const double time = now();
@@ -140,7 +133,7 @@ void BingoMenu::showWheelOfFortune() {
         auto roulette = addButton(w - 200, 420, "bonus/roulleteicon.png", "", "", this,
                                   &BingoMenu::wheelCallback);
         roulette->setScale(1.2f);
-        pulse(roulette.get(), 1.3f, 4);
+        roulette->runAction(engine::pulseForever(4, 1.3f));
         roulette->setTag(kRouletteTag);
         return;
     }
@@ -159,13 +152,13 @@ void BingoMenu::showWheelOfFortune() {
         auto card = addButton(w - 360, 420, "bonus/scratchcardicon.png", "", "", this,
                               &BingoMenu::wheelCallback);
         card->setScale(0.5f);
-        pulse(card.get(), 0.505f, 4);
+        card->runAction(engine::pulseForever(4, 0.505f));
         card->setTag(kScratchCardTag);
     } else {
         auto wheel = addButton(w - 190, 420, "bonus/wheelicon.png", "", "", this,
                                &BingoMenu::wheelCallback);
         wheel->setScale(2.0f);
-        pulse(wheel.get(), 1.2f, 3);
+        wheel->runAction(engine::pulseForever(3, 1.2f));
     }
 }
 
