@@ -18,6 +18,7 @@
 #include "servers/game/json.h"
 #include "servers/game/support/codec.h"
 #include "servers/web/field_cipher.h"
+#include "support/temp_dir.h"
 #include "web/support/web_client.h"
 
 namespace {
@@ -178,11 +179,6 @@ log log.jsonl
 echo road done
 )";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs one query with text parameters and returns the first column of each row.
 std::vector<std::string> query(const fs::path& db, const char* sql,
                                const std::vector<std::string>& params = {}) {
@@ -320,12 +316,12 @@ TEST_F(AccountRoad, APlayerSignsUpSendsFeedbackPagesTheForumPostsAndEditsTheProf
     size_t notices = 0;
     for (const auto& e : fs::directory_iterator(dir / "outbox")) {
         ++notices;
-        EXPECT_NE(readFile(e.path()).find(kUser), std::string::npos) << "the notice names the account";
+        EXPECT_NE(testing_support::fileText(e.path()).find(kUser), std::string::npos) << "the notice names the account";
     }
     EXPECT_EQ(notices, 1u);
 
     // The game kept only the pid of the login.
-    const std::string store = readFile(dir / "store.json");
+    const std::string store = testing_support::fileText(dir / "store.json");
     EXPECT_NE(store.find("\"pid\""), std::string::npos) << store;
 
     // Nowhere in the clear.
@@ -337,7 +333,7 @@ TEST_F(AccountRoad, APlayerSignsUpSendsFeedbackPagesTheForumPostsAndEditsTheProf
     for (const fs::path& f : files) {
         if (!fs::exists(f)) continue;
         ++read;
-        const std::string content = readFile(f);
+        const std::string content = testing_support::fileText(f);
         for (const char* secret : {kPassword, kWrongPassword, kEmail, kUser})
             EXPECT_EQ(content.find(secret), std::string::npos) << secret << " in " << f;
     }

@@ -12,7 +12,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,6 @@ namespace fs = std::filesystem;
 constexpr long long kInstall = 1'800'000'000;
 const std::string kScripts = NUVORA_SOURCE_DIR "/tests/driver/daily/";
 const std::set<int> kRed = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class DailyPlay : public ::testing::Test {
 protected:
@@ -91,7 +83,7 @@ protected:
     // A value of a `store` file.
     rapidjson::Document store(const std::string& file) const {
         rapidjson::Document doc;
-        doc.Parse(readAll(dir_ / file).c_str());
+        doc.Parse(testing_support::fileText(dir_ / file).c_str());
         EXPECT_TRUE(doc.IsObject()) << file;
         return doc;
     }
@@ -107,7 +99,7 @@ protected:
     // Every text a dump shows.
     std::vector<std::string> shownTexts(const std::string& file) const {
         rapidjson::Document doc;
-        doc.Parse(readAll(dir_ / file).c_str());
+        doc.Parse(testing_support::fileText(dir_ / file).c_str());
         std::vector<std::string> out;
         std::function<void(const rapidjson::Value&)> walk = [&](const rapidjson::Value& n) {
             if (!n.IsObject()) return;
@@ -120,7 +112,7 @@ protected:
     }
     // The result of the run's last spin, from the game's log.
     int lastResult() const {
-        const std::string log = readAll(dir_ / "data" / "nuvora.log");
+        const std::string log = testing_support::fileText(dir_ / "data" / "nuvora.log");
         const std::regex line(R"(roulette: result (\d+))");
         int result = -1;
         for (auto it = std::sregex_iterator(log.begin(), log.end(), line);

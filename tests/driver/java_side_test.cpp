@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -108,11 +108,8 @@ protected:
     }
     // The name of the running scene's screen layer.
     std::string firstScreen() const {
-        std::ifstream in(dir_ / "dump.json");
-        std::stringstream s;
-        s << in.rdbuf();
         rapidjson::Document d;
-        d.Parse(s.str().c_str());
+        d.Parse(testing_support::fileText(dir_ / "dump.json").c_str());
         if (!d.IsObject() || !d["scene"].IsObject()) return "";
         for (const auto& layer : d["scene"]["children"].GetArray())
             if (layer.HasMember("name") && layer["name"].IsString()) return layer["name"].GetString();

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "net/support/server_process.h"
+#include "support/temp_dir.h"
 #include "web/support/web_client.h"
 
 namespace {
@@ -41,13 +41,6 @@ tap-image themecity.png
 wait 2
 expect-image play.png
 )";
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class PlayerWeb : public ::testing::Test {
 protected:
@@ -114,7 +107,7 @@ protected:
         driver_test::withJvmSanitizers(env);
         RunResult r = driver_test::runProgram(args, "", dir_.string(), env);
         EXPECT_EQ(r.err.find("WARNING in native method"), std::string::npos) << r.err;
-        store_.Parse(readAll(dir_ / "store.json").c_str());
+        store_.Parse(testing_support::fileText(dir_ / "store.json").c_str());
         return r;
     }
 
@@ -281,7 +274,7 @@ TEST_F(PlayerWeb, SettingsSurviveARestartAndTheResetsNoLeavesThemUsable) {
     RunResult second = launch(std::string(kToTheMenu) + kOpenSettings + "dump dump.json\n");
     ASSERT_EQ(second.status, 0) << second.err;
     rapidjson::Document dump;
-    dump.Parse(readAll(dir_ / "dump.json").c_str());
+    dump.Parse(testing_support::fileText(dir_ / "dump.json").c_str());
     ASSERT_TRUE(dump.IsObject());
     std::map<int, std::string> faces;
     std::vector<const rapidjson::Value*> todo{&dump["scene"]};
@@ -348,7 +341,7 @@ dump end.json
     EXPECT_EQ(noted, 2u);
     // The exit ended the engine: no scene runs any more.
     rapidjson::Document end;
-    end.Parse(readAll(dir_ / "end.json").c_str());
+    end.Parse(testing_support::fileText(dir_ / "end.json").c_str());
     ASSERT_TRUE(end.IsObject());
     EXPECT_TRUE(end["scene"].IsNull());
 }

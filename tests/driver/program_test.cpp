@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -41,10 +42,7 @@ protected:
         return runProgram(args({"--script", "test.script"}), "", dir_.string());
     }
     std::string read(const std::string& name) const {
-        std::ifstream in(dir_ / name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return testing_support::fileText(dir_ / name);
     }
 
     fs::path dir_;

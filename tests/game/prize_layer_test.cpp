@@ -9,6 +9,7 @@
 #include "engine/label.h"
 #include "engine/sprite.h"
 #include "support/screen_fixture.h"
+#include "support/touches.h"
 
 namespace {
 
@@ -56,16 +57,7 @@ protected:
     static void dragTable(PrizeLayer& p, float dy) {
         const Rect box = p.tableView->getWorldBoundingBox();
         const Vec2 from{box.midX(), box.midY()};
-        const Vec2 to{from.x, from.y + dy};
-        auto& d = Director::shared();
-        d.touchesBegan({Touch{1, from, from, from}});
-        Vec2 prev = from;
-        for (int i = 1; i <= 4; ++i) {
-            const Vec2 at{from.x, from.y + dy * static_cast<float>(i) / 4};
-            d.touchesMoved({Touch{1, at, prev, from}});
-            prev = at;
-        }
-        d.touchesEnded({Touch{1, to, prev, from}});
+        testing_support::dragTouch(from, {from.x, from.y + dy});
     }
     static std::string bubbleText(PrizeLayer& p) {
         auto* bubble = p.messageBubble.get();

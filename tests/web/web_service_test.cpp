@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "servers/game/json.h"
 #include "servers/game/support/codec.h"
 #include "servers/web/field_cipher.h"
+#include "support/temp_dir.h"
 #include "web/support/web_client.h"
 
 namespace {
@@ -37,11 +37,6 @@ const FieldCipher& cipher() {
 }
 
 std::string seal(const std::string& text) { return cipher().seal(text); }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string text(const rapidjson::Value& v, const char* name) { return nuvora::game_server::textOf(v, name); }
 
@@ -218,7 +213,7 @@ TEST_F(WebServiceTest, PasswordRecoveryWritesAOneTimeTokenNeverAPassword) {
     auto sent = notices();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(fs::status(sent[0]).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
-    const std::string notice = readFile(sent[0]);
+    const std::string notice = testing_support::fileText(sent[0]);
     EXPECT_NE(notice.find("\"alice\""), std::string::npos) << notice;
     EXPECT_EQ(notice.find("forgotten"), std::string::npos) << notice;
     std::smatch match;
@@ -463,11 +458,11 @@ TEST_F(WebServiceTest, NoPasswordOrAccountFieldIsStoredOrLoggedInTheClear) {
 
     std::string stored;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind("web.sqlite3", 0) == 0) stored += readFile(e.path());
+        if (e.path().filename().string().rfind("web.sqlite3", 0) == 0) stored += testing_support::fileText(e.path());
     ASSERT_FALSE(stored.empty());
     EXPECT_NE(stored.find("$argon2id$"), std::string::npos);
     EXPECT_NE(stored.find("hello forum"), std::string::npos);  // the store is read as it is
-    const std::string log = readFile(dir + "/web.log");
+    const std::string log = testing_support::fileText(dir + "/web.log");
     EXPECT_NE(log.find("login 200"), std::string::npos) << log;
     EXPECT_NE(log.find("updateprofile 200"), std::string::npos) << log;
     for (const std::string secret : {"Plaintext-Pass-1", "Plaintext-Pass-2", "zebulon", "Zebulon.Mail",
