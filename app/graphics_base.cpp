@@ -8,6 +8,7 @@
 
 #include "engine/actions.h"
 #include "engine/director.h"
+#include "engine/event_log.h"
 #include "engine/texture.h"
 
 using engine::Ref;
@@ -177,6 +178,8 @@ void GraphicsBase::setButtonImage(engine::MenuItemSprite* item, const std::strin
 Ref<engine::BitmapLabel> GraphicsBase::showMessageBubble(float x, float y, const std::string& text,
                                                          float size, float rise) {
     if (auto* old = messageBubble.get()) old->removeFromParentAndCleanup(true);
+    // A bubble is gone within seconds: the event log keeps what a player was told.
+    engine::EventLog::shared().record("bubble", {{"text", text}, {"screen", getName()}});
     auto bubble = addBMLabel(x, y, text, size);
     messageBubble.reset(bubble.get());
     bubble->setLocalZOrder(kBubbleZ);

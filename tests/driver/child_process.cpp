@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/deadline.h"
+
 extern char** environ;
 
 namespace driver_test {
@@ -106,7 +108,7 @@ bool ChildProcess::pump(std::chrono::steady_clock::time_point deadline) {
 }
 
 std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = std::chrono::steady_clock::now() + testing_support::scaled(timeout);
     for (;;) {
         if (auto nl = out_.find('\n'); nl != std::string::npos) {
             std::string line = out_.substr(0, nl);
@@ -120,7 +122,7 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
 int ChildProcess::wait(std::chrono::milliseconds timeout) {
     if (pid_ <= 0) return -1;
     closeInput();
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto deadline = std::chrono::steady_clock::now() + testing_support::scaled(timeout);
     while ((outFd_ >= 0 || errFd_ >= 0) && pump(deadline)) {
     }
     if (outFd_ >= 0 || errFd_ >= 0) ::kill(pid_, SIGKILL);

@@ -11,6 +11,7 @@
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 #include "tests/jni/jvm_host.h"
+#include "tests/support/deadline.h"
 #include "tests/support/temp_dir.h"
 
 namespace jvmtest {
@@ -105,7 +106,7 @@ size_t LocalSideFixture::pending() { return engine::MainQueue::shared().pendingC
 
 bool LocalSideFixture::frameUntil(const std::function<bool()>& done,
                                   std::chrono::milliseconds bound) {
-    const auto end = std::chrono::steady_clock::now() + bound;
+    const auto end = std::chrono::steady_clock::now() + testing_support::scaled(bound);
     for (;;) {
         frame();
         if (done()) return true;

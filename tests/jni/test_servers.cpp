@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/jni/jvm.h"
+#include "tests/support/deadline.h"
 
 #ifndef NUVORA_TEST_ENV
 #error "NUVORA_TEST_ENV names the folder of scripts/prepare-test-env"
@@ -84,7 +85,7 @@ std::optional<std::string> TestHttpsServer::last(const std::string& field) {
 }
 
 std::optional<std::string> TestLineServer::next(std::chrono::milliseconds bound) {
-    return call(cls_, "next", true, {std::to_string(bound.count())});
+    return call(cls_, "next", true, {std::to_string(testing_support::scaled(bound).count())});
 }
 void TestLineServer::send(const std::string& text) { call(cls_, "send", false, {text}); }
 int TestLineServer::connections() {

@@ -2,6 +2,7 @@
 // The desktop program as a player drives it: headless, on real time, one script line at a time,
 // with what it shows read from its dumps.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <rapidjson/document.h>
 
 #include "driver/child_process.h"
+#include "support/deadline.h"
 
 namespace live_testing {
 
@@ -83,6 +85,18 @@ public:
                 out.push_back(text(e, "object"));
         return out;
     }
+    // The bubbles shown so far, in order: a bubble rises away within seconds, the event log
+    // keeps what the player was told.
+    std::vector<std::string> bubbles() {
+        std::vector<std::string> out;
+        for (const auto& e : events())
+            if (text(e, "kind") == "bubble") out.push_back(text(e, "text"));
+        return out;
+    }
+    size_t bubbleCount(const std::string& said) {
+        const auto all = bubbles();
+        return static_cast<size_t>(std::count(all.begin(), all.end(), said));
+    }
     static std::string text(const Value& v, const char* key) {
         return v.IsObject() && v.HasMember(key) && v[key].IsString() ? v[key].GetString() : "";
     }
@@ -121,7 +135,7 @@ public:
     }
     // Polls (a quarter of a second of the game a try) until `pred` holds, for at most `seconds`.
     bool waitUntil(const std::function<bool()>& pred, int seconds) {
-        for (int i = 0; i < seconds * 4; ++i) {
+        for (int i = 0, tries = testing_support::scaledSeconds(seconds) * 4; i < tries; ++i) {
             if (pred()) return true;
             if (!run("wait 0.25")) return false;
         }

@@ -3,11 +3,15 @@
 #include <thread>
 
 #include "engine/main_queue.h"
+#include "support/deadline.h"
 
 namespace nuvora::testing {
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
+    return pumpUntilTime(done, std::chrono::steady_clock::now() + testing_support::scaled(timeout));
+}
+
+bool pumpUntilTime(const std::function<bool()>& done, std::chrono::steady_clock::time_point until) {
     for (;;) {
         engine::MainQueue::shared().runPending();
         if (done()) return true;
@@ -17,7 +21,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 }
 
 void pumpFor(std::chrono::milliseconds duration) {
-    pumpUntil([] { return false; }, duration);
+    pumpUntilTime([] { return false; }, std::chrono::steady_clock::now() + duration);
 }
 
 }  // namespace nuvora::testing

@@ -8,6 +8,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "net/support/server_process.h"
+#include "support/deadline.h"
 
 namespace nuvora::testing {
 
@@ -92,7 +93,7 @@ void Crowd::dropNext() {
 
 void Crowd::run(const std::shared_ptr<Connection>& c, Stage stage, bool drop) {
     auto& lowest = beast::get_lowest_layer(c->ws);
-    lowest.expires_after(std::chrono::seconds(10));
+    lowest.expires_after(testing_support::scaled(std::chrono::seconds(10)));
     lowest.async_connect(loopback(port_), [this, c, stage, drop](beast::error_code ec) {
         advance(c, stage, drop, ec ? -1 : static_cast<int>(Stage::Tcp));
     });
@@ -184,14 +185,17 @@ bool LineClient::runFor(std::chrono::milliseconds timeout, Start start) {
 bool LineClient::sendRaw(const std::string& bytes, std::chrono::milliseconds timeout) {
     if (!connected_ || ended_) return false;
     beast::error_code result = asio::error::operation_aborted;
-    runFor(timeout, [&] {
+    runFor(testing_support::scaled(timeout), [&] {
         asio::async_write(stream_, asio::buffer(bytes), [&](beast::error_code ec, size_t) { result = ec; });
     });
     return !result;
 }
 
 std::optional<std::string> LineClient::readLine(std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
+    return readLineBy(std::chrono::steady_clock::now() + testing_support::scaled(timeout));
+}
+
+std::optional<std::string> LineClient::readLineBy(std::chrono::steady_clock::time_point until) {
     for (;;) {
         if (size_t nl = pending_.find('\n'); nl != std::string::npos) {
             std::string line = pending_.substr(0, nl);
@@ -216,10 +220,9 @@ std::optional<std::string> LineClient::readLine(std::chrono::milliseconds timeou
 }
 
 bool LineClient::endsWithin(std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
+    const auto until = std::chrono::steady_clock::now() + testing_support::scaled(timeout);
     while (!ended_ && std::chrono::steady_clock::now() < until) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        readLine(left);
+        readLineBy(until);
         pending_.clear();
     }
     return ended_;

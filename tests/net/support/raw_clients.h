@@ -89,6 +89,7 @@ public:
 private:
     template <class Start>
     bool runFor(std::chrono::milliseconds timeout, Start start);
+    std::optional<std::string> readLineBy(std::chrono::steady_clock::time_point until);
 
     boost::asio::io_context io_;
     boost::asio::ssl::context tls_;

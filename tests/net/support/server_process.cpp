@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/deadline.h"
+
 namespace nuvora::testing {
 
 std::string testEnv() { return NUVORA_TEST_ENV; }
@@ -64,7 +66,7 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     reader_ = std::thread([this] { readOutput(); });
 
     std::unique_lock<std::mutex> lock(mutex_);
-    bool ready = changed_.wait_for(lock, timeout, [this] { return eof_ || !lines_.empty(); });
+    bool ready = changed_.wait_for(lock, testing_support::scaled(timeout), [this] { return eof_ || !lines_.empty(); });
     if (ready && !lines_.empty() && lines_.front().rfind("listening ", 0) == 0) {
         std::istringstream numbers(lines_.front().substr(10));
         for (int p; numbers >> p;) ports_.push_back(p);

@@ -1,5 +1,7 @@
 #include "net/support/ws_helpers.h"
 
+#include "support/deadline.h"
+
 #include <cstdlib>
 
 #include "net/support/pump.h"
@@ -42,8 +44,12 @@ std::string ScriptedServer::url(const std::string& host) const {
 }
 
 std::optional<ScriptedServer::Line> ScriptedServer::next(std::chrono::milliseconds timeout) {
+    return nextBy(std::chrono::steady_clock::now() + testing_support::scaled(timeout));
+}
+
+std::optional<ScriptedServer::Line> ScriptedServer::nextBy(std::chrono::steady_clock::time_point until) {
     std::optional<std::string> raw;
-    pumpUntil([&] { return (raw = process.popLine()).has_value(); }, timeout);
+    pumpUntilTime([&] { return (raw = process.popLine()).has_value(); }, until);
     if (!raw) return std::nullopt;
     Line line;
     size_t sp1 = raw->find(' ');
@@ -59,11 +65,9 @@ std::optional<ScriptedServer::Line> ScriptedServer::next(std::chrono::millisecon
 }
 
 std::optional<ScriptedServer::Line> ScriptedServer::waitFor(const std::string& verb, std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
+    const auto until = std::chrono::steady_clock::now() + testing_support::scaled(timeout);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        auto line = next(left);
+        auto line = nextBy(until);
         if (!line || line->verb == verb) return line;
     }
 }

@@ -68,6 +68,9 @@ public:
     void drop(uint64_t id);
 
     ServerProcess process;
+
+private:
+    std::optional<Line> nextBy(std::chrono::steady_clock::time_point until);
 };
 
 }  // namespace nuvora::testing
