@@ -473,6 +473,7 @@ TEST_F(PlayersChat, AtAPublicTableTheLinesAreTheTablesOwn) {
 
     // Back at the menu the public chat is Bob's again, its list started anew.
     bob.tap("closebutton.png");
+    ASSERT_TRUE(bob.waitFor([](const Screen& s) { return !s.has("MorvaChat"); }));
     bob.tap("home.png");
     bob.tap("yesnormal.png");
     bob.waitName("BingoMenu");

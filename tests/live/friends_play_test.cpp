@@ -175,10 +175,20 @@ protected:
                        friendly.bubbleCount("Game not found!") > answers;
         }, 10));
     }
-    // The new-game notice of a game the player is now in, answered; its ticket dealt.
-    static void takeTheNewTicket(Player& player) {
-        ASSERT_TRUE(player.tapImage("oknormal.png")) << player.child.err();
-        ASSERT_TRUE(player.waitUntil([&] { return player.cells().size() == 15; }, 10));
+    // The ticket of the player's own first game, dealt as it arrives in the round.
+    static std::set<int> ownTicket(Player& player) {
+        std::set<int> numbers;
+        EXPECT_TRUE(player.waitUntil([&] { return (numbers = ticketOf(player).first).size() == 15; }, 10));
+        return numbers;
+    }
+    // The new-game notice of a game the player is now in, answered; its ticket dealt in place of
+    // `old`, the one of the game the player was in before.
+    static void takeTheNewTicket(Player& player, const std::set<int>& old) {
+        ASSERT_TRUE(player.closeWith("oknormal.png", "ExitLayer")) << player.child.err();
+        ASSERT_TRUE(player.waitUntil([&] {
+            const std::set<int> now = ticketOf(player).first;
+            return now.size() == 15 && now != old;
+        }, 10));
     }
     // The host's and the friend's numbers alike, each program running on meanwhile.
     bool heardTheSame(Player& friendOfHost) {
@@ -206,6 +216,7 @@ TEST_F(FriendsPlayTest, AFriendJoinsWithTheHostsCodeAfterAWrongOneAndComesBackAf
     const std::string own = storedText(friendly, "code");
     ASSERT_EQ(own.size(), 6u);
     ASSERT_NE(own, code);
+    const std::set<int> ownGame = ownTicket(friendly);
 
     // A code no host holds: refused, and the join screen stays.
     ASSERT_TRUE(friendly.tapImage("joingame.png"));
@@ -221,7 +232,7 @@ TEST_F(FriendsPlayTest, AFriendJoinsWithTheHostsCodeAfterAWrongOneAndComesBackAf
     EXPECT_EQ(storedText(friendly, "joingameid"), code);
 
     // The friend takes its ticket, daubs, leaves the round for the menu and comes back to both.
-    takeTheNewTicket(friendly);
+    takeTheNewTicket(friendly, ownGame);
     ASSERT_TRUE(friendly.tap(friendly.cells().begin()->second.first));
     const auto before = ticketOf(friendly);
     ASSERT_EQ(before.second.size(), 1u);
@@ -266,7 +277,7 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_EQ(opened(host, "nt"), R"({"nt":[]})");
 
     // No first line in the next game; then a new game, paused until the friends are there.
-    ASSERT_TRUE(host.tapImage("closebutton.png"));
+    ASSERT_TRUE(host.closeWith("closebutton.png", "ExitLayer"));
     ASSERT_TRUE(host.tapImage("mainsetting.png"));
     ASSERT_TRUE(host.tapImage("modifyprizes.png"));
     typeInto(host, "0");
@@ -278,13 +289,14 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_TRUE(host.waitUntil(
         [&] { return host.bubbleCount("Share Pass Code with friends to join the game") == 1; }, 10));
     ASSERT_TRUE(host.tapImage("closeprofile.png"));
-    takeTheNewTicket(host);
+    takeTheNewTicket(host, rows);
 
     toARoundWithFriends(friendly, dir / "friend");
+    const std::set<int> ownGame = ownTicket(friendly);
     ASSERT_TRUE(friendly.tapImage("joingame.png"));
     joinWith(code);
     ASSERT_EQ(friendly.bubbleCount("Joined game successfully!"), 1u);
-    takeTheNewTicket(friendly);
+    takeTheNewTicket(friendly, ownGame);
     for (Player* p : {&host, &friendly})
         EXPECT_TRUE(p->waitUntil([&] { return p->showsText("Line1  0"); }, 10)) << "the first line left out";
 
@@ -342,7 +354,7 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
 
 TEST_F(FriendsPlayTest, ANewNameAndANewPictureReachTheServers) {
     toARoundWithFriends(host, dir / "host");
-    ASSERT_TRUE(host.tapImage("closebutton.png"));
+    ASSERT_TRUE(host.closeWith("closebutton.png", "ExitLayer"));
     ASSERT_TRUE(host.tapImage("mainsetting.png"));
     ASSERT_TRUE(host.tapImage("modifyprofile.png"));
     typeInto(host, "Ann B");

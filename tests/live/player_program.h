@@ -126,6 +126,11 @@ public:
     bool tapText(const std::string& shownText, int seconds = 10) {
         return run("wait-text " + limit(seconds) + " " + shownText + "\ntap-text " + shownText);
     }
+    // Taps a popup's button that closes it, and waits until it has gone: until then the screen
+    // under it takes no input.
+    bool closeWith(const std::string& picture, const std::string& popup, int seconds = 10) {
+        return tapImage(picture, seconds) && waitUntil([&] { return !showsName(popup); }, seconds);
+    }
     // Waits likewise until a screen or popup of that name is shown and no scene change runs.
     bool waitName(const std::string& name, int seconds = 10) {
         return run("wait-name " + limit(seconds) + " " + name);
