@@ -43,10 +43,11 @@ std::vector<Program> programs(const fs::path& dir) {
     };
 }
 
-// Runs the program to its end; its exit status, and what it wrote to either output.
+// Runs the program to its end (stopped after a minute: a program that hangs is a failure, 124);
+// its exit status, and what it wrote to either output.
 int run(const std::string& program, const std::string& args, std::string& output) {
     output.clear();
-    std::FILE* p = popen((program + " " + args + " 2>&1 </dev/null").c_str(), "r");
+    std::FILE* p = popen(("timeout 60 " + program + " " + args + " 2>&1 </dev/null").c_str(), "r");
     if (!p) return -1;
     char chunk[4096];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) output.append(chunk, n);
@@ -93,6 +94,38 @@ TEST_F(ServerPrograms, HelpListsTheSettingsAndAnUnknownOneStopsTheProgram) {
         EXPECT_EQ(run(p.path, "--settings " + file, output), 2);
         EXPECT_NE(output.find("prot"), std::string::npos) << output;
         EXPECT_EQ(output.find("listening"), std::string::npos) << output;
+    }
+}
+
+// The option library words its errors by filling placeholders such as %value% until none is
+// left: a setting that holds one must still stop the program with its message.
+TEST_F(ServerPrograms, ASettingHoldingAPlaceholderOfTheErrorTextStopsTheProgram) {
+    struct Case {
+        const char* fileText;  // the settings file, after the set-up's own
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"port = %value%\n", "", "('%value%') for option 'port'"},
+        {"", "--port=%value%x", "('%value%x') for option '--port'"},
+        {"", "--port 1%canonical_option%", "('1%canonical_option%')"},
+        {"", "--%canonical_option% 1", "'--%canonical_option%'"},
+        {"%value% = 1\n", "", "'%value%'"},
+    };
+    for (const auto& p : programs(dir)) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(p.name) + ": " + c.fileText + c.args);
+            std::string file = (dir / "placeholder.conf").string();
+            fs::copy_file(netFile(p.settingsFile), file, fs::copy_options::overwrite_existing);
+            std::FILE* f = std::fopen(file.c_str(), "a");
+            ASSERT_TRUE(f);
+            std::fputs(c.fileText, f);
+            std::fclose(f);
+            std::string output;
+            EXPECT_EQ(run(p.path, "--settings " + file + " " + c.args, output), 2);
+            EXPECT_NE(output.find(c.says), std::string::npos) << output;
+            EXPECT_EQ(output.find("listening"), std::string::npos) << output;
+        }
     }
 }
 
