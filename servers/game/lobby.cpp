@@ -326,8 +326,13 @@ void Lobby::onStart(const std::shared_ptr<Session>& s, const rapidjson::Value& m
 void Lobby::onNewTicket(const std::shared_ptr<Session>& s, const rapidjson::Value&, Player* p) {
     Game* g = p->game;
     if (!g) return refuse(s, "newticket", "join a game first");
+    auto dealt = g->entries.find(p->id);
+    bool hasTicket = dealt != g->entries.end() && !dealt->second.ticketId.empty() && dealt->second.round == g->round;
+    // Every number of an ended game has been called: a ticket dealt now would win everything.
+    // The player hears of the end instead, and waits for the host's next game.
+    if (g->over && !hasTicket) return reply(s, gameEnd(*g, g->allPrizesWon()));
     Entry& e = g->entries[p->id];
-    if (e.ticketId.empty() || e.round != g->round) {  // one ticket a game: asking again gives the same
+    if (!hasTicket) {  // one ticket a game: asking again gives the same
         e = Entry{};
         e.round = g->round;
         if (settings_.seed) {
@@ -386,7 +391,7 @@ void Lobby::onClaim(const std::shared_ptr<Session>& s, const rapidjson::Value& m
     auto it = g->entries.find(p->id);
     Entry* e = it != g->entries.end() && it->second.round == g->round ? &it->second : nullptr;
     auto prize = std::find_if(g->prizes.begin(), g->prizes.end(), [&](const auto& x) { return x.kind == kind; });
-    bool valid = e && prize != g->prizes.end() && prize->count > 0 && e->verdicts[code] != 1 &&
+    bool valid = !g->over && e && prize != g->prizes.end() && prize->count > 0 && e->verdicts[code] != 1 &&
                  completes(e->ticket, code, [g](int n) { return g->isCalled(n); });
     if (valid) {
         prize->count--;
@@ -486,14 +491,21 @@ void Lobby::endGame(Game& g, bool allPrizesWon) {
     g.running = false;
     g.over = true;
     g.timerArmed++;
-    long long next = 0;
-    if (g.isPublic) next = epochSeconds() + (settings_.tableBreak.count() + 999) / 1000;
-    std::string text =
-        JsonOut().str("cmd", "pgend").boolean("state", false).boolean("bingo", allPrizesWon).integer("time", next).done();
+    if (g.isPublic) g.nextStart = epochSeconds() + (settings_.tableBreak.count() + 999) / 1000;
+    std::string text = gameEnd(g, allPrizesWon);
     toMembers(g, [&](const Player&) { return text; });
     if (!g.isPublic) return;  // the host starts the next one
     prepareGame(g);
     scheduleStart(g, settings_.tableBreak);
+}
+
+std::string Lobby::gameEnd(const Game& g, bool allPrizesWon) const {
+    return JsonOut()
+        .str("cmd", "pgend")
+        .boolean("state", false)
+        .boolean("bingo", allPrizesWon)
+        .integer("time", g.isPublic ? g.nextStart : 0)
+        .done();
 }
 
 void Lobby::seat(Player& p, Game& g) {

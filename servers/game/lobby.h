@@ -87,6 +87,8 @@ private:
     void armTimer(Game& g, std::chrono::milliseconds delay, void (Lobby::*then)(Game&));
     void callNumber(Game& g);
     void endGame(Game& g, bool allPrizesWon);
+    // "pgend": a friends' game has no next start to tell.
+    std::string gameEnd(const Game& g, bool allPrizesWon) const;
     void seat(Player& p, Game& g);
     void leave(Player& p);
 

@@ -431,6 +431,60 @@ TEST_F(GameServerTest, AGameWithFriendsByPassCode) {
     EXPECT_EQ(prizesOf(again)["line1"], 2);
 }
 
+// A friends' game that has called all 90 numbers is over: a claim no longer wins (every ticket
+// would complete every kind) and a player who comes only now is told of the end, not dealt a
+// ticket; the host's new game deals again.
+TEST_F(GameServerTest, AFriendsGameThatHasCalledEveryNumberIsOver) {
+    const std::vector<std::string> kinds = {"line1", "line2", "line3", "house", "corner", "centercol",
+                                            "safetytri", "early7", "early10"};
+    Player host(url(), "Hal");
+    ASSERT_TRUE(host.registers("", false));
+    host.send(start(1, 1, host.code, host.id, "", "2"));
+    std::string gameId = text(host.waitFor("start"), "game_id");
+    host.send(newTicket(gameId, false, host.id));
+    ASSERT_TRUE(host.waitFor("newticket"));
+    const Value* end = host.waitFor("pgend");
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(flag(end, "bingo"));
+    EXPECT_EQ(integer(end, "time"), 0);
+    EXPECT_EQ(host.client.takeAll("num").size(), 90u);
+
+    // Claims on a ticket that had every number called, by its player and by one who came late.
+    Player late(url(), "Lee");
+    ASSERT_TRUE(late.registers("", false));
+    late.send(join(host.code, false, late.id, late.name));
+    const Value* joined = late.waitFor("join");
+    EXPECT_EQ(text(joined, "game_id"), gameId);
+    EXPECT_FALSE(flag(joined, "state"));
+    late.send(newTicket(gameId, false, late.id));
+    std::string which;
+    const Value* answer = late.client.waitForAny({"newticket", "pgend"}, which);
+    EXPECT_EQ(which, "pgend") << "no ticket is dealt in a game that is over";
+    EXPECT_FALSE(flag(answer, "state"));
+    for (Player* p : {&host, &late}) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(p->name + " claims " + kind);
+            p->send(claim(gameId, p->id, kind));
+            const Value* verdict = p->waitFor("claimconf");
+            ASSERT_TRUE(verdict);
+            EXPECT_FALSE(flag(&member(verdict, "data"), "flag"));
+            EXPECT_EQ(prizesOf(verdict)[kind], 2);
+        }
+    }
+    late.send(newTicket(gameId, false, late.id));
+    EXPECT_TRUE(late.waitFor("pgend"));
+    EXPECT_TRUE(late.client.takeAll("newticket").empty());
+
+    // The host's new game deals tickets again.
+    host.send(start(2, 1, host.code, host.id, gameId));
+    std::string next = text(host.waitFor("start"), "game_id");
+    EXPECT_EQ(text(late.waitFor("new_game"), "game_id"), next);
+    late.send(newTicket(next, false, late.id));
+    const Value* dealt = late.waitFor("newticket");
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticketOf(dealt)));
+    EXPECT_TRUE(member(dealt, "nums").Empty());
+}
+
 // The table's running game as its list tells it: when it started (epoch seconds), or -1 when none
 // runs. Two games of a table never start in the same second: a game and a break last longer.
 long long runningSince(Player& p, const std::string& table) {
