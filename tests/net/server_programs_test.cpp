@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "net/support/raw_clients.h"
-#include "net/support/server_process.h"
+#include "net/support/server_programs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,30 +18,8 @@ namespace {
 using namespace nuvora::testing;
 namespace fs = std::filesystem;
 
-struct Program {
-    const char* name;
-    std::string path;
-    const char* settingsFile;  // in the set-up's net folder
-    // What the tests change: free ports, and files of their own instead of those of play.
-    std::vector<std::string> overrides;
-    size_t ports;      // announced
-    size_t tlsPorts;   // the first ones; the rest speak plain HTTP
-    const char* own;   // a setting only this program has
-};
-
-std::vector<Program> programs(const fs::path& dir) {
-    return {
-        {"game server", gameServerProgram(), "game-server.conf", {"--port", "0"}, 1, 1, "--access_key"},
-        {"upload server", uploadServerProgram(), "upload-server.conf",
-         {"--port", "0", "--dir", (dir / "uploads").string()}, 1, 1, "--max_bytes"},
-        {"chat server", chatServerProgram(), "chat-server.conf", {"--port", "0", "--port_mode1", "0"}, 2, 2,
-         "--join_timeout"},
-        {"web service", webServiceProgram(), "web-server.conf",
-         {"--port", "0", "--landing_port", "0", "--database", (dir / "web.sqlite3").string(), "--outbox",
-          (dir / "outbox").string(), "--log", (dir / "web.log").string()},
-         2, 1, "--pwhash_kib"},
-    };
-}
+using Program = ServerProgram;
+std::vector<Program> programs(const fs::path& dir) { return serverPrograms(dir); }
 
 // Runs the program to its end (stopped after a minute: a program that hangs is a failure, 124);
 // its exit status, and what it wrote to either output.
@@ -65,10 +43,8 @@ protected:
 TEST_F(ServerPrograms, EachStartsFromTheSettingsTheSetUpWrites) {
     for (const auto& p : programs(dir)) {
         SCOPED_TRACE(p.name);
-        std::vector<std::string> args = {"--settings", netFile(p.settingsFile)};
-        args.insert(args.end(), p.overrides.begin(), p.overrides.end());
         ServerProcess server;
-        ASSERT_TRUE(server.start(p.path, args));
+        ASSERT_TRUE(server.start(p.path, p.args()));
         EXPECT_GT(server.port(p.ports - 1), 0);
         EXPECT_EQ(server.port(p.ports), 0) << "more ports than expected";
         // The certificate of the settings is the one the game trusts.
