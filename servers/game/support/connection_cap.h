@@ -2,6 +2,8 @@
 // Open connections of a server, counted by a slot that each connection holds while it lives.
 // Safe to share between threads.
 
+#include <malloc.h>
+
 #include <atomic>
 #include <memory>
 
@@ -12,7 +14,11 @@ public:
     class Slot {
     public:
         explicit Slot(std::shared_ptr<std::atomic<int>> open) : open_(std::move(open)) {}
-        ~Slot() { open_->fetch_sub(1); }
+        // The last connection gone, what the connections took goes back to the system: the
+        // allocator would otherwise keep a crowd's memory for good.
+        ~Slot() {
+            if (open_->fetch_sub(1) == 1) malloc_trim(0);
+        }
         Slot(const Slot&) = delete;
         Slot& operator=(const Slot&) = delete;
 
