@@ -85,8 +85,8 @@ int seatPlayers(const LoadOptions& o) {
         return h;
     }, o.limit);
     waitFor([&] { return registered + crowd.ended() >= n; }, o.limit);
-    std::printf("seating %zu players: %zu registered in %.2f s%s\n", n, registered.load(), secondsSince(started),
-                opened ? "" : " (not all connected in time)");
+    std::printf("seating %zu players: %zu registered in %.2f s%s; server %ld KiB\n", n, registered.load(),
+                secondsSince(started), opened ? "" : " (not all connected in time)", server.residentKiB());
     if (registered < n) return 1;
 
     seatingStart = Clock::now();

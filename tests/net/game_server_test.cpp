@@ -340,6 +340,49 @@ TEST_F(GameServerTest, PlayersAtATableSeeEachOtherButNotEachOthersIds) {
     EXPECT_EQ(text(a.waitFor("remove_pl"), "pl_id"), bSeenByA);
 }
 
+// The players of a join's "pls", in order, each as (name, id).
+using Row = std::vector<std::pair<std::string, std::string>>;
+Row playersOf(const Value* joined) {
+    Row out;
+    const Value& list = member(joined, "pls");
+    if (!list.IsArray()) return out;
+    for (const auto& p : list.GetArray()) out.emplace_back(text(&p, "pl_name"), text(&p, "pl_id"));
+    return out;
+}
+
+// A join lists the table in the order its players came, each under the name it has now and by
+// its public id, but for the one who asks.
+TEST_F(GameServerTest, AJoinListsTheTableInTheOrderItCameUnderTheNamesItHasNow) {
+    const std::string cyName = "Cy \"the\" \xc3\xa9";
+    Player ann(url(), "Ann"), bob(url(), "Bob"), cy(url(), cyName), dee(url(), "Dee"), eve(url(), "Eve");
+    for (Player* p : {&ann, &bob, &cy, &dee, &eve}) ASSERT_TRUE(p->registers());
+    auto joins = [&](Player& p) {
+        p.send(join("table1", true, p.id, p.name));
+        return playersOf(p.waitFor("join"));
+    };
+    EXPECT_EQ(joins(ann), (Row{{"Ann", ann.id}}));
+    const Row bobSees = joins(bob);
+    ASSERT_EQ(bobSees.size(), 2u);
+    const std::string annShown = bobSees[0].second;
+    EXPECT_NE(annShown, ann.id);
+    EXPECT_EQ(bobSees, (Row{{"Ann", annShown}, {"Bob", bob.id}}));
+    const std::string bobShown = text(ann.waitFor("add_pl"), "pl_id");
+    EXPECT_EQ(joins(cy), (Row{{"Ann", annShown}, {"Bob", bobShown}, {cyName, cy.id}}));
+    const std::string cyShown = text(ann.waitFor("add_pl"), "pl_id");
+
+    // Bob takes another name: the next to come sees it; joining again, Bob finds himself where
+    // he sat.
+    bob.send(settings(bob.id, "Robert"));
+    ASSERT_TRUE(bob.waitFor("settings"));
+    EXPECT_EQ(joins(dee), (Row{{"Ann", annShown}, {"Robert", bobShown}, {cyName, cyShown}, {"Dee", dee.id}}));
+    const std::string deeShown = text(ann.waitFor("add_pl"), "pl_id");
+    EXPECT_EQ(joins(bob), (Row{{"Ann", annShown}, {"Robert", bob.id}, {cyName, cyShown}, {"Dee", deeShown}}));
+    // Ann leaves: the next to come finds the others, in order.
+    ann.send(leave(ann.id, "table1"));
+    ASSERT_TRUE(bob.waitFor("remove_pl"));
+    EXPECT_EQ(joins(eve), (Row{{"Robert", bobShown}, {cyName, cyShown}, {"Dee", deeShown}, {"Eve", eve.id}}));
+}
+
 // ---- games with friends ----
 
 TEST_F(GameServerTest, AGameWithFriendsByPassCode) {

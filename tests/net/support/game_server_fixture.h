@@ -65,6 +65,13 @@ inline std::string leave(const std::string& plId, const std::string& gameId) {
         .str("pg", "1").done();
 }
 
+// A new name for the player, as the live-game settings screen sends it.
+inline std::string settings(const std::string& plId, const std::string& name) {
+    return JsonOut().str("game_id", "").str("game", "nuvora").str("pl_name", name).str("mobile", "").str("pl_id", plId)
+        .str("sub_id", "").str("pl_type", "pl").str("pic", "").str("cmd", "settings")
+        .object("data").str("key", kKey).endObject().done();
+}
+
 inline std::string newKey(const std::string& plId) {
     return JsonOut().str("game", "nuvora").str("pl_id", plId).str("cmd", "newkey")
         .object("data").str("key", kKey).endObject().done();

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <utility>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
@@ -231,6 +233,11 @@ bool LineClient::endsWithin(std::chrono::milliseconds timeout) {
         pending_.clear();
     }
     return ended_;
+}
+
+std::string LineClient::readSome(std::chrono::milliseconds timeout) {
+    if (pending_.empty()) readMore(std::chrono::steady_clock::now() + testing_support::scaled(timeout));
+    return std::exchange(pending_, {});
 }
 
 std::optional<std::string> LineClient::readBytesBy(size_t count, std::chrono::steady_clock::time_point until) {
