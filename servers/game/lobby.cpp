@@ -722,9 +722,9 @@ std::string Lobby::newPassCode() {
 }
 
 void Lobby::pingAll() {
-    std::string text = JsonOut().str("cmd", "ping").done();
+    const Session::Frame ping = Session::textFrame(JsonOut().str("cmd", "ping").done());
     for (auto& [id, s] : sessions_)
-        if (s->keyAccepted()) s->send(text);
+        if (s->keyAccepted()) s->send(ping);
     pingTimer_.expires_after(std::chrono::milliseconds(std::max(500, settings_.pingSeconds * 500)));
     pingTimer_.async_wait([this](boost::system::error_code ec) {
         if (!ec) pingAll();
