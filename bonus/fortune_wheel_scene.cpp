@@ -125,13 +125,14 @@ void FortuneWheelScene::spinCallback(Object*) {
     bSpinning = true;
     nSegment = static_cast<int>(engine::arc4random() & 0xF);
     data->nWheelSpin -= 1;
-    data->save();
-    countLabel->setString(textFormat("%d", data->nWheelSpin));
     winLabel->setString(textFormat("%d", nRunningWin));
     if (nStars == kStreak) {
         nStars = 0;
         showStars(0);
     }
+    const int spinsWon = settle();
+    // The counter shows the spin spent; what the segment gave shows when the wheel stops.
+    countLabel->setString(textFormat("%d", data->nWheelSpin - spinsWon));
     wheelSprite->setRotation(0);
     wheelSprite->runAction(engine::Sequence::create(
         engine::RotateBy::create(kTurnSeconds, static_cast<float>(turnDegrees(nSegment))),
@@ -139,69 +140,65 @@ void FortuneWheelScene::spinCallback(Object*) {
             engine::weakCall(this, [](FortuneWheelScene& wheel) { wheel.spinDone(); }))));
 }
 
-void FortuneWheelScene::spinDone() {
-    spinButton->setEnabled(true);
+int FortuneWheelScene::settle() {
     gameData* data = gameData::getData();
     const wheelItem& won = itemFor(nSegment);
+    int spinsWon = 0;
     if (nSegment == kStarSegment) {
-        starWon();
+        const int star = nStars;  // stars before this one
+        nStars = star + 1;
+        nRunningWin += kStarSteps[star];
+        // Each star pays the streak's running win: 50, then 250, then 850; the first two give a
+        // free spin too.
+        wallet::credit(data->nCoin, nRunningWin);
+        if (nStars < kStreak) spinsWon = 1;
+        strWinShown = textFormat("%d Coins", nRunningWin);
+        if (nStars == kStreak) nRunningWin = 0;
     } else if (nSegment == kSpinAgainSegment) {
-        // The free spin is stored at once; the streak goes on.
-        wallet::credit(data->nWheelSpin, won.amount);
-        data->save();
-        updateSpinText(kSpinAgain[0], kSpinAgain[1], kSpinAgain[2]);
+        spinsWon = won.amount;  // the streak goes on
     } else {
         switch (won.kind) {
             case wheelItem::KEY:
                 wallet::credit(data->nKey, won.amount);
-                nRunningWin = won.amount;
-                winLabel->setString(textFormat("%d Key", nRunningWin));
+                strWinShown = textFormat("%d Key", won.amount);
                 break;
             case wheelItem::TICKET:
                 wallet::credit(data->nTicket, won.amount);
-                nRunningWin = won.amount;
-                winLabel->setString(textFormat("%d Ticket", nRunningWin));
+                strWinShown = textFormat("%d Ticket", won.amount);
                 break;
             case wheelItem::COINS:
                 // Shown on top of a streak's win, though only the segment's coins are paid.
-                nRunningWin += won.amount;
                 wallet::credit(data->nCoin, won.amount);
-                winLabel->setString(textFormat("%d Coins", nRunningWin));
+                strWinShown = textFormat("%d Coins", nRunningWin + won.amount);
                 break;
             default:
+                strWinShown = winLabel->displayText();
                 break;
         }
-        pulseWin(winLabel->displayText());
-        data->save();
-        engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
-        updateSpinText(kNewSpin[0], kNewSpin[1], kNewSpin[2]);
         nStars = 0;
-        showStars(0);
         nRunningWin = 0;
     }
-    bSpinning = false;
+    wallet::credit(data->nWheelSpin, spinsWon);
+    data->save();
+    return spinsWon;
 }
 
-void FortuneWheelScene::starWon() {
-    gameData* data = gameData::getData();
-    const int star = nStars;  // stars before this one
-    nStars = star + 1;
-    nRunningWin += kStarSteps[star];
-    // Each star pays the streak's running win: 50, then 250, then 850.
-    wallet::credit(data->nCoin, nRunningWin);
-    // The first two stars give a free spin, stored with the coins.
-    if (nStars < kStreak) wallet::credit(data->nWheelSpin, 1);
-    data->save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
-    showStars(nStars);
-    if (nStars == 1)
+void FortuneWheelScene::spinDone() {
+    spinButton->setEnabled(true);
+    bSpinning = false;
+    if (nSegment == kSpinAgainSegment) {
         updateSpinText(kSpinAgain[0], kSpinAgain[1], kSpinAgain[2]);
-    else if (nStars == kStreak)
-        updateSpinText(kNewSpin[0], kNewSpin[1], kNewSpin[2]);
+        return;
+    }
+    showStars(nStars);
+    pulseWin(strWinShown);
+    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    if (nSegment == kStarSegment && nStars == 1)
+        updateSpinText(kSpinAgain[0], kSpinAgain[1], kSpinAgain[2]);
+    else if (nSegment == kStarSegment && nStars < kStreak)
+        countLabel->setString(textFormat("%d", gameData::getData()->nWheelSpin));
     else
-        countLabel->setString(textFormat("%d", data->nWheelSpin));
-    pulseWin(textFormat("%d Coins", nRunningWin));
-    if (nStars == kStreak) nRunningWin = 0;
+        updateSpinText(kNewSpin[0], kNewSpin[1], kNewSpin[2]);
 }
 
 void FortuneWheelScene::showStars(int lit) {

@@ -4,7 +4,9 @@
 // uniformly, which pays coins, a ticket, a key, nothing, a free spin or a star; three stars in a
 // row build a jackpot. With no spins left the spin button opens the purchase dialog instead.
 //
-// Every credit is saved as it is made, free spins included, so a killed app loses none.
+// A spin is settled at its press: the segment drawn, the spin spent and the prize credited in
+// one save. The turn and the labels only show it, so an app killed while the wheel turns loses
+// neither the spin nor its prize.
 
 #include <string>
 
@@ -58,7 +60,7 @@ public:
     FortuneWheelScene* getPopupLayer();
 
     void spinCallback(engine::Object* sender);
-    // The end of the turn: the prize of the segment.
+    // The end of the turn: the labels show the prize the press credited.
     void spinDone();
     void closeCallback(engine::Object* sender);
     void viewVideoCallback(engine::Object* sender);
@@ -87,10 +89,14 @@ public:
     int nStars = 0;
     int nRunningWin = 0;
     bool bSpinning = false;
+    // What "WIN PAID" shows when the wheel stops.
+    std::string strWinShown;
 
 private:
     std::string picture(const char* name) const { return strPrefix + name; }
+    // Credits the prize of `nSegment` and moves the streak on, saved at once; the free spins it
+    // gave.
+    int settle();
     void showStars(int lit);
     void pulseWin(const std::string& text);
-    void starWon();
 };

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace engine {
 namespace {
@@ -448,8 +449,11 @@ std::string KeyValueStore::dumpJson() const {
         std::string text = formatNumber(x);
         return w.RawValue(text.c_str(), text.size(), rapidjson::kNumberType);
     };
+    // A damaged file can hold any bytes; the dump is JSON, so each one that is not UTF-8 is U+FFFD.
+    auto text = [](const std::string& s) { return utf8::isValid(s) ? s : utf8::sanitize(s); };
     w.StartObject();
-    for (const auto& [key, v] : values_) {
+    for (const auto& [storedKey, v] : values_) {
+        const std::string key = text(storedKey);
         w.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
         w.StartObject();
         w.Key("type");
@@ -460,7 +464,10 @@ std::string KeyValueStore::dumpJson() const {
                        [&](bool b) { w.Bool(b); },
                        [&](float f) { number(f); },
                        [&](double d) { number(d); },
-                       [&](const std::string& s) { w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size())); },
+                       [&](const std::string& stored) {
+                           const std::string s = text(stored);
+                           w.String(s.c_str(), static_cast<rapidjson::SizeType>(s.size()));
+                       },
                    },
                    v);
         w.EndObject();

@@ -33,13 +33,15 @@ int main(int argc, char** argv) {
         .seconds("join_timeout", limits.joinTimeout, 0.01, 3600,
                  "seconds a new connection has to send the join before it is hung up")
         .seconds("idle", limits.idle, 1, 86400, "seconds with nothing read nor written after which a client is dropped")
-        .seconds("handshake", limits.handshake, 0.01, 3600, "seconds for the TLS handshake");
+        .seconds("handshake", limits.handshake, 0.01, 3600, "seconds for the TLS handshake")
+        .seconds("stall", limits.stall, 0.01, 3600,
+                 "seconds a client that takes none of the lines waiting for it may hold its room up");
     if (auto outcome = settings.parse(argc, argv); outcome != server::Settings::Outcome::Run)
         return server::exitStatus(outcome);
 
     asio::io_context io;
     asio::ssl::context tls(asio::ssl::context::tls_server);
-    chat_server::Rooms rooms(limits);
+    chat_server::Rooms rooms(io, limits);
     uint64_t nextId = 1;
     std::vector<server::Port> listening;
     for (int room = 0; room < chat_server::Rooms::kCount; ++room) {

@@ -45,6 +45,12 @@ public:
         w_.StartObject();
         return *this;
     }
+    // A member whose value is JSON text made elsewhere (by JsonOut), put in as it is.
+    JsonOut& raw(std::string_view key, std::string_view json, rapidjson::Type type) {
+        name(key);
+        w_.RawValue(json.data(), json.size(), type);
+        return *this;
+    }
     // Inside an array.
     JsonOut& item(std::string_view value) {
         text(value);

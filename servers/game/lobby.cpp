@@ -43,7 +43,12 @@ struct Lobby::Game {
     size_t drawn = 0;
     std::vector<Prize> prizes;
     std::vector<Prize> offered;         // what a new game of a friends' table starts with
-    std::set<std::string> members;      // player ids at the table
+    std::list<Player*> members;         // the players at the table, in the order they came
+    // The join reply's "pls" as somebody who is not at the table would see it: each member's
+    // entry, and where each starts; written as members come, made again after one leaves.
+    std::string shownPlayers;
+    std::vector<size_t> shownFrom;
+    bool shownWhole = true;
     std::map<std::string, Entry> entries;
     long long nextStart = 0;            // public tables: start of this or the next game, epoch seconds
     asio::steady_timer timer;
@@ -70,6 +75,8 @@ struct Lobby::Player {
     std::string passCode;
     std::weak_ptr<Session> session;
     Game* game = nullptr;
+    std::list<Player*>::iterator seat;  // its place in game->members while it has a game
+    size_t seatNumber = 0;              // and its index there, while the game's shown players are whole
     std::optional<std::list<std::string>::iterator> gone;  // its place in gone_ while it has no connection
     Clock::time_point goneSince;
 };
@@ -266,12 +273,7 @@ void Lobby::onJoin(const std::shared_ptr<Session>& s, const rapidjson::Value& ms
     JsonOut o;
     o.str("cmd", "join").str("status", "ok").str("msg", "");
     writeGame(o, *g, *p);
-    o.array("pls");
-    for (const auto& id : g->members) {
-        const Player* m = findPlayer(id);
-        o.itemObject().str("pl_name", m->name).str("pl_id", idAsSeenBy(*p, *m)).endObject();
-    }
-    o.endArray();
+    o.raw("pls", playersAsSeenBy(*g, *p), rapidjson::kArrayType);
     reply(s, o.done());
 }
 
@@ -314,20 +316,24 @@ void Lobby::onStart(const std::shared_ptr<Session>& s, const rapidjson::Value& m
     if (!g.running) g.timerArmed++;  // a pending number is not called
     reply(s, JsonOut().str("cmd", "start").str("game_id", g.id).str("code", p->passCode).boolean("state", g.running).done());
     if (fresh) {
-        toMembers(g, [&](const Player& viewer) {
-            return JsonOut().str("cmd", "new_game").str("game_id", g.id).str("host_pl_id", idAsSeenBy(viewer, *p)).done();
+        broadcastAbout(g, *p, [&](const std::string& hostShown) {
+            return JsonOut().str("cmd", "new_game").str("game_id", g.id).str("host_pl_id", hostShown).done();
         });
     } else if (g.running != wasRunning) {
-        std::string text = JsonOut().str("cmd", "state").boolean("flag", g.running).done();
-        toMembers(g, [&](const Player&) { return text; }, p);
+        broadcast(g, JsonOut().str("cmd", "state").boolean("flag", g.running).done(), p);
     }
 }
 
 void Lobby::onNewTicket(const std::shared_ptr<Session>& s, const rapidjson::Value&, Player* p) {
     Game* g = p->game;
     if (!g) return refuse(s, "newticket", "join a game first");
+    auto dealt = g->entries.find(p->id);
+    bool hasTicket = dealt != g->entries.end() && !dealt->second.ticketId.empty() && dealt->second.round == g->round;
+    // Every number of an ended game has been called: a ticket dealt now would win everything.
+    // The player hears of the end instead, and waits for the host's next game.
+    if (g->over && !hasTicket) return reply(s, gameEnd(*g, g->allPrizesWon()));
     Entry& e = g->entries[p->id];
-    if (e.ticketId.empty() || e.round != g->round) {  // one ticket a game: asking again gives the same
+    if (!hasTicket) {  // one ticket a game: asking again gives the same
         e = Entry{};
         e.round = g->round;
         if (settings_.seed) {
@@ -356,7 +362,10 @@ void Lobby::onSettings(const std::shared_ptr<Session>& s, const rapidjson::Value
 
 void Lobby::takeProfile(Player& p, const rapidjson::Value& msg) {
     std::string name = profileText(msg, "pl_name", 40);
-    if (!name.empty()) p.name = name;
+    if (!name.empty() && name != p.name) {
+        p.name = name;
+        if (p.game) p.game->shownWhole = false;  // its entry in the join replies changes
+    }
     p.pic = profileText(msg, "pic", 512);
     p.mobile = profileText(msg, "mobile", 32);
     p.subId = profileText(msg, "sub_id", 64);
@@ -386,7 +395,7 @@ void Lobby::onClaim(const std::shared_ptr<Session>& s, const rapidjson::Value& m
     auto it = g->entries.find(p->id);
     Entry* e = it != g->entries.end() && it->second.round == g->round ? &it->second : nullptr;
     auto prize = std::find_if(g->prizes.begin(), g->prizes.end(), [&](const auto& x) { return x.kind == kind; });
-    bool valid = e && prize != g->prizes.end() && prize->count > 0 && e->verdicts[code] != 1 &&
+    bool valid = !g->over && e && prize != g->prizes.end() && prize->count > 0 && e->verdicts[code] != 1 &&
                  completes(e->ticket, code, [g](int n) { return g->isCalled(n); });
     if (valid) {
         prize->count--;
@@ -396,24 +405,23 @@ void Lobby::onClaim(const std::shared_ptr<Session>& s, const rapidjson::Value& m
     }
 
     auto about = [&](const char* cmd, bool withVerdict) {
-        return [&, cmd, withVerdict](const Player& viewer) {
+        return [&, cmd, withVerdict](const std::string& claimantShown) {
             JsonOut o;
             o.str("cmd", cmd).object("data");
             if (withVerdict) o.boolean("flag", valid);
             o.str("claim_id", code).str("name", p->name).str("bingo_name", kind->name);
-            o.str("pl_id", idAsSeenBy(viewer, *p)).endObject();
+            o.str("pl_id", claimantShown).endObject();
             if (withVerdict) writePrizes(o, *g);
             return o.done();
         };
     };
-    toMembers(*g, about("claim", false));
-    toMembers(*g, about("claimconf", true));
+    broadcastAbout(*g, *p, about("claim", false));
+    broadcastAbout(*g, *p, about("claimconf", true));
     if (!valid) return;
     JsonOut o;
     o.str("cmd", "prize");
     writePrizes(o, *g);
-    std::string text = o.done();
-    toMembers(*g, [&](const Player&) { return text; });
+    broadcast(*g, o.done());
     if (g->allPrizesWon()) endGame(*g, true);
 }
 
@@ -422,8 +430,7 @@ void Lobby::onChat(const std::shared_ptr<Session>& s, const rapidjson::Value& ms
     if (text.empty() || text.size() > 500) return refuse(s, "msg", "message empty or too long");
     if (!p->game) return refuse(s, "msg", "join a game first");
     // Everybody at the table, the sender too: its chat shows the line when it comes back.
-    std::string line = JsonOut().str("cmd", "msg").str("pl_name", p->name).str("msg", text).done();
-    toMembers(*p->game, [&](const Player&) { return line; });
+    broadcast(*p->game, JsonOut().str("cmd", "msg").str("pl_name", p->name).str("msg", text).done());
 }
 
 void Lobby::onLeave(const std::shared_ptr<Session>&, const rapidjson::Value& msg, Player* p) {
@@ -457,8 +464,7 @@ void Lobby::scheduleStart(Game& g, std::chrono::milliseconds delay) {
 void Lobby::startTableGame(Game& g) {
     g.running = true;
     g.nextStart = epochSeconds();
-    std::string text = JsonOut().str("cmd", "pgstart").boolean("state", true).done();
-    toMembers(g, [&](const Player&) { return text; });
+    broadcast(g, JsonOut().str("cmd", "pgstart").boolean("state", true).done());
     scheduleNumber(g);
 }
 
@@ -475,8 +481,7 @@ void Lobby::armTimer(Game& g, std::chrono::milliseconds delay, void (Lobby::*the
 void Lobby::callNumber(Game& g) {
     if (!g.running || g.drawn >= g.order.size()) return;
     std::string n = std::to_string(g.order[g.drawn++]);
-    std::string text = JsonOut().str("cmd", "num").object("data").str("num", n).endObject().done();
-    toMembers(g, [&](const Player&) { return text; });
+    broadcast(g, JsonOut().str("cmd", "num").object("data").str("num", n).endObject().done());
     if (g.drawn == g.order.size())
         endGame(g, false);
     else
@@ -487,34 +492,73 @@ void Lobby::endGame(Game& g, bool allPrizesWon) {
     g.running = false;
     g.over = true;
     g.timerArmed++;
-    long long next = 0;
-    if (g.isPublic) next = epochSeconds() + (settings_.tableBreak.count() + 999) / 1000;
-    std::string text =
-        JsonOut().str("cmd", "pgend").boolean("state", false).boolean("bingo", allPrizesWon).integer("time", next).done();
-    toMembers(g, [&](const Player&) { return text; });
+    if (g.isPublic) g.nextStart = epochSeconds() + (settings_.tableBreak.count() + 999) / 1000;
+    broadcast(g, gameEnd(g, allPrizesWon));
     if (!g.isPublic) return;  // the host starts the next one
     prepareGame(g);
     scheduleStart(g, settings_.tableBreak);
 }
 
+std::string Lobby::gameEnd(const Game& g, bool allPrizesWon) const {
+    return JsonOut()
+        .str("cmd", "pgend")
+        .boolean("state", false)
+        .boolean("bingo", allPrizesWon)
+        .integer("time", g.isPublic ? g.nextStart : 0)
+        .done();
+}
+
+// The others at the table hear of the newcomer once, from one shared frame; the newcomer hears
+// of them all in the join's reply.
 void Lobby::seat(Player& p, Game& g) {
     if (p.game == &g) return;
     if (p.game) leave(p);
+    broadcast(g, JsonOut().str("cmd", "add_pl").str("pl_name", p.name).str("pl_id", p.publicId).done());
     p.game = &g;
-    g.members.insert(p.id);
-    toMembers(g, [&](const Player& viewer) {
-        return JsonOut().str("cmd", "add_pl").str("pl_name", p.name).str("pl_id", idAsSeenBy(viewer, p)).done();
-    }, &p);
+    p.seat = g.members.insert(g.members.end(), &p);
+    if (g.shownWhole) showPlayer(g, p);
 }
 
 void Lobby::leave(Player& p) {
     Game* g = p.game;
     if (!g) return;
-    g->members.erase(p.id);
+    g->members.erase(p.seat);
     p.game = nullptr;
-    toMembers(*g, [&](const Player& viewer) {
-        return JsonOut().str("cmd", "remove_pl").str("pl_id", idAsSeenBy(viewer, p)).done();
-    });
+    g->shownWhole = false;
+    broadcast(*g, JsonOut().str("cmd", "remove_pl").str("pl_id", p.publicId).done());
+}
+
+namespace {
+std::string playerEntry(const std::string& name, const std::string& id) {
+    return JsonOut().str("pl_name", name).str("pl_id", id).done();
+}
+}  // namespace
+
+void Lobby::showPlayer(Game& g, Player& p) {
+    p.seatNumber = g.shownFrom.size();
+    if (!g.shownPlayers.empty()) g.shownPlayers += ',';
+    g.shownFrom.push_back(g.shownPlayers.size());
+    g.shownPlayers += playerEntry(p.name, p.publicId);
+}
+
+// Every member by its public id, the viewer by its own: the shown players with the viewer's
+// entry put in, so that a join costs a copy rather than writing every member again.
+std::string Lobby::playersAsSeenBy(Game& g, const Player& viewer) {
+    if (!g.shownWhole) {
+        g.shownPlayers.clear();
+        g.shownFrom.clear();
+        for (Player* m : g.members) showPlayer(g, *m);
+        g.shownWhole = true;
+    }
+    const size_t k = viewer.seatNumber;
+    const size_t from = g.shownFrom[k];
+    const size_t to = k + 1 < g.shownFrom.size() ? g.shownFrom[k + 1] - 1 : g.shownPlayers.size();
+    std::string out = "[";
+    out.append(g.shownPlayers, 0, from);
+    out += playerEntry(viewer.name, viewer.id);
+    out.append(g.shownPlayers, to, std::string::npos);
+    out += ']';
+    return out;
 }
 
 // ---- players and their connections ----
@@ -588,15 +632,18 @@ void Lobby::refuse(const std::shared_ptr<Session>& s, const std::string& request
     reply(s, JsonOut().str("cmd", "error").str("req", request).str("msg", why).done());
 }
 
-void Lobby::sendTo(const Player& p, const std::string& text) {
-    if (auto s = p.session.lock()) s->send(text);
+void Lobby::broadcast(const Game& g, const std::string& text, const Player* except) {
+    const Session::Frame frame = Session::textFrame(text);
+    for (const Player* m : g.members)
+        if (m != except)
+            if (auto s = m->session.lock()) s->send(frame);
 }
 
-void Lobby::toMembers(Game& g, const std::function<std::string(const Player&)>& build, const Player* except) {
-    for (const auto& id : g.members) {
-        const Player* m = findPlayer(id);
-        if (m && m != except && !m->session.expired()) sendTo(*m, build(*m));
-    }
+void Lobby::broadcastAbout(const Game& g, const Player& subject,
+                           const std::function<std::string(const std::string& idShown)>& build) {
+    broadcast(g, build(subject.publicId), &subject);
+    if (subject.game == &g)
+        if (auto s = subject.session.lock()) s->send(build(subject.id));
 }
 
 std::string Lobby::idAsSeenBy(const Player& viewer, const Player& subject) const {
@@ -676,9 +723,9 @@ std::string Lobby::newPassCode() {
 }
 
 void Lobby::pingAll() {
-    std::string text = JsonOut().str("cmd", "ping").done();
+    const Session::Frame ping = Session::textFrame(JsonOut().str("cmd", "ping").done());
     for (auto& [id, s] : sessions_)
-        if (s->keyAccepted()) s->send(text);
+        if (s->keyAccepted()) s->send(ping);
     pingTimer_.expires_after(std::chrono::milliseconds(std::max(500, settings_.pingSeconds * 500)));
     pingTimer_.async_wait([this](boost::system::error_code ec) {
         if (!ec) pingAll();

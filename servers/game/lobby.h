@@ -3,6 +3,7 @@
 // and games with friends joined by pass code. Single-threaded, on the server's io_context.
 
 #include <chrono>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -88,8 +89,12 @@ private:
     void armTimer(Game& g, std::chrono::milliseconds delay, void (Lobby::*then)(Game&));
     void callNumber(Game& g);
     void endGame(Game& g, bool allPrizesWon);
+    // "pgend": a friends' game has no next start to tell.
+    std::string gameEnd(const Game& g, bool allPrizesWon) const;
     void seat(Player& p, Game& g);
     void leave(Player& p);
+    void showPlayer(Game& g, Player& p);
+    std::string playersAsSeenBy(Game& g, const Player& viewer);
 
     // Players and their connections.
     void attach(Player& p, const std::shared_ptr<Session>& s);
@@ -102,9 +107,11 @@ private:
     // Replies.
     void reply(const std::shared_ptr<Session>& s, const std::string& text);
     void refuse(const std::shared_ptr<Session>& s, const std::string& request, const std::string& why);
-    void sendTo(const Player& p, const std::string& text);
-    void toMembers(Game& g, const std::function<std::string(const Player& viewer)>& build,
-                   const Player* except = nullptr);
+    // One frame to everybody at the table but `except`.
+    void broadcast(const Game& g, const std::string& text, const Player* except = nullptr);
+    // A message naming `subject`, who sees its own id where the others see its public one.
+    void broadcastAbout(const Game& g, const Player& subject,
+                        const std::function<std::string(const std::string& idShown)>& build);
     std::string idAsSeenBy(const Player& viewer, const Player& subject) const;
     void writeGame(JsonOut& o, const Game& g, const Player& viewer) const;
     void writePrizes(JsonOut& o, const Game& g) const;

@@ -10,7 +10,7 @@
 
 #include "servers/game/lobby.h"
 #include "servers/game/scripted.h"
-#include "servers/game/session.h"
+#include "servers/game/ws_session.h"
 #include "servers/game/support/listener.h"
 #include "servers/game/support/settings.h"
 
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         .seconds("key_timeout", limits.keyTimeout, 0.01, 3600,
                  "seconds a new connection has to show the access key before it is hung up")
         .integer("sessions", lobby.maxSessions, 1, 100000, "connections that have shown the key, at most")
+        .integer("max_queue", limits.maxQueuedBytes, 4096, 1LL << 30,
+                 "bytes waiting for one client, at most; a client that reads no more is dropped past it")
         .integer("players", lobby.maxPlayers, 1, 1000000, "players known at once, at most")
         .integer("registrations", lobby.maxNewPlayersPerConnection, 1, 1000,
                  "new players one connection may register")
@@ -71,6 +73,6 @@ int main(int argc, char** argv) {
 
     uint64_t nextId = 1;
     return server::serve(program, listen, io, tls, {{port, [&](asio::ip::tcp::socket socket) {
-        std::make_shared<game_server::Session>(std::move(socket), tls, *hub, nextId++, limits)->start();
+        game_server::startSession(std::move(socket), tls, *hub, nextId++, limits);
     }}});
 }

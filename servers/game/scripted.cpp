@@ -47,7 +47,7 @@ void ScriptedHub::command(const std::string& line) {
     if (verb == "text") {
         s.send(server::unescapeLine(arg));
     } else if (verb == "binary" && server::fromHex(arg, bytes)) {
-        s.send(bytes, true);
+        s.send(Session::binaryFrame(bytes));
     } else if (verb == "close") {
         s.close();
     } else if (verb == "drop") {

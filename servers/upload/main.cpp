@@ -15,14 +15,14 @@
 #include <boost/asio/io_context.hpp>
 
 #include "servers/game/json.h"
+#include "servers/game/support/connection_cap.h"
 #include "servers/game/support/http_session.h"
 #include "servers/game/support/listener.h"
 #include "servers/game/support/settings.h"
 #include "servers/upload/multipart.h"
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
+namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 using namespace nuvora;
 
@@ -31,6 +31,8 @@ namespace {
 struct Config {
     fs::path dir;
     size_t maxBytes = 5u << 20;
+    int maxConnections = 64;
+    std::chrono::milliseconds headTimeout{5000};
 };
 
 // The default picture when the folder has none: one transparent pixel.
@@ -61,18 +63,18 @@ std::string extensionFor(const std::string& clientName) {
 using Request = server::HttpRequest;
 using Response = server::HttpResponse;
 
+Response answer(unsigned version, bool keepAlive, http::status status, std::string body,
+                const char* type = "application/json") {
+    return server::httpAnswer(version, keepAlive, static_cast<int>(status), "nuvora-upload", type, std::move(body));
+}
 Response answer(const Request& req, http::status status, std::string body, const char* type = "application/json") {
-    Response res{status, req.version()};
-    res.set(http::field::server, "nuvora-upload");
-    res.set(http::field::content_type, type);
-    res.keep_alive(req.keep_alive());
-    res.body() = std::move(body);
-    res.prepare_payload();
-    return res;
+    return answer(req.version(), req.keep_alive(), status, std::move(body), type);
 }
 
+std::string failureBody(const std::string& why) { return game_server::JsonOut().str("error", why).done(); }
+
 Response failure(const Request& req, http::status status, const std::string& why) {
-    return answer(req, status, game_server::JsonOut().str("error", why).done());
+    return answer(req, status, failureBody(why));
 }
 
 Response upload(const Request& req, const Config& config) {
@@ -146,7 +148,10 @@ int main(int argc, char** argv) {
     server::declareListenSettings(settings, listen);
     settings.required("dir", dir, "folder of the stored files (made when missing)")
         .integer("port", port, 0, 65535, "port to listen on; 0 picks a free one")
-        .integer("max_bytes", config.maxBytes, 1, 1LL << 30, "largest request body, in bytes");
+        .integer("max_bytes", config.maxBytes, 1, 1LL << 30, "largest request body, in bytes")
+        .integer("max_connections", config.maxConnections, 1, 10000, "open connections, at most")
+        .seconds("head_timeout", config.headTimeout, 0.01, 3600,
+                 "seconds from the connection on, and from each answer on, for the next request's head");
     if (auto outcome = settings.parse(argc, argv); outcome != server::Settings::Outcome::Run)
         return server::exitStatus(outcome);
     config.dir = dir;
@@ -159,11 +164,18 @@ int main(int argc, char** argv) {
 
     asio::io_context io;
     asio::ssl::context tls(asio::ssl::context::tls_server);
-    server::HttpHandlers handlers{
-        [&config](Request&& req, std::function<void(Response)> reply) { reply(route(req, config)); },
-        [](const Request& head) { return failure(head, http::status::payload_too_large, "file too large"); },
-        config.maxBytes};
+    server::ConnectionCap cap(config.maxConnections);
+    auto handlers = [&config](std::shared_ptr<server::ConnectionCap::Slot> slot) {
+        // `slot` is held, unused, for as long as the connection lives.
+        return server::HttpHandlers{
+            [&config, slot](Request&& req, std::function<void(Response)> reply) { reply(route(req, config)); },
+            [](const Request& head) { return failure(head, http::status::payload_too_large, "file too large"); },
+            [](const std::string& why) {
+                return answer(11, false, http::status::bad_request, failureBody("not an HTTP request: " + why));
+            },
+            config.maxBytes, config.headTimeout};
+    };
     return server::serve(program, listen, io, tls, {{port, [&](asio::ip::tcp::socket socket) {
-        std::make_shared<server::HttpSession<server::TlsStream>>(handlers, std::move(socket), tls)->start();
+        if (auto slot = cap.take()) server::serveHttp(std::move(socket), &tls, handlers(std::move(slot)));
     }}});
 }

@@ -3,7 +3,6 @@
 //
 // Settings: --settings FILE | --name value ... (--help lists them).
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,14 +14,13 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "servers/game/support/connection_cap.h"
 #include "servers/game/support/http_session.h"
 #include "servers/game/support/listener.h"
 #include "servers/game/support/settings.h"
 #include "servers/web/service.h"
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 namespace fs = std::filesystem;
 using namespace nuvora;
 using web_service::Reply;
@@ -33,48 +31,13 @@ using server::HttpRequest;
 using server::HttpResponse;
 
 HttpResponse toResponse(const Reply& reply, unsigned version, bool keepAlive) {
-    HttpResponse res{static_cast<http::status>(reply.status), version};
-    res.set(http::field::server, "nuvora-web");
-    res.set(http::field::content_type, reply.contentType);
-    res.keep_alive(keepAlive);
-    res.body() = reply.body;
-    res.prepare_payload();
-    return res;
+    return server::httpAnswer(version, keepAlive, reply.status, "nuvora-web", reply.contentType, reply.body);
 }
-
-// Open connections, counted by a slot that each connection holds while it lives.
-class ConnectionCap {
-public:
-    class Slot {
-    public:
-        explicit Slot(std::shared_ptr<std::atomic<int>> open) : open_(std::move(open)) {}
-        ~Slot() { open_->fetch_sub(1); }
-        Slot(const Slot&) = delete;
-        Slot& operator=(const Slot&) = delete;
-
-    private:
-        std::shared_ptr<std::atomic<int>> open_;
-    };
-
-    explicit ConnectionCap(int max) : max_(max) {}
-    // Nothing beyond the cap: the connection is then closed at once, before its handshake costs
-    // anything.
-    std::shared_ptr<Slot> take() {
-        if (open_->fetch_add(1) >= max_) {
-            open_->fetch_sub(1);
-            return nullptr;
-        }
-        return std::make_shared<Slot>(open_);
-    }
-
-private:
-    int max_;
-    std::shared_ptr<std::atomic<int>> open_ = std::make_shared<std::atomic<int>>(0);
-};
 
 // Commands run on the workers, so that a password hash does not hold up other connections.
 server::HttpHandlers handlersFor(web_service::WebService& service, asio::thread_pool& workers, size_t maxBody,
-                                 bool landingOnly, std::shared_ptr<ConnectionCap::Slot> slot) {
+                                 std::chrono::milliseconds headTimeout, bool landingOnly,
+                                 std::shared_ptr<server::ConnectionCap::Slot> slot) {
     // `slot` is held, unused, for as long as the connection lives.
     return {[&service, &workers, landingOnly, slot](HttpRequest&& req, std::function<void(HttpResponse)> reply) {
                 asio::post(workers, [&service, landingOnly, req = std::move(req), reply = std::move(reply)] {
@@ -86,7 +49,10 @@ server::HttpHandlers handlersFor(web_service::WebService& service, asio::thread_
             [](const HttpRequest& head) {
                 return toResponse(web_service::refusal("the body is too large", 413), head.version(), false);
             },
-            maxBody};
+            [](const std::string& why) {
+                return toResponse(web_service::refusal("not an HTTP request: " + why, 400), 11, false);
+            },
+            maxBody, headTimeout};
 }
 
 }  // namespace
@@ -100,6 +66,7 @@ int main(int argc, char** argv) {
     int landingPort = -1;
     size_t maxBody = 16384;
     int maxConnections = 64;
+    std::chrono::milliseconds headTimeout{5000};
     size_t workers = 4;
     unsigned long long opsLimit = 2;
     size_t memKib = 65536;
@@ -116,6 +83,8 @@ int main(int argc, char** argv) {
         .text("log", logPath, "file the requests are logged to; standard error when not set")
         .integer("max_body", maxBody, 256, 1LL << 20, "largest request body, in bytes")
         .integer("max_connections", maxConnections, 1, 10000, "open connections, at most")
+        .seconds("head_timeout", headTimeout, 0.01, 3600,
+                 "seconds from the connection on, and from each answer on, for the next request's head")
         .integer("workers", workers, 1, 64, "threads that run the commands")
         .integer("pwhash_ops", opsLimit, static_cast<long long>(web_service::PasswordHasher::minOps()), 16,
                  "Argon2id passes of a password hash")
@@ -155,26 +124,22 @@ int main(int argc, char** argv) {
 
     // Declared before the io_context: the work it still holds when it goes refers to them.
     asio::thread_pool pool(workers);
-    ConnectionCap cap(maxConnections);
+    server::ConnectionCap cap(maxConnections);
     asio::ssl::context tls(asio::ssl::context::tls_server);
     asio::io_context io;
-    std::vector<server::Port> ports{{port, [&](asio::ip::tcp::socket socket) {
-        if (auto slot = cap.take())
-            std::make_shared<server::HttpSession<server::TlsStream>>(
-                handlersFor(service, pool, maxBody, false, std::move(slot)), std::move(socket), tls)
-                ->start();
-    }}};
-    if (landingPort >= 0)
-        ports.push_back({static_cast<unsigned short>(landingPort), [&](asio::ip::tcp::socket socket) {
+    auto listener = [&](bool landingOnly) {
+        return [&, landingOnly](asio::ip::tcp::socket socket) {
             if (auto slot = cap.take())
-                std::make_shared<server::HttpSession<server::PlainStream>>(
-                    handlersFor(service, pool, maxBody, true, std::move(slot)), std::move(socket))
-                    ->start();
-        }});
+                server::serveHttp(std::move(socket), landingOnly ? nullptr : &tls,
+                                  handlersFor(service, pool, maxBody, headTimeout, landingOnly, std::move(slot)));
+        };
+    };
+    std::vector<server::Port> ports{{port, listener(false)}};
+    if (landingPort >= 0) ports.push_back({static_cast<unsigned short>(landingPort), listener(true)});
 
     // Stopping on a signal closes the database cleanly (its write-ahead log folded back in).
     asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](beast::error_code, int) { io.stop(); });
+    signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
     int status = server::serve(program, listen, io, tls, std::move(ports));
     pool.stop();
     pool.join();

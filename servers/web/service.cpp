@@ -111,6 +111,25 @@ std::string printable(std::string s) {
     return s;
 }
 
+// Every text of a parsed body, names included, is UTF-8. The body's bytes are checked as they
+// are read, but an escape such as a lone surrogate (\udc00) decodes to bytes that are not.
+bool textsAreUtf8(const rapidjson::Value& root) {
+    std::vector<const rapidjson::Value*> pending{&root};  // no recursion: nesting may be deep
+    while (!pending.empty()) {
+        const rapidjson::Value& v = *pending.back();
+        pending.pop_back();
+        if (v.IsString() && !engine::utf8::isValid({v.GetString(), v.GetStringLength()})) return false;
+        if (v.IsArray())
+            for (const auto& item : v.GetArray()) pending.push_back(&item);
+        if (v.IsObject())
+            for (const auto& m : v.GetObject()) {
+                pending.push_back(&m.name);
+                pending.push_back(&m.value);
+            }
+    }
+    return true;
+}
+
 bool isReferralKey(const std::string& key) {
     static const std::regex shape("[0-9a-f]{16}");
     return std::regex_match(key, shape);
@@ -155,8 +174,8 @@ Reply WebService::handle(const std::string& method, const std::string& target, c
     in.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(body.data(), body.size());
     Reply reply;
     std::string note;
-    if (in.HasParseError() || !in.IsObject()) {
-        reply = failure("the body must be a JSON object", 400);
+    if (in.HasParseError() || !in.IsObject() || !textsAreUtf8(in)) {
+        reply = failure("the body must be a JSON object of valid UTF-8", 400);
     } else {
         reply = (this->*command->run)(in, note);
     }

@@ -58,11 +58,25 @@ protected:
         run(0.4);
         return wheel.get();
     }
-    // A spin that lands on `segment`: the press, then the segment in place of the draw.
-    void spinTo(int segment) {
+    // Seeds the random source so that the next draw lands on `segment`.
+    static void drawNext(int segment) {
+        for (uint64_t seed = 1;; ++seed) {
+            Random::shared().seed(seed);
+            if (static_cast<int>(engine::arc4random() & 0xF) != segment) continue;
+            Random::shared().seed(seed);
+            return;
+        }
+    }
+    // A press that draws `segment`.
+    void pressTo(int segment) {
+        drawNext(segment);
         wheel->spinCallback(nullptr);
         ASSERT_TRUE(wheel->bSpinning);
-        wheel->nSegment = segment;
+        ASSERT_EQ(wheel->nSegment, segment);
+    }
+    // A whole spin that lands on `segment`.
+    void spinTo(int segment) {
+        pressTo(segment);
         run(FortuneWheelScene::kTurnSeconds + 0.1);
         ASSERT_FALSE(wheel->bSpinning);
     }
@@ -161,26 +175,40 @@ void PrintTo(const Outcome& o, std::ostream* os) { *os << "segment " << o.segmen
 
 class WheelOutcomes : public WheelTest, public ::testing::WithParamInterface<Outcome> {};
 
-// What each kind of segment pays, stored with the turn's end.
-TEST_P(WheelOutcomes, PayAndStoreAtTheEndOfTheTurn) {
+// What each kind of segment pays: paid and stored with the press, so that a kill while the wheel
+// turns loses nothing; the labels and the counters' notice follow when it stops.
+TEST_P(WheelOutcomes, PayAndStoreAtThePressAndShowAtTheStop) {
     const Outcome& o = GetParam();
     data().nCoin = 100;
     data().nTicket = 10;
     data().nKey = 1;
     openWheel(2);
-    spinTo(o.segment);
+    pressTo(o.segment);
+    run(0.5);  // the press's frame has committed; the wheel still turns
+    ASSERT_TRUE(wheel->bSpinning);
     EXPECT_EQ(data().nCoin, 100 + o.coins);
     EXPECT_EQ(data().nTicket, 10 + o.tickets);
     EXPECT_EQ(data().nKey, 1 + o.keys);
     EXPECT_EQ(data().nWheelSpin, 1 + o.spins);
+    EXPECT_EQ(wheel->winLabel->displayText(), "0");
+    EXPECT_EQ(wheel->countLabel->displayText(), "1") << "the spin spent, not yet what it won";
+    EXPECT_TRUE(recorder->heard().empty());
+    {
+        KeyValueStore killed;  // the file as a run after a kill now would find it
+        ASSERT_TRUE(killed.open((tempStore.dir() / "store.db").string()));
+        EXPECT_EQ(killed.getInt("coin"), 100 + o.coins);
+        EXPECT_EQ(killed.getInt("ticket"), 10 + o.tickets);
+        EXPECT_EQ(killed.getInt("key"), 1 + o.keys);
+        EXPECT_EQ(killed.getInt("wheelspin"), 1 + o.spins);
+    }
+
+    run(FortuneWheelScene::kTurnSeconds);
+    ASSERT_FALSE(wheel->bSpinning);
     EXPECT_EQ(wheel->winLabel->displayText(), o.win);
+    EXPECT_EQ(wheel->countLabel->displayText(), std::to_string(1 + o.spins));
     EXPECT_EQ(recorder->heard().size(), o.posts);
-    // All of it stored: a kill now loses nothing.
-    ASSERT_TRUE(tempStore.reopen());
-    EXPECT_EQ(stored("coin"), 100 + o.coins);
-    EXPECT_EQ(stored("ticket"), 10 + o.tickets);
-    EXPECT_EQ(stored("key"), 1 + o.keys);
-    EXPECT_EQ(stored("wheelspin"), 1 + o.spins);
+    EXPECT_EQ(data().nCoin, 100 + o.coins) << "nothing more at the stop";
+    EXPECT_EQ(data().nWheelSpin, 1 + o.spins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Segments, WheelOutcomes,
@@ -225,9 +253,8 @@ TEST_F(WheelTest, AStreakOfStarsPaysItsRunningWinAndTheNextSpinClearsIt) {
     EXPECT_EQ(wheel->nRunningWin, 0);
 
     data().nWheelSpin = 2;
-    wheel->spinCallback(nullptr);
+    pressTo(8);
     EXPECT_EQ(starPictures(wheel.get()), stars(0)) << "cleared at the next press";
-    wheel->nSegment = 8;
     run(2.1);
     EXPECT_EQ(wheel->nStars, 1) << "a new streak";
     EXPECT_EQ(data().nCoin, 1150 + 50);

@@ -420,4 +420,59 @@ TEST_F(BonusPlay, AFreeSpinSurvivesTheAppBeingKilledRightAfter) {
     FAIL() << "no seed gave a free spin";
 }
 
+// A spin is settled at its press: the app killed (SIGKILL) while the wheel turns has, at its next
+// start, the spin spent and the prize credited, just as a run that let the wheel stop.
+TEST_F(BonusPlay, AKillWhileTheWheelTurnsLosesNeitherTheSpinNorItsPrize) {
+    auto balances = [](GameSession& s) {
+        std::vector<int> out;
+        for (const char* k : {"coin", "ticket", "key", "wheelspin"}) out.push_back(s.storedInt(k));
+        return out;
+    };
+    // From a fresh start to the press of the day's free spin: the balances with the wheel open,
+    // and the dump half a second into the turn.
+    auto pressSpin = [&](GameSession& s, const std::string& data, int seed, std::vector<int>& atOpen) {
+        driver_test::presetStore(data, {{"dailywheelbonus", 0}, {"wheelspin", 0}});
+        EXPECT_TRUE(s.start(data, seed));
+        s.toMenu();
+        s.send({"tap-image bonus/wheelicon.png", "wait 1"});
+        atOpen = balances(s);
+        Dump d = s.dump();
+        const ShownNode* wheel = d.scene.named("FortuneWheelScene");
+        const ShownNode* spin = wheel ? wheel->button("bonus/wheel/new-spin-nor.png") : nullptr;
+        if (!spin) return Dump{};
+        s.tapAt(*spin);
+        s.send("wait 0.5");
+        return s.dump();
+    };
+    for (int seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::vector<int> atOpen;
+        GameSession played;
+        ASSERT_TRUE(pressSpin(played, dataDir(), seed, atOpen).ok) << played.errors();
+        played.send("wait 2");
+        const std::vector<int> stopped = balances(played);
+        ASSERT_EQ(played.finish(), 0) << played.errors();
+        std::vector<int> nothingWon = atOpen;
+        nothingWon[3] -= 1;
+        if (stopped == nothingWon) continue;  // an empty segment cannot tell a lost prize
+
+        const std::string data = dataDir();
+        GameSession killed;
+        const Dump turning = pressSpin(killed, data, seed, atOpen);
+        const ShownNode* wheel = turning.scene.named("FortuneWheelScene");
+        ASSERT_NE(wheel, nullptr) << killed.errors();
+        EXPECT_EQ(wheel->button("bonus/wheel/new-spin-nor.png"), nullptr) << "the wheel still turns";
+        EXPECT_EQ(wheel->button("bonus/wheel/spinagain-nor.png"), nullptr);
+        ASSERT_TRUE(killed.sync());
+        killed.kill();
+
+        GameSession again;
+        ASSERT_TRUE(again.start(data, seed + 1000));
+        EXPECT_EQ(balances(again), stopped) << "coin, ticket, key, wheelspin";
+        EXPECT_EQ(again.finish(), 0) << again.errors();
+        return;
+    }
+    FAIL() << "no seed won anything on its first spin";
+}
+
 }  // namespace

@@ -343,6 +343,26 @@ TEST_F(StoreTest, DumpJsonListsEveryKeySortedWithTypeAndValue) {
     EXPECT_EQ(empty.dumpJson(), "{}");
 }
 
+TEST_F(StoreTest, DumpJsonIsUtf8WhateverBytesTheFileHolds) {
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.open(path_));
+        store.setString("name", std::string("a\xff\xc3(\xc3\xa9\xed\xb0\x80", 9));  // stray, cut, é, surrogate
+        store.setString(std::string("k\xfe", 2), "ok");
+        store.commit();
+    }
+    KeyValueStore store;  // read back from the file, as a run after the damage would
+    ASSERT_TRUE(store.open(path_));
+    const std::string dump = store.dumpJson();
+    EXPECT_EQ(dump, "{\"k\xef\xbf\xbd\":{\"type\":\"string\",\"value\":\"ok\"},"
+                    "\"name\":{\"type\":\"string\",\"value\":"
+                    "\"a\xef\xbf\xbd\xef\xbf\xbd(\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"}}");
+    rapidjson::Document strict;
+    strict.Parse<rapidjson::kParseValidateEncodingFlag>(dump.c_str());
+    EXPECT_FALSE(strict.HasParseError());
+    EXPECT_EQ(store.getString("name"), std::string("a\xff\xc3(\xc3\xa9\xed\xb0\x80", 9)) << "the value itself is kept";
+}
+
 TEST_F(StoreTest, AnUnopenedStoreWorksInMemory) {
     KeyValueStore store;
     EXPECT_FALSE(store.isOpen());

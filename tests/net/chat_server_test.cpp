@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "net/support/pump.h"
 #include "net/support/raw_clients.h"
@@ -173,9 +175,11 @@ TEST_F(ChatServerTest, ALineOverTheLimitIsDroppedAndTheConnectionKept) {
     EXPECT_FALSE(ann->ended());
 }
 
-TEST_F(ChatServerTest, AClientThatDoesNotReadIsDroppedWithoutHoldingTheOthers) {
+// The sleeper holds the room up only until it has taken nothing for the stall time; then it is
+// dropped past its queue's bound, while the reader goes on.
+TEST_F(ChatServerTest, AClientThatDoesNotReadIsDroppedAndHoldsTheOthersUpOnlyBriefly) {
     server.stop();
-    ASSERT_TRUE(startServer({"--max_queue", "65536"}));
+    ASSERT_TRUE(startServer({"--max_queue", "65536", "--stall", "0.5"}));
     auto sleeper = joined(0, 4096);  // never reads, and its socket takes little
     auto ann = joined();
     std::string text(3900, 'z');
@@ -192,6 +196,29 @@ TEST_F(ChatServerTest, AClientThatDoesNotReadIsDroppedWithoutHoldingTheOthers) {
     EXPECT_TRUE(sleeper->endsWithin(10s));
     ann->sendLine(chat("still here"));
     EXPECT_EQ(ann->readLine(), "still here");
+}
+
+// Every client sends a burst at once, far more than a client's queue holds; each reads all the
+// time: the room goes at the readers' pace, and no reader is dropped for the server's backlog.
+TEST_F(ChatServerTest, AFloodOfLinesReachesEveryClientThatReads) {
+    server.stop();
+    ASSERT_TRUE(startServer({"--max_queue", "16384"}));
+    constexpr int kClients = 24, kLines = 40;
+    std::vector<std::unique_ptr<LineClient>> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(joined());
+    std::vector<int> got(kClients, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+        threads.emplace_back([&, i] {
+            std::string burst;
+            for (int k = 0; k < kLines; ++k) burst += chat("client " + std::to_string(i) + " line " + std::to_string(k) +
+                                                          " " + std::string(400, 'w')) + "\n";
+            if (!clients[i]->sendRaw(burst, 30s)) return;
+            while (got[i] < kClients * kLines && clients[i]->readLine(10s)) ++got[i];
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kClients; ++i) EXPECT_EQ(got[i], kClients * kLines) << "client " << i;
+    while (auto line = server.popLine()) EXPECT_EQ(line->find("dropped"), std::string::npos) << *line;
 }
 
 TEST_F(ChatServerTest, LinesItDoesNotUnderstandAreIgnored) {

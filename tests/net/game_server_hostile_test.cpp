@@ -6,6 +6,8 @@
 #include "net/support/game_server_fixture.h"
 #include "net/support/pump.h"
 #include "net/support/raw_clients.h"
+#include "servers/game/ws_frames.h"
+#include "servers/game/ws_handshake.h"
 
 namespace {
 
@@ -280,6 +282,39 @@ TEST_F(GameServerTest, TextFromClientsReachesOthersAsValidUtf8) {
 
     expectOnlyValidUtf8(ann.client, "Ann");
     expectOnlyValidUtf8(bob.client, "Bob");
+}
+
+// A player at a table whose game reads nothing more: past its queue's bound it is dropped, in the
+// middle of sending a line to the table, and the table goes on without it.
+TEST_F(GameServerTest, APlayerThatReadsNothingIsDroppedAndTheTableGoesOn) {
+    server.stop();
+    ASSERT_TRUE(startServer({"--max_queue", "65536"}));
+    LineClient sleeper(server.port(), 4096);  // takes little, and reads nothing after the upgrade
+    ASSERT_TRUE(sleeper.connected());
+    ASSERT_TRUE(sleeper.sendRaw(nuvora::ws::upgradeRequest("127.0.0.1", "/", "c2xlZXBlciBrZXkgMTIzNA==")));
+    ASSERT_TRUE(sleeper.readHttpAnswer().value_or("").rfind("HTTP/1.1 101", 0) == 0);
+    const nuvora::ws::Mask mask = {1, 2, 3, 4};
+    for (const std::string& request : {initGame(kKey, "sleeper-1", "Sam", true), join("table1", true, "sleeper-1", "Sam")})
+        ASSERT_TRUE(sleeper.sendRaw(nuvora::ws::frame(nuvora::ws::Opcode::Text, request, &mask)));
+
+    Player talker(url(), "Tia");
+    ASSERT_TRUE(talker.registers());
+    talker.send(join("table1", true, talker.id, talker.name));
+    ASSERT_EQ(idsOf(talker.waitFor("join"), "pls").size(), 2u) << "the sleeper sits at the table";
+    const std::string line(480, 'z');
+    bool gone = false;
+    // Lines in batches the talker reads back, until the sleeper is gone (with a bound: the
+    // sleeper's socket takes some megabytes first).
+    for (int batch = 0; batch < 2000 && !gone; ++batch) {
+        for (int i = 0; i < 20; ++i) talker.send(chat("table1", talker.name, line));
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(talker.waitFor("msg")) << "batch " << batch;
+        gone = !talker.client.takeAll("remove_pl").empty();
+    }
+    EXPECT_TRUE(gone || talker.waitFor("remove_pl", 5000ms)) << "the sleeper is dropped";
+    EXPECT_TRUE(sleeper.endsWithin(10s));
+    talker.send(chat("table1", talker.name, "still here"));
+    EXPECT_EQ(text(talker.waitFor("msg"), "msg"), "still here");
+    EXPECT_FALSE(talker.client.closed());
 }
 
 }  // namespace

@@ -340,6 +340,49 @@ TEST_F(GameServerTest, PlayersAtATableSeeEachOtherButNotEachOthersIds) {
     EXPECT_EQ(text(a.waitFor("remove_pl"), "pl_id"), bSeenByA);
 }
 
+// The players of a join's "pls", in order, each as (name, id).
+using Row = std::vector<std::pair<std::string, std::string>>;
+Row playersOf(const Value* joined) {
+    Row out;
+    const Value& list = member(joined, "pls");
+    if (!list.IsArray()) return out;
+    for (const auto& p : list.GetArray()) out.emplace_back(text(&p, "pl_name"), text(&p, "pl_id"));
+    return out;
+}
+
+// A join lists the table in the order its players came, each under the name it has now and by
+// its public id, but for the one who asks.
+TEST_F(GameServerTest, AJoinListsTheTableInTheOrderItCameUnderTheNamesItHasNow) {
+    const std::string cyName = "Cy \"the\" \xc3\xa9";
+    Player ann(url(), "Ann"), bob(url(), "Bob"), cy(url(), cyName), dee(url(), "Dee"), eve(url(), "Eve");
+    for (Player* p : {&ann, &bob, &cy, &dee, &eve}) ASSERT_TRUE(p->registers());
+    auto joins = [&](Player& p) {
+        p.send(join("table1", true, p.id, p.name));
+        return playersOf(p.waitFor("join"));
+    };
+    EXPECT_EQ(joins(ann), (Row{{"Ann", ann.id}}));
+    const Row bobSees = joins(bob);
+    ASSERT_EQ(bobSees.size(), 2u);
+    const std::string annShown = bobSees[0].second;
+    EXPECT_NE(annShown, ann.id);
+    EXPECT_EQ(bobSees, (Row{{"Ann", annShown}, {"Bob", bob.id}}));
+    const std::string bobShown = text(ann.waitFor("add_pl"), "pl_id");
+    EXPECT_EQ(joins(cy), (Row{{"Ann", annShown}, {"Bob", bobShown}, {cyName, cy.id}}));
+    const std::string cyShown = text(ann.waitFor("add_pl"), "pl_id");
+
+    // Bob takes another name: the next to come sees it; joining again, Bob finds himself where
+    // he sat.
+    bob.send(settings(bob.id, "Robert"));
+    ASSERT_TRUE(bob.waitFor("settings"));
+    EXPECT_EQ(joins(dee), (Row{{"Ann", annShown}, {"Robert", bobShown}, {cyName, cyShown}, {"Dee", dee.id}}));
+    const std::string deeShown = text(ann.waitFor("add_pl"), "pl_id");
+    EXPECT_EQ(joins(bob), (Row{{"Ann", annShown}, {"Robert", bob.id}, {cyName, cyShown}, {"Dee", deeShown}}));
+    // Ann leaves: the next to come finds the others, in order.
+    ann.send(leave(ann.id, "table1"));
+    ASSERT_TRUE(bob.waitFor("remove_pl"));
+    EXPECT_EQ(joins(eve), (Row{{"Robert", bobShown}, {cyName, cyShown}, {"Dee", deeShown}, {"Eve", eve.id}}));
+}
+
 // ---- games with friends ----
 
 TEST_F(GameServerTest, AGameWithFriendsByPassCode) {
@@ -429,6 +472,60 @@ TEST_F(GameServerTest, AGameWithFriendsByPassCode) {
     const Value* again = friend_.waitFor("newticket");
     EXPECT_TRUE(member(again, "nums").IsArray() && member(again, "nums").Empty());
     EXPECT_EQ(prizesOf(again)["line1"], 2);
+}
+
+// A friends' game that has called all 90 numbers is over: a claim no longer wins (every ticket
+// would complete every kind) and a player who comes only now is told of the end, not dealt a
+// ticket; the host's new game deals again.
+TEST_F(GameServerTest, AFriendsGameThatHasCalledEveryNumberIsOver) {
+    const std::vector<std::string> kinds = {"line1", "line2", "line3", "house", "corner", "centercol",
+                                            "safetytri", "early7", "early10"};
+    Player host(url(), "Hal");
+    ASSERT_TRUE(host.registers("", false));
+    host.send(start(1, 1, host.code, host.id, "", "2"));
+    std::string gameId = text(host.waitFor("start"), "game_id");
+    host.send(newTicket(gameId, false, host.id));
+    ASSERT_TRUE(host.waitFor("newticket"));
+    const Value* end = host.waitFor("pgend");
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(flag(end, "bingo"));
+    EXPECT_EQ(integer(end, "time"), 0);
+    EXPECT_EQ(host.client.takeAll("num").size(), 90u);
+
+    // Claims on a ticket that had every number called, by its player and by one who came late.
+    Player late(url(), "Lee");
+    ASSERT_TRUE(late.registers("", false));
+    late.send(join(host.code, false, late.id, late.name));
+    const Value* joined = late.waitFor("join");
+    EXPECT_EQ(text(joined, "game_id"), gameId);
+    EXPECT_FALSE(flag(joined, "state"));
+    late.send(newTicket(gameId, false, late.id));
+    std::string which;
+    const Value* answer = late.client.waitForAny({"newticket", "pgend"}, which);
+    EXPECT_EQ(which, "pgend") << "no ticket is dealt in a game that is over";
+    EXPECT_FALSE(flag(answer, "state"));
+    for (Player* p : {&host, &late}) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(p->name + " claims " + kind);
+            p->send(claim(gameId, p->id, kind));
+            const Value* verdict = p->waitFor("claimconf");
+            ASSERT_TRUE(verdict);
+            EXPECT_FALSE(flag(&member(verdict, "data"), "flag"));
+            EXPECT_EQ(prizesOf(verdict)[kind], 2);
+        }
+    }
+    late.send(newTicket(gameId, false, late.id));
+    EXPECT_TRUE(late.waitFor("pgend"));
+    EXPECT_TRUE(late.client.takeAll("newticket").empty());
+
+    // The host's new game deals tickets again.
+    host.send(start(2, 1, host.code, host.id, gameId));
+    std::string next = text(host.waitFor("start"), "game_id");
+    EXPECT_EQ(text(late.waitFor("new_game"), "game_id"), next);
+    late.send(newTicket(next, false, late.id));
+    const Value* dealt = late.waitFor("newticket");
+    EXPECT_TRUE(nuvora::game_server::isWellFormed(ticketOf(dealt)));
+    EXPECT_TRUE(member(dealt, "nums").Empty());
 }
 
 // The table's running game as its list tells it: when it started (epoch seconds), or -1 when none

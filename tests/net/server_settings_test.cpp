@@ -104,6 +104,12 @@ TEST_F(ServerSettingsTest, RefusesWhatItCannotUse) {
         {"value missing", {"--cert"}, "", "cert"},
         {"stray word", {"--cert", "c", "extra"}, "", "positional"},
         {"missing file", {"--settings", "/nonexistent/nuvora.conf"}, "", "cannot read the settings file"},
+        // Placeholders of the option library's own error texts, which it used to fill for ever.
+        {"a placeholder as a value", {"--cert", "c", "--port", "%value%"}, "", "('%value%') for option '--port'"},
+        {"a placeholder in the file", {}, "cert = c\ntables = 1%value%2\n", "('1%value%2') for option 'tables'"},
+        {"a placeholder as a name", {"--cert", "c", "--%canonical_option%", "1"}, "", "'--%canonical_option%'"},
+        {"every placeholder", {"--cert", "c", "--scripted", "%option%%prefix%%canonical_option%%value%"}, "",
+         "('%option%%prefix%%canonical_option%%value%') for option '--scripted'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -369,6 +369,13 @@ TEST_F(WebServiceTest, BadRequestsGetAWellFormedRefusal) {
         {"cut JSON", kLogIn, R"({"uid":"x")", 400, "JSON object"},
         {"trailing text", kReferralKey, R"({"game":"bingo"} x)", 400, "JSON object"},
         {"bad UTF-8", kReferralKey, "{\"game\":\"\xff\xfe\"}", 400, "JSON object"},
+        // Escapes that decode to no character: a lone surrogate, in a text, a name, deep inside.
+        {"a lone low surrogate", kReferralKey, R"({"game":"b\udc00"})", 400, "valid UTF-8"},
+        {"a lone surrogate as a name", kReferralKey, R"({"game":"bingo","\udfff":1})", 400, "valid UTF-8"},
+        {"a lone surrogate deep inside", kPost, R"({"game":"bingo","x":[[{"y":"\udc80"}]]})", 400, "valid UTF-8"},
+        {"a lone surrogate in a forum message", kPost,
+         std::string(R"({"game":"bingo","type":1,"thid":0,"pid":")") + pid + R"(","message":"hi \udc00"})", 400,
+         "valid UTF-8"},
         {"deep nesting", kReferralKey, "{\"game\":" + std::string(4000, '['), 400, "JSON object"},
         {"empty body", kMessages, "", 400, "JSON object"},
         {"missing member", kLogIn, JsonOut().str("uid", seal("alice")).done(), 200, "\"pass\" must be a text"},
@@ -407,6 +414,8 @@ TEST_F(WebServiceTest, BadRequestsGetAWellFormedRefusal) {
         client = std::make_unique<WebClient>(base(), netFile("server.crt"));
     }
     EXPECT_EQ(client->get(kLogIn).status, 405);
+    // A pair of surrogates is one character, and taken.
+    EXPECT_EQ(text(call(kReferralKey, R"({"game":"\ud83c\udfb2"})"), "status"), "success");
     // Nothing of it stopped the service or reached the store.
     EXPECT_EQ(logIn("alice", "pw"), pid);
     EXPECT_EQ(call(kMessages, messagesBody(0))["itemlist"].Size(), 0u);

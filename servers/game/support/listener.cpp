@@ -57,6 +57,10 @@ void Listener::acceptNext() {
     acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;
         if (!ec) {
+            // Every answer goes out as soon as it is written: the servers write what they have
+            // queued in one go, so Nagle's wait for an acknowledgement only delays a reply.
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             onAccept_(std::move(socket));
             return acceptNext();
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include <boost/program_options.hpp>
@@ -26,6 +27,41 @@ std::string shown(T v) {
 [[noreturn]] void outOfRange(const char* name, const std::string& expected, const std::string& got) {
     throw po::error(std::string("--") + name + ": expected " + expected + ", got " + got);
 }
+
+// Boost fills the placeholders of an error's text (%value%, %canonical_option%, ...) again and
+// again until none is left, so a value or a name that holds one of them never ends. Such an error
+// is worded here instead, each placeholder filled once; any other keeps Boost's own words.
+class ErrorText : po::error_with_option_name {
+public:
+    static std::string of(const po::error& e) {
+        const auto* named = dynamic_cast<const po::error_with_option_name*>(&e);
+        if (!named) return e.what();
+        std::map<std::string, std::string> fills = named->*(&ErrorText::m_substitutions);
+        fills["canonical_option"] = (named->*(&ErrorText::get_canonical_option_name))();
+        fills["prefix"] = (named->*(&ErrorText::get_canonical_option_prefix))();
+        bool looping = std::any_of(fills.begin(), fills.end(),
+                                   [](const auto& f) { return f.second.find('%') != std::string::npos; });
+        if (!looping) return e.what();
+        std::string text = named->m_error_template;
+        for (const auto& [name, fallback] : named->*(&ErrorText::m_substitution_defaults)) {
+            if (!fills[name].empty()) continue;
+            for (size_t at = 0; (at = text.find(fallback.first, at)) != std::string::npos; at += fallback.second.size())
+                text.replace(at, fallback.first.size(), fallback.second);
+        }
+        std::string out;
+        for (size_t i = 0; i < text.size();) {
+            size_t end = text[i] == '%' ? text.find('%', i + 1) : std::string::npos;
+            auto fill = end == std::string::npos ? fills.end() : fills.find(text.substr(i + 1, end - i - 1));
+            if (fill == fills.end()) {
+                out += text[i++];
+                continue;
+            }
+            out += fill->second;
+            i = end + 1;
+        }
+        return out;
+    }
+};
 
 // A setting given twice takes its last value, as a later line or argument overrides an earlier.
 po::parsed_options lastWins(po::parsed_options parsed) {
@@ -133,12 +169,12 @@ Settings::Outcome Settings::parse(int argc, const char* const* argv, std::ostrea
             try {
                 po::store(lastWins(po::parse_config_file(in, *options_, false)), *values_);
             } catch (const po::error& e) {
-                throw po::error(file + ": " + e.what());
+                throw po::error(file + ": " + ErrorText::of(e));
             }
         }
         po::notify(*values_);
     } catch (const po::error& e) {
-        err << program_ << ": " << e.what() << " (see --help)\n";
+        err << program_ << ": " << ErrorText::of(e) << " (see --help)\n";
         return Outcome::Failed;
     }
     for (const auto& f : finishers_) f();

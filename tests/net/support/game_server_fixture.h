@@ -13,6 +13,7 @@
 #include "net/support/game_client.h"
 #include "net/support/pump.h"
 #include "net/support/server_process.h"
+#include "servers/game/client_requests.h"
 #include "servers/game/json.h"
 #include "servers/game/rules.h"
 
@@ -26,13 +27,7 @@ inline const std::string kKey = "k3y123";
 
 // ---- requests, member for member as the game sends them ----
 
-inline std::string initGame(const std::string& key, const std::string& plId, const std::string& name, bool atTable) {
-    return JsonOut()
-        .str("game", "nuvora").str("pl_name", name).str("mobile", "").str("pl_id", plId).str("game_id", "")
-        .str("ticket_id", "").str("sub_id", "").str("pic", "https://127.0.0.1/uploads/user.png")
-        .str("cmd", "init_game").str("pg", atTable ? "1" : "0")
-        .object("data").str("key", key).endObject().done();
-}
+using game_server::requests::initGame;
 
 inline std::string tableList(const std::string& plId) {
     return JsonOut().str("game", "nuvora").str("pl_id", plId).str("cmd", "pg")
@@ -40,16 +35,11 @@ inline std::string tableList(const std::string& plId) {
 }
 
 inline std::string join(const std::string& code, bool atTable, const std::string& plId, const std::string& name) {
-    return JsonOut()
-        .str("code", code).str("pg", atTable ? "1" : "0").str("game", "nuvora").str("pl_name", name)
-        .str("mobile", "").str("pl_id", plId).str("sub_id", "").str("pl_type", "pl").str("pic", "")
-        .str("cmd", "join").object("data").str("key", kKey).endObject().done();
+    return game_server::requests::join(kKey, code, atTable, plId, name);
 }
 
 inline std::string newTicket(const std::string& gameId, bool atTable, const std::string& plId) {
-    return JsonOut().str("game_id", gameId).str("game", "nuvora").str("pg", atTable ? "1" : "0")
-        .str("pl_id", plId).str("pl_type", "pl").str("cmd", "newticket")
-        .object("data").str("key", kKey).endObject().done();
+    return game_server::requests::newTicket(kKey, gameId, atTable, plId);
 }
 
 // The nine prizes the host offers, each kind `count` times (Early5 is never offered).
@@ -67,20 +57,19 @@ inline std::string start(int flag, int force, const std::string& code, const std
     return o.done();
 }
 
-inline std::string claim(const std::string& gameId, const std::string& plId, const std::string& code) {
-    return JsonOut().str("game", "nuvora").str("pg", "1").str("game_id", gameId).str("ticket_id", "")
-        .str("pl_name", "").str("pl_type", "pl").str("cmd", "claim")
-        .object("data").str("pl_id", plId).str("claim_id", code).endObject().done();
-}
-
-inline std::string chat(const std::string& gameId, const std::string& name, const std::string& line) {
-    return JsonOut().str("game_id", gameId).str("game", "nuvora").str("cmd", "msg").str("pl_name", name)
-        .str("msg", line).done();
-}
+using game_server::requests::chat;
+using game_server::requests::claim;
 
 inline std::string leave(const std::string& plId, const std::string& gameId) {
     return JsonOut().str("pl_id", plId).str("game_id", gameId).str("ticket_id", "").str("cmd", "game_disconnect")
         .str("pg", "1").done();
+}
+
+// A new name for the player, as the live-game settings screen sends it.
+inline std::string settings(const std::string& plId, const std::string& name) {
+    return JsonOut().str("game_id", "").str("game", "nuvora").str("pl_name", name).str("mobile", "").str("pl_id", plId)
+        .str("sub_id", "").str("pl_type", "pl").str("pic", "").str("cmd", "settings")
+        .object("data").str("key", kKey).endObject().done();
 }
 
 inline std::string newKey(const std::string& plId) {

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <utility>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
@@ -202,21 +204,26 @@ std::optional<std::string> LineClient::readLineBy(std::chrono::steady_clock::tim
             pending_.erase(0, nl + 1);
             return line;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (!connected_ || ended_ || left.count() <= 0) return std::nullopt;
-        char chunk[16384];
-        size_t got = 0;
-        beast::error_code result;
-        runFor(left, [&] {
-            stream_.async_read_some(asio::buffer(chunk), [&](beast::error_code ec, size_t n) {
-                result = ec;
-                got = n;
-            });
-        });
-        pending_.append(chunk, got);
-        if (result == asio::error::operation_aborted) return std::nullopt;
-        if (result) ended_ = true;
+        if (!readMore(until)) return std::nullopt;
     }
+}
+
+bool LineClient::readMore(std::chrono::steady_clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!connected_ || ended_ || left.count() <= 0) return false;
+    char chunk[16384];
+    size_t got = 0;
+    beast::error_code result;
+    runFor(left, [&] {
+        stream_.async_read_some(asio::buffer(chunk), [&](beast::error_code ec, size_t n) {
+            result = ec;
+            got = n;
+        });
+    });
+    pending_.append(chunk, got);
+    if (result == asio::error::operation_aborted) return false;
+    if (result) ended_ = true;
+    return true;
 }
 
 bool LineClient::endsWithin(std::chrono::milliseconds timeout) {
@@ -226,6 +233,38 @@ bool LineClient::endsWithin(std::chrono::milliseconds timeout) {
         pending_.clear();
     }
     return ended_;
+}
+
+std::string LineClient::readSome(std::chrono::milliseconds timeout) {
+    if (pending_.empty()) readMore(std::chrono::steady_clock::now() + testing_support::scaled(timeout));
+    return std::exchange(pending_, {});
+}
+
+std::optional<std::string> LineClient::readBytesBy(size_t count, std::chrono::steady_clock::time_point until) {
+    while (pending_.size() < count)
+        if (!readMore(until)) return std::nullopt;
+    std::string out = pending_.substr(0, count);
+    pending_.erase(0, count);
+    return out;
+}
+
+std::optional<std::string> LineClient::readHttpAnswer(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + testing_support::scaled(timeout);
+    std::string head;
+    size_t length = 0;
+    for (;;) {
+        auto line = readLineBy(until);
+        if (!line) return std::nullopt;
+        head += *line + "\n";
+        if (*line == "\r" || line->empty()) break;
+        std::string lower = *line;
+        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string field = "content-length:";
+        if (lower.rfind(field, 0) == 0) length = std::strtoul(line->c_str() + field.size(), nullptr, 10);
+    }
+    auto body = readBytesBy(length, until);
+    if (!body) return std::nullopt;
+    return head + *body;
 }
 
 }  // namespace nuvora::testing

@@ -84,12 +84,21 @@ public:
     bool silentFor(std::chrono::milliseconds quiet) { return !readLine(quiet) && !ended_; }
     // Reads and drops whatever comes until the server ends the connection; false if it does not.
     bool endsWithin(std::chrono::milliseconds timeout);
+    // Whatever has come that was not read yet, waiting for some when none has: empty when none
+    // comes in time or the connection has ended.
+    std::string readSome(std::chrono::milliseconds timeout = 5s);
+    // An HTTP answer: its head, a blank line and the body its Content-Length gives; none when it
+    // does not come whole in time.
+    std::optional<std::string> readHttpAnswer(std::chrono::milliseconds timeout = 5s);
     bool ended() const { return ended_; }
 
 private:
     template <class Start>
     bool runFor(std::chrono::milliseconds timeout, Start start);
     std::optional<std::string> readLineBy(std::chrono::steady_clock::time_point until);
+    std::optional<std::string> readBytesBy(size_t count, std::chrono::steady_clock::time_point until);
+    // One more chunk into `pending_`; false when none can come (ended, or the time is up).
+    bool readMore(std::chrono::steady_clock::time_point until);
 
     boost::asio::io_context io_;
     boost::asio::ssl::context tls_;

@@ -34,9 +34,11 @@ engine::net::WebSocketSettings trustingSettings(const std::string& caName) {
     return s;
 }
 
-bool ScriptedServer::start(const std::string& cert) {
-    return process.start(gameServerProgram(), {"--scripted", "on", "--port", "0", "--cert", netFile(cert + ".crt"),
-                                               "--key", netFile(cert + ".key")});
+bool ScriptedServer::start(const std::string& cert, const std::vector<std::string>& settings) {
+    std::vector<std::string> args = {"--scripted", "on", "--port", "0", "--cert", netFile(cert + ".crt"),
+                                     "--key", netFile(cert + ".key")};
+    args.insert(args.end(), settings.begin(), settings.end());
+    return process.start(gameServerProgram(), args);
 }
 
 std::string ScriptedServer::url(const std::string& host) const {

@@ -52,8 +52,9 @@ public:
         std::string payload;  // text unescaped, binary decoded
     };
 
-    // Scripted game server with the named certificate ("server", "untrusted", "wronghost").
-    bool start(const std::string& cert = "server");
+    // Scripted game server with the named certificate ("server", "untrusted", "wronghost"), and
+    // settings of the test's.
+    bool start(const std::string& cert = "server", const std::vector<std::string>& settings = {});
     int port() const { return process.port(); }
     std::string url(const std::string& host = "127.0.0.1") const;
 
