@@ -171,6 +171,7 @@ double plainFloorSeconds(int64_t games, PlainOfflineGame::Result& last) {
     const double t0 = threadSeconds();
     int64_t played = 0;
     while (played < games || threadSeconds() - t0 < 0.1) {
+        engine::Clock::shared().setVirtual(1'700'000'000);
         engine::Random::shared().seed(7);
         last = plain.play(4, kPlayers, 10);
         benchmark::DoNotOptimize(last);
@@ -199,6 +200,7 @@ void BM_OfflineGame(benchmark::State& state) {
     if (games == 0) return;
     PlainOfflineGame::Result plain;
     const double floor = plainFloorSeconds(games, plain);
+    engine::Clock::shared().setReal();
     state.counters["virtual_s_per_game"] = virtualSeconds / static_cast<double>(games);
     // Virtual seconds played per CPU second: the rate counter divides by the CPU time.
     state.counters["times_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
@@ -214,6 +216,7 @@ void BM_OfflineGamePlainFloor(benchmark::State& state) {
     PlainOfflineGame plain;
     PlainOfflineGame::Result r;
     for (auto _ : state) {
+        engine::Clock::shared().setVirtual(1'700'000'000);
         engine::Random::shared().seed(7);
         r = plain.play(4, kPlayers, 10);
         benchmark::DoNotOptimize(r);
@@ -221,6 +224,7 @@ void BM_OfflineGamePlainFloor(benchmark::State& state) {
     state.counters["virtual_s_per_game"] = static_cast<double>(r.frames) * kFrame;
     state.counters["balls"] = r.ballsDrawn;
     state.counters["prizes_left"] = r.prizesLeft;
+    engine::Clock::shared().setReal();
 }
 BENCHMARK(BM_OfflineGamePlainFloor)->Unit(benchmark::kMillisecond);
 

@@ -4,12 +4,14 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/clock.h"
+#include "engine/director.h"
 #include "engine/random.h"
+#include "engine/scene.h"
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr double kEpoch = 1'700'000'000;
 constexpr int kShufflePasses = 3;
 constexpr int kHalfQueue = 45;
 
@@ -134,7 +136,7 @@ void PlainOfflineGame::buildQueue() {
 }
 
 void PlainOfflineGame::drawTick() {
-    const double now = std::floor(kEpoch + static_cast<double>(frame_) * kFrame);
+    const auto now = static_cast<double>(engine::Clock::shared().nowSeconds());
     if (drawInterval_ < baseInterval_ || drawInterval_ > 1.85 * baseInterval_)
         drawInterval_ = drawInterval_ > 1.85 * baseInterval_ ? 1.15 * baseInterval_ : baseInterval_;
     if (now - lastDrawTime_ >= drawInterval_ - 0.3) {
@@ -233,11 +235,15 @@ void PlainOfflineGame::end() {
 
 PlainOfflineGame::Result PlainOfflineGame::play(int playerTickets, int simulatedPlayers, int level) {
     *this = PlainOfflineGame();
+    auto& director = engine::Director::shared();
+    director.reset();
+    director.runWithScene(engine::Scene::create());
     // The countdown: 1, 2 or 3 ticks of 1.7 s, then a slide of 0.5 s.
     const unsigned n = engine::arc4random() & 3;
     const int ticks = n == 3 ? 3 : static_cast<int>(n) + 1;
     engine::arc4random();  // the players of the countdown's label
-    frame_ = static_cast<int64_t>(std::ceil((1.7 * ticks + 0.5) / kFrame));
+    const auto countdownFrames = static_cast<int64_t>(std::ceil((1.7 * ticks + 0.5) / kFrame));
+    for (; frame_ < countdownFrames; ++frame_) director.stepFrame();
 
     hiddenBonusGame_ = (engine::arc4random() & 1) ? 5 : 3;
     buildQueue();
@@ -257,6 +263,7 @@ PlainOfflineGame::Result PlainOfflineGame::play(int playerTickets, int simulated
 
     while (!ended_) {
         ++frame_;
+        director.stepFrame();
         if (fires(drawTimer_)) {
             const int before = drawn_;
             drawTick();
@@ -268,6 +275,8 @@ PlainOfflineGame::Result PlainOfflineGame::play(int playerTickets, int simulated
         if (fires(announcement_) && state_ == 0) state_ = 1;
         if (fires(flip_)) end();
     }
-    result_.frames = frame_ + static_cast<int64_t>(std::ceil(0.5 / kFrame));  // the slide to the rewards
+    for (int64_t slide = std::llround(0.5 / kFrame); slide > 0; --slide, ++frame_) director.stepFrame();
+    result_.frames = frame_;
+    director.reset();
     return result_;
 }

@@ -3,9 +3,10 @@
 // countdown, the deal of the player's and the simulated players' tickets, the partly shuffled
 // queue, the draw on the whole-second clock with its slow-down, the booster meter, the hidden
 // items, the simulated players' daubs and prizes with the announcement pause, the game-over
-// delay and the counts of the end. No nodes, no strings, no engine: fixed arrays, bit sets and a
-// frame loop of 1/60 s with plain timers. The random numbers are the engine's, so a seed deals
-// the same kind of game.
+// delay and the counts of the end. It runs on the engine's frames, as the game does (the
+// director steps an empty scene every 1/60 s, and the draw reads the engine's clock), but with no
+// screens, nodes, records or strings: fixed arrays, bit sets and plain timers counted in frames.
+// The random numbers are the engine's, so a seed deals the same kind of game.
 
 #include <array>
 #include <cstdint>

@@ -14,7 +14,7 @@ void EventLog::record(std::string_view kind, std::vector<std::pair<std::string, 
     if (!isRecording()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     // Checked again under the lock: stopRecording() may have cleared the log meanwhile.
-    if (isRecording()) events_.push_back(Event{frame_, std::string(kind), std::move(fields)});
+    if (isRecording()) events_.push_back(Event{frame_.load(std::memory_order_relaxed), std::string(kind), std::move(fields)});
 }
 
 void EventLog::startRecording() {
@@ -28,11 +28,6 @@ void EventLog::stopRecording() {
     recording_ = false;
     events_.clear();
     events_.shrink_to_fit();
-}
-
-void EventLog::setFrame(uint64_t frame) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    frame_ = frame;
 }
 
 std::vector<Event> EventLog::events() const {

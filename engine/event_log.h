@@ -32,7 +32,8 @@ public:
     void startRecording();
     void stopRecording();
     bool isRecording() const { return recording_.load(std::memory_order_relaxed); }
-    void setFrame(uint64_t frame);
+    // Every frame, from the engine thread: no lock.
+    void setFrame(uint64_t frame) { frame_.store(frame, std::memory_order_relaxed); }
     std::vector<Event> events() const;
     size_t size() const;
     void clear();
@@ -43,7 +44,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::atomic<bool> recording_{false};
-    uint64_t frame_ = 0;
+    std::atomic<uint64_t> frame_{0};
     std::vector<Event> events_;
 };
 
