@@ -29,6 +29,7 @@
 #include "game/countdown_scene.h"
 #include "game/ticket_selection_layer.h"
 #include "meta/collection_layer.h"
+#include "measures.h"
 #include "meta/reward_scene.h"
 #include "plain_offline_game.h"
 
@@ -148,22 +149,6 @@ public:
 private:
     fs::path dir_;
 };
-
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// CPU time of this thread.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // The plain floor's CPU seconds per game, over at least `games` games and a tenth of a second.
 double plainFloorSeconds(int64_t games, PlainOfflineGame::Result& last) {

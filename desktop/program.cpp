@@ -134,8 +134,13 @@ int runProgram(int argc, char** argv, engine::Application& app) {
     }
     RunLog log(options);
     // A script may write the run's events out (`log FILE`): only then are they kept, so a long
-    // session in the window gathers none.
-    if (options.headless && options.script) engine::EventLog::shared().startRecording();
+    // session in the window gathers none. Memory keeps the newest; the older go to their file.
+    if (options.headless && options.script) {
+        const std::string events = options.dataDir + "/" + kEventsFileName;
+        if (!engine::EventLog::shared().startRecording(events))
+            std::cerr << "nuvora: cannot write " << events << "; `log` gives only the newest "
+                      << engine::EventLog::kTailSize << " events\n";
+    }
     // The Java side is there before the game launches, as on the phone, and outlives the run.
     JavaSide java;
     if (options.javaClassPath) {
