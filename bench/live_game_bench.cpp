@@ -179,19 +179,21 @@ void evictCaches() {
 }
 
 // The "num" frames of whole rounds, one at a time between the round's other frames and its
-// engine frames, each after the caches went cold: the CPU time from the frame's text to the
-// called number shown on the ticket's screen (strip, numbers left, called-numbers panel).
-// Reports the median and the 99th percentile.
+// engine frames: the CPU time from the frame's text to the called number shown on the ticket's
+// screen (strip, numbers left, called-numbers panel). Argument 1: each number comes after the
+// caches went cold, as in a real round; 0: straight after the frame before. Reports the median
+// and the 99th percentile.
 void BM_LiveCalledNumber(benchmark::State& state) {
     const std::vector<std::string> frames = gameFrames();
     auto& director = engine::Director::shared();
     LiveRound round(true);
+    const bool cold = state.range(0) != 0;
     std::vector<double> called;
     for (auto _ : state) {
         BingoMain1* game = round.start();
         for (const std::string& frame : frames) {
             const bool number = frame.find(R"("cmd":"num")") != std::string::npos;
-            if (number) evictCaches();
+            if (number && cold) evictCaches();
             const double t0 = threadSeconds();
             game->receiveText(frame);
             if (number) called.push_back(threadSeconds() - t0);
@@ -213,7 +215,7 @@ void BM_LiveCalledNumber(benchmark::State& state) {
     state.counters["p99_us"] = at(0.99) * 1e6;
     state.counters["max_us"] = called.back() * 1e6;
 }
-BENCHMARK(BM_LiveCalledNumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveCalledNumber)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A long scripted run: live rounds one after the other with the run's events kept as the
 // headless program keeps them. Reports the memory held after 100 rounds and at the end.
