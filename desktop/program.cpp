@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/java_invoke.h"
 #include "desktop/headless.h"
 #include "desktop/java_side.h"
 #include "desktop/options.h"
@@ -89,6 +90,11 @@ int runWindow(const Options& options, engine::Application& app) {
 
 engine::testing::HarnessHooks headlessHooks() {
     engine::testing::HarnessHooks hooks = engine::testing::engineHooks();
+    // A web-service request is answered on the service's time, as a WebSocket's messages are:
+    // frames keep real time while one is out.
+    hooks.keepRealTime = [connections = hooks.keepRealTime] {
+        return javaInvoke::webRequestsUnderWay() > 0 || (connections && connections());
+    };
 #ifdef NUVORA_HAVE_WINDOW
     // Screenshots drawn in software, no display needed.
     hooks.screenshot = [](const std::string& file) {
