@@ -44,7 +44,9 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
     // The kept text of the last number, as a number once for every ticket.
     int last = 0;
     const char* text = lastNumberStr.data();
-    if (std::from_chars(text, text + lastNumberStr.size(), last).ec != std::errc()) last = 0;
+    const char* end = text + lastNumberStr.size();
+    if (const auto read = std::from_chars(text, end, last); read.ec != std::errc() || read.ptr != end)
+        last = 0;
     // Which numbers are drawn, read once for every ticket.
     std::bitset<91> drawn;
     for (int n = 1; n <= 90; ++n) drawn[static_cast<size_t>(n)] = BingoMain::isNumberCalled(n);
