@@ -93,6 +93,7 @@ void javaCallbacks::loginResult(std::string uid, std::string pid, bool ok) {
 }
 
 void javaCallbacks::httpResponse(std::string command, std::string body) {
+    javaInvoke::webRequestAnswered();
     if (body.empty()) return;  // the requester is not told
     onEngineThread([command = std::move(command), body = std::move(body)] {
         auto& centre = engine::NotificationCenter::shared();

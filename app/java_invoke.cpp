@@ -1,5 +1,6 @@
 #include "app/java_invoke.h"
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <initializer_list>
@@ -78,10 +79,13 @@ R convert(JNIEnv* env, const Raw& raw) {
 }
 
 // The one path of every operation: record, look up, build the arguments, call, convert.
-// The failure value is R{}: 0, false, an empty text, or nothing.
+// The failure value is R{}: 0, false, an empty text; a void method tells whether it was called.
 template <typename R>
-R call(const char* method, const char* signature, std::initializer_list<Arg> args = {},
-       Trace trace = Trace::Args) {
+using Result = std::conditional_t<std::is_void_v<R>, bool, R>;
+
+template <typename R>
+Result<R> call(const char* method, const char* signature, std::initializer_list<Arg> args = {},
+               Trace trace = Trace::Args) {
     record(method, args, trace);
     if (javaInvoke::watcher) {
         std::vector<std::string> texts;
@@ -89,7 +93,7 @@ R call(const char* method, const char* signature, std::initializer_list<Arg> arg
         javaInvoke::watcher(method, texts);
     }
     javaInvoke::MethodInfo info;
-    if (!javaInvoke::getStaticMethodInfo(info, method, signature)) return R();
+    if (!javaInvoke::getStaticMethodInfo(info, method, signature)) return Result<R>();
 
     std::vector<LocalRef<jstring>> strings;
     strings.reserve(args.size());
@@ -99,7 +103,7 @@ R call(const char* method, const char* signature, std::initializer_list<Arg> arg
         jvalue v{};
         if (a.isText) {
             strings.push_back(engine::jni::newString(info.env, a.text));
-            if (!strings.back()) return R();  // out of memory in the VM
+            if (!strings.back()) return Result<R>();  // out of memory in the VM
             v.l = strings.back().get();
         } else {
             v.i = a.number;
@@ -109,7 +113,7 @@ R call(const char* method, const char* signature, std::initializer_list<Arg> arg
 
     if constexpr (std::is_void_v<R>) {
         callMethod<R>(info.env, info.cls, info.id, values.data());
-        engine::jni::clearException(info.env, kTag, method);
+        return !engine::jni::clearException(info.env, kTag, method);
     } else {
         auto raw = callMethod<R>(info.env, info.cls, info.id, values.data());
         if (engine::jni::clearException(info.env, kTag, method)) return R();
@@ -247,6 +251,9 @@ std::string javaInvoke::Decrypt(const std::string& text, const std::string& modu
 }
 
 namespace {
+// Requests the Java side has not answered yet.
+std::atomic<int> webRequests{0};
+
 std::set<std::string>& privateCommands() {
     static std::set<std::string> commands;
     return commands;
@@ -258,9 +265,20 @@ void javaInvoke::executeHTTPRequest(const std::string& command, const std::strin
     std::string cleaned = body;
     replaceAll(cleaned, "\n", "");
     if (trace == Body::Private) privateCommands().insert(command);
-    // The Java side takes path, body, command.
-    call<void>("ExecuteRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
-               {path, cleaned, command}, Trace::SecondAsLength);
+    // Counted before the call: a reply may come back before it returns.
+    webRequests.fetch_add(1);
+    // The Java side takes path, body, command, and answers from a thread of its own.
+    if (!call<void>("ExecuteRequest", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V",
+                    {path, cleaned, command}, Trace::SecondAsLength))
+        webRequestAnswered();
+}
+
+int javaInvoke::webRequestsUnderWay() { return webRequests.load(); }
+
+void javaInvoke::webRequestAnswered() {
+    int under = webRequests.load();
+    while (under > 0 && !webRequests.compare_exchange_weak(under, under - 1)) {
+    }
 }
 
 bool javaInvoke::isPrivateCommand(const std::string& command) {

@@ -68,8 +68,14 @@ public:
     // fields or a player's id goes out Private: of every reply to that command the log keeps the
     // length.
     enum class Body { Logged, Private };
+    // The call returns at once; the reply comes through the ApiHTTPResponse callback.
     static void executeHTTPRequest(const std::string& command, const std::string& path,
                                    const std::string& body, Body trace = Body::Logged);
+    // Requests sent and not answered yet (a run on virtual time keeps real time meanwhile).
+    // Any thread.
+    static int webRequestsUnderWay();
+    // A reply came (the ApiHTTPResponse callback, any thread).
+    static void webRequestAnswered();
     // Whether a Private request of `command` went out in this run. Engine thread.
     static bool isPrivateCommand(const std::string& command);
     // Replaces every occurrence of a non-empty `from` in place, going on after each copy of `to`.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/game_data.h"
+#include "bonus/roulette_scene.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/label.h"
@@ -183,6 +185,47 @@ void drawScreen(benchmark::State& state, bool allTicketsShown) {
     engine::FileUtils::shared().reset();
     engine::setTextMetrics(nullptr);
 }
+
+// The roulette while its wheel spins, zoomed over the table: each iteration steps one frame of
+// the spin (the wheel and the ball turn) and draws it. A spin that ends starts again.
+void BM_DrawRouletteSpinning(benchmark::State& state) {
+    auto& director = engine::Director::shared();
+    director.reset();
+    engine::TextureCache::shared().removeAllTextures();
+    engine::FileUtils::shared().reset();
+    engine::FileUtils::shared().setAssetRoot(engine::sdl::programmerArtFolder());
+    engine::sdl::installTextMetrics();
+    gameData::resetInstance();
+    gameData::getData()->nCoin = 1'000'000;
+    engine::sdl::OffscreenRenderer out(1280, 800);
+    if (!out.ok()) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    auto screen = NewGamescene::create();
+    director.runWithScene(NewGamescene::wrapInScene(screen));
+    const auto spin = [&] {
+        screen->nSpinPresses = 0;  // no ad in place of the spin
+        screen->Rotatecallback(nullptr);
+        director.advance(0.25);   // the wheel flies over the table and starts to turn
+    };
+    spin();
+    out.draw();
+    if (const char* shot = std::getenv("NUVORA_DRAW_BENCH_SHOT")) out.savePng(std::string(shot) + "-roulette.png");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!screen->bBusy) spin();
+        director.stepFrame();
+        state.ResumeTiming();
+        out.draw();
+    }
+    state.counters["pictures"] = static_cast<double>(out.scene()->cachedPictures());
+    director.reset();
+    engine::TextureCache::shared().removeAllTextures();
+    engine::FileUtils::shared().reset();
+    engine::setTextMetrics(nullptr);
+}
+BENCHMARK(BM_DrawRouletteSpinning)->Unit(benchmark::kMillisecond);
 
 void BM_DrawOfflineGameTwoTicketsShown(benchmark::State& state) { drawScreen(state, false); }
 void BM_DrawOfflineGameFourTicketsShown(benchmark::State& state) { drawScreen(state, true); }

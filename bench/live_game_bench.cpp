@@ -1,12 +1,17 @@
 // One whole live game fed to the live screen as the server's frames, at full speed: the ticket,
 // 90 called numbers with other players' claims and the prize updates between them, and the end.
 // Reports the CPU time per message handled, and the CPU time of the slowest message and of the
-// slowest engine frame that follows one.
+// slowest engine frame that follows one; then the time a called number takes on the engine
+// thread, as a distribution over many rounds.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,21 +21,18 @@
 #include "engine/clock.h"
 #include "engine/director.h"
 #include "engine/event_log.h"
+#include "engine/files.h"
+#include "engine/log_file.h"
 #include "engine/log.h"
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 #include "engine/texture.h"
 #include "live/bingo_main1.h"
+#include "measures.h"
 
 namespace {
 
-// CPU time of this thread: the slowest message is the work it took, whatever else the machine
-// was doing meanwhile.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+namespace fs = std::filesystem;
 
 std::string prizes(int count) {
     const char* codes[] = {"line1", "line2", "line3", "house", "early5",
@@ -68,15 +70,38 @@ std::vector<std::string> gameFrames() {
     return frames;
 }
 
-void BM_LiveGameMessages(benchmark::State& state) {
-    engine::setLogToStderr(false);
-    gameSound::bSound = false;  // no voice files to decode headless
-    const std::vector<std::string> frames = gameFrames();
-    auto& director = engine::Director::shared();
-    double slowestMessage = 0, slowestFrame = 0;
-    int64_t messages = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+// A live round fed by hand, the way the connection hands the server's frames to the screen. With
+// `asRun`, the engine is set up as the headless program runs it: the launch's search paths (the
+// Java side's folder, "ads1", "gfx", "fonts"; no asset is there), the run's event log kept and
+// the debug log written to its file.
+class LiveRound {
+public:
+    explicit LiveRound(bool asRun = false) {
+        engine::setLogToStderr(false);
+        gameSound::bSound = false;  // no voice files to decode headless
+        if (!asRun) return;
+        dir_ = fs::temp_directory_path() / ("nuvora-bench-live-" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "java");
+        engine::FileUtils::shared().setAssetRoot(dir_.string());
+        engine::FileUtils::shared().setSearchPaths({(dir_ / "java").string(), "ads1", "gfx", "fonts"});
+        engine::EventLog::shared().startRecording((dir_ / "events.jsonl").string());
+        log_ = std::make_unique<engine::LogFile>((dir_ / "nuvora.log").string());
+        std::string error;
+        if (log_->open(error)) engine::setLogSink([this](const engine::LogLine& line) { log_->write(line); });
+    }
+    ~LiveRound() {
+        engine::Director::shared().reset();
+        engine::Clock::shared().setReal();
+        engine::setLogToStderr(true);
+        if (dir_.empty()) return;
+        engine::setLogSink(nullptr);
+        log_.reset();
+        engine::EventLog::shared().stopRecording();
+        engine::FileUtils::shared().reset();
+        fs::remove_all(dir_);
+    }
+    BingoMain1* start() {
+        auto& director = engine::Director::shared();
         director.reset();
         engine::NotificationCenter::shared().reset();
         gameData::resetInstance();
@@ -89,6 +114,33 @@ void BM_LiveGameMessages(benchmark::State& state) {
         director.stepFrame();
         auto* game = dynamic_cast<BingoMain1*>(scene->getChildren().front().get());
         game->bInGame = true;
+        return game;
+    }
+    // keepEvents: the run goes on recording, as a long scripted run does.
+    void finish(bool keepEvents = false) {
+        engine::Director::shared().reset();
+        engine::TextureCache::shared().removeAllTextures();
+        if (!keepEvents) {
+            engine::EventLog::shared().clear();
+            engine::AudioEngine::shared().clearCalls();
+        }
+        engine::MainQueue::shared().runPending();
+    }
+
+private:
+    fs::path dir_;
+    std::unique_ptr<engine::LogFile> log_;
+};
+
+void BM_LiveGameMessages(benchmark::State& state) {
+    const std::vector<std::string> frames = gameFrames();
+    auto& director = engine::Director::shared();
+    LiveRound round;
+    double slowestMessage = 0, slowestFrame = 0;
+    int64_t messages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BingoMain1* game = round.start();
         state.ResumeTiming();
         for (const std::string& frame : frames) {
             const double t0 = threadSeconds();
@@ -105,11 +157,7 @@ void BM_LiveGameMessages(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        director.reset();
-        engine::TextureCache::shared().removeAllTextures();
-        engine::EventLog::shared().clear();
-        engine::AudioEngine::shared().clearCalls();
-        engine::MainQueue::shared().runPending();
+        round.finish();
         state.ResumeTiming();
     }
     // CPU time per message (with the engine frame after it): the rate's inverse.
@@ -119,9 +167,85 @@ void BM_LiveGameMessages(benchmark::State& state) {
                                                               benchmark::Counter::kInvert);
     state.counters["slowest_message_ms"] = slowestMessage * 1000;
     state.counters["slowest_frame_ms"] = slowestFrame * 1000;
-    engine::Clock::shared().setReal();
-    engine::setLogToStderr(true);
 }
 BENCHMARK(BM_LiveGameMessages)->Unit(benchmark::kMillisecond);
+
+// In a real round a number comes seconds after the last one, when the machine has long done other
+// work: what the screen needs is no longer in the processor's caches.
+void evictCaches() {
+    static std::vector<char> other(32 << 20);
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+// The "num" frames of whole rounds, one at a time between the round's other frames and its
+// engine frames: the CPU time from the frame's text to the called number shown on the ticket's
+// screen (strip, numbers left, called-numbers panel). Argument 1: each number comes after the
+// caches went cold, as in a real round; 0: straight after the frame before. Reports the median
+// and the 99th percentile.
+void BM_LiveCalledNumber(benchmark::State& state) {
+    const std::vector<std::string> frames = gameFrames();
+    auto& director = engine::Director::shared();
+    LiveRound round(true);
+    const bool cold = state.range(0) != 0;
+    std::vector<double> called;
+    for (auto _ : state) {
+        BingoMain1* game = round.start();
+        for (const std::string& frame : frames) {
+            const bool number = frame.find(R"("cmd":"num")") != std::string::npos;
+            if (number && cold) evictCaches();
+            const double t0 = threadSeconds();
+            game->receiveText(frame);
+            if (number) called.push_back(threadSeconds() - t0);
+            director.stepFrame();
+        }
+        if (game->drawnBalls.size() != 90) {
+            state.SkipWithError("the game did not call its 90 numbers");
+            break;
+        }
+        round.finish();
+    }
+    if (called.empty()) return;
+    std::sort(called.begin(), called.end());
+    const auto at = [&](double q) {
+        return called[std::min(called.size() - 1, static_cast<size_t>(std::ceil(q * static_cast<double>(called.size()))) - 1)];
+    };
+    state.counters["numbers"] = static_cast<double>(called.size());
+    state.counters["p50_us"] = at(0.50) * 1e6;
+    state.counters["p99_us"] = at(0.99) * 1e6;
+    state.counters["max_us"] = called.back() * 1e6;
+}
+BENCHMARK(BM_LiveCalledNumber)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A long scripted run: live rounds one after the other with the run's events kept as the
+// headless program keeps them. Reports the memory held after 100 rounds and at the end.
+void BM_LiveRoundsEventLog(benchmark::State& state) {
+    const std::vector<std::string> frames = gameFrames();
+    auto& director = engine::Director::shared();
+    LiveRound round(true);
+    const int rounds = static_cast<int>(state.range(0));
+    long after100 = 0, after400 = 0;
+    size_t events = 0;
+    for (auto _ : state) {
+        for (int r = 1; r <= rounds; ++r) {
+            BingoMain1* game = round.start();
+            for (const std::string& frame : frames) {
+                game->receiveText(frame);
+                director.stepFrame();
+            }
+            round.finish(true);
+            if (r == 100) {
+                after100 = residentKiB();
+                events = engine::EventLog::shared().size() + engine::EventLog::shared().spilledCount();
+            }
+        }
+        after400 = residentKiB();
+    }
+    state.counters["events_per_round"] = static_cast<double>(events) / 100;
+    state.counters["rss_kib_after_100"] = static_cast<double>(after100);
+    state.counters["rss_kib_at_end"] = static_cast<double>(after400);
+    state.counters["kib_per_round"] = static_cast<double>(after400 - after100) / (rounds - 100);
+}
+BENCHMARK(BM_LiveRoundsEventLog)->Arg(400)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // One whole seeded offline game, headless on virtual time: the countdown, four tickets against 74
 // simulated players, every drawn number daubed, to the reward screen. Reports how much faster
-// than real time it plays, the slowest frame and the memory held after many games in a row.
+// than real time it plays and how many times the plain floor (the same logic without the engine,
+// plain_offline_game.h) it takes; then the slowest frames, and the memory held after many games
+// in a row.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ctime>
 #include <string>
 
 #include "app/game_data.h"
@@ -26,7 +29,9 @@
 #include "game/countdown_scene.h"
 #include "game/ticket_selection_layer.h"
 #include "meta/collection_layer.h"
+#include "measures.h"
 #include "meta/reward_scene.h"
+#include "plain_offline_game.h"
 
 namespace {
 
@@ -79,7 +84,9 @@ public:
         engine::setLogToStderr(true);
     }
 
-    GameRun play(uint64_t seed) {
+    // timeFrames: the time of each frame is read, for the slowest frames (a clock read costs as
+    // much as a quiet frame, so the whole game's figure is taken without).
+    GameRun play(uint64_t seed, bool timeFrames = false) {
         auto& director = engine::Director::shared();
         director.reset();
         engine::NotificationCenter::shared().reset();
@@ -95,27 +102,37 @@ public:
         director.runWithScene(WaitScene::scene());
         BingoMain::onlinePlayers = kPlayers;
         GameRun run;
-        bool playersSet = false;
+        // The screens are looked up again only when the running scene changes: a cast a frame
+        // would cost the harness as much as a quiet frame of the game.
+        engine::Scene* seen = nullptr;
+        BingoMain* game = nullptr;
+        bool reward = false;
         size_t drawnSeen = 0;
         for (; run.frames < 60 * 60 * 30; ++run.frames) {
-            if (!playersSet && !runningAs<BingoMain>()) BingoMain::onlinePlayers = kPlayers;
             bool buildsAScreen = director.hasPendingSceneChange();  // applied in this frame
-            const auto t0 = std::chrono::steady_clock::now();
+            const auto t0 = timeFrames ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
             director.stepFrame();
             buildsAScreen = buildsAScreen || director.hasPendingSceneChange();  // built in it
-            if (auto* game = runningAs<BingoMain>()) {
-                playersSet = true;
-                // The player daubs once after each ball, as a quick player would.
-                if (game->drawnBalls.size() != drawnSeen && game->gameState == BingoMain::kRunning) {
-                    drawnSeen = game->drawnBalls.size();
-                    daubDrawn(*game);
-                }
+            if (director.getRunningScene() != seen) {
+                seen = director.getRunningScene();
+                game = runningAs<BingoMain>();
+                reward = runningAs<RewardScene>() != nullptr;
             }
-            const double spent =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            run.slowestFrameSeconds = std::max(run.slowestFrameSeconds, spent);
-            if (!buildsAScreen) run.slowestPlayFrameSeconds = std::max(run.slowestPlayFrameSeconds, spent);
-            if (runningAs<RewardScene>() && !director.isInTransition()) {
+            // The countdown draws the players; the benchmark plays against a fixed number.
+            if (!game && !reward) BingoMain::onlinePlayers = kPlayers;
+            // The player daubs once after each ball, as a quick player would.
+            if (game && game->drawnBalls.size() != drawnSeen && game->gameState == BingoMain::kRunning) {
+                drawnSeen = game->drawnBalls.size();
+                daubDrawn(*game);
+            }
+            if (timeFrames) {
+                const double spent =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                run.slowestFrameSeconds = std::max(run.slowestFrameSeconds, spent);
+                if (!buildsAScreen)
+                    run.slowestPlayFrameSeconds = std::max(run.slowestPlayFrameSeconds, spent);
+            }
+            if (reward && !director.isInTransition()) {
                 run.reachedReward = true;
                 break;
             }
@@ -133,38 +150,86 @@ private:
     fs::path dir_;
 };
 
-long residentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
+// The plain floor's CPU seconds per game, over at least `games` games and a tenth of a second.
+double plainFloorSeconds(int64_t games, PlainOfflineGame::Result& last) {
+    PlainOfflineGame plain;
+    const double t0 = threadSeconds();
+    int64_t played = 0;
+    while (played < games || threadSeconds() - t0 < 0.1) {
+        engine::Clock::shared().setVirtual(1'700'000'000);
+        engine::Random::shared().seed(7);
+        last = plain.play(4, kPlayers, 10);
+        benchmark::DoNotOptimize(last);
+        ++played;
     }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    return (threadSeconds() - t0) / static_cast<double>(played);
 }
 
 void BM_OfflineGame(benchmark::State& state) {
-    OfflineGameBench bench;
-    double virtualSeconds = 0, slowest = 0, slowestPlay = 0;
+    double virtualSeconds = 0, cpuSeconds = 0;
     int64_t games = 0;
+    {
+        OfflineGameBench bench;
+        for (auto _ : state) {
+            const double t0 = threadSeconds();
+            const GameRun run = bench.play(7);
+            cpuSeconds += threadSeconds() - t0;
+            if (!run.reachedReward) {
+                state.SkipWithError("the game did not reach the reward screen");
+                break;
+            }
+            virtualSeconds += static_cast<double>(run.frames) * kFrame;
+            ++games;
+        }
+    }
+    if (games == 0) return;
+    PlainOfflineGame::Result plain;
+    const double floor = plainFloorSeconds(games, plain);
+    engine::Clock::shared().setReal();
+    state.counters["virtual_s_per_game"] = virtualSeconds / static_cast<double>(games);
+    // Virtual seconds played per CPU second: the rate counter divides by the CPU time.
+    state.counters["times_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
+    // The CPU time of a whole game, its screens built and torn down, against the floor's.
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["floor_virtual_s"] = static_cast<double>(plain.frames) * kFrame;
+    state.counters["x_floor"] = cpuSeconds / static_cast<double>(games) / floor;
+}
+BENCHMARK(BM_OfflineGame)->Unit(benchmark::kMillisecond);
+
+// The plain floor alone.
+void BM_OfflineGamePlainFloor(benchmark::State& state) {
+    PlainOfflineGame plain;
+    PlainOfflineGame::Result r;
     for (auto _ : state) {
-        const GameRun run = bench.play(7);
+        engine::Clock::shared().setVirtual(1'700'000'000);
+        engine::Random::shared().seed(7);
+        r = plain.play(4, kPlayers, 10);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["virtual_s_per_game"] = static_cast<double>(r.frames) * kFrame;
+    state.counters["balls"] = r.ballsDrawn;
+    state.counters["prizes_left"] = r.prizesLeft;
+    engine::Clock::shared().setReal();
+}
+BENCHMARK(BM_OfflineGamePlainFloor)->Unit(benchmark::kMillisecond);
+
+// The slowest frame of a game, with and without the frames that build or switch screens.
+void BM_OfflineGameFrames(benchmark::State& state) {
+    OfflineGameBench bench;
+    double slowest = 0, slowestPlay = 0;
+    for (auto _ : state) {
+        const GameRun run = bench.play(7, true);
         if (!run.reachedReward) {
             state.SkipWithError("the game did not reach the reward screen");
             break;
         }
-        virtualSeconds += static_cast<double>(run.frames) * kFrame;
         slowest = std::max(slowest, run.slowestFrameSeconds);
         slowestPlay = std::max(slowestPlay, run.slowestPlayFrameSeconds);
-        ++games;
     }
-    if (games == 0) return;
-    state.counters["virtual_s_per_game"] = virtualSeconds / static_cast<double>(games);
-    // Virtual seconds played per CPU second: the rate counter divides by the CPU time.
-    state.counters["times_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
     state.counters["slowest_frame_ms"] = slowest * 1000;
     state.counters["slowest_play_frame_ms"] = slowestPlay * 1000;
 }
-BENCHMARK(BM_OfflineGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineGameFrames)->Unit(benchmark::kMillisecond);
 
 // 100 games in a row: the memory held after the first and after the last.
 void BM_OfflineGamesInARow(benchmark::State& state) {

@@ -213,8 +213,12 @@ void NewGamescene::addWheel() {
     };
     wheelLayer = layer();
     sprite(wheelLayer.get(), "1.png", 0.7f);
-    wheelTop = sprite(wheelLayer.get(), "3.png", 0.7f);
-    wheelInner = sprite(wheelLayer.get(), "4.png", 0.57f);
+    // The two parts that turn turn together: drawn once as one picture, turned as one.
+    wheelDisc = engine::Node::create();
+    wheelDisc->setCachedAsPicture(true);
+    wheelLayer->addChild(wheelDisc);
+    wheelTop = sprite(wheelDisc.get(), "3.png", 0.7f);
+    wheelInner = sprite(wheelDisc.get(), "4.png", 0.57f);
     addChild(wheelLayer, nNextZ++);
     ballLayer = layer();
     ballSprite = sprite(ballLayer.get(), "6.png", 0.7f);
@@ -465,8 +469,7 @@ int NewGamescene::winFor(int result) const {
 
 void NewGamescene::turnTick(float) {
     ++nTurnTicks;
-    wheelTop->runAction(engine::RotateBy::create(kTurnSeconds, 360));
-    wheelInner->runAction(engine::RotateBy::create(kTurnSeconds, 360));
+    wheelDisc->runAction(engine::RotateBy::create(kTurnSeconds, 360));
     ballSprite->runAction(engine::RotateBy::create(kTurnSeconds, -360));
     if (nTurnTicks == kBallChangeTurn) setImage(ballSprite.get(), art("7.png"));
     if (nTurnTicks >= kTurns) scheduleOnce(&NewGamescene::resultStep, kRestSeconds);

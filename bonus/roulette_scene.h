@@ -127,6 +127,8 @@ public:
     bool bSpotsShown = false;
     engine::Ref<engine::Layer> wheelLayer;
     engine::Ref<engine::Layer> ballLayer;
+    // wheelTop ("3.png") and wheelInner ("4.png") turn together on wheelDisc.
+    engine::Ref<engine::Node> wheelDisc;
     engine::Ref<engine::Sprite> wheelTop;
     engine::Ref<engine::Sprite> wheelInner;
     engine::Ref<engine::Sprite> ballSprite;

@@ -12,6 +12,9 @@ namespace desktop {
 constexpr double kDefaultHeadlessSeconds = 60;
 // The debug log of every run, in the data folder; the one before it is kept beside it as ".1".
 constexpr const char* kLogFileName = "nuvora.log";
+// A scripted headless run's events older than the newest the log keeps in memory, in the data
+// folder; written again by each run.
+constexpr const char* kEventsFileName = "events.jsonl";
 
 struct Options {
     bool help = false;

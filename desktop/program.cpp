@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/java_invoke.h"
 #include "desktop/headless.h"
 #include "desktop/java_side.h"
 #include "desktop/options.h"
@@ -89,6 +90,11 @@ int runWindow(const Options& options, engine::Application& app) {
 
 engine::testing::HarnessHooks headlessHooks() {
     engine::testing::HarnessHooks hooks = engine::testing::engineHooks();
+    // A web-service request is answered on the service's time, as a WebSocket's messages are:
+    // frames keep real time while one is out.
+    hooks.keepRealTime = [connections = hooks.keepRealTime] {
+        return javaInvoke::webRequestsUnderWay() > 0 || (connections && connections());
+    };
 #ifdef NUVORA_HAVE_WINDOW
     // Screenshots drawn in software, no display needed.
     hooks.screenshot = [](const std::string& file) {
@@ -134,8 +140,13 @@ int runProgram(int argc, char** argv, engine::Application& app) {
     }
     RunLog log(options);
     // A script may write the run's events out (`log FILE`): only then are they kept, so a long
-    // session in the window gathers none.
-    if (options.headless && options.script) engine::EventLog::shared().startRecording();
+    // session in the window gathers none. Memory keeps the newest; the older go to their file.
+    if (options.headless && options.script) {
+        const std::string events = options.dataDir + "/" + kEventsFileName;
+        if (!engine::EventLog::shared().startRecording(events))
+            std::cerr << "nuvora: cannot write " << events << "; `log` gives only the newest "
+                      << engine::EventLog::kTailSize << " events\n";
+    }
     // The Java side is there before the game launches, as on the phone, and outlives the run.
     JavaSide java;
     if (options.javaClassPath) {

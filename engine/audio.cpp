@@ -44,6 +44,7 @@ void AudioEngine::record(AudioCall call) {
     if (call.op == "volume") fields.emplace_back("volume", number(call.volume));
     EventLog::shared().record(call.kind, std::move(fields));
     calls_.push_back(std::move(call));
+    if (calls_.size() > kKeptCalls) calls_.pop_front();
 }
 
 AudioBackend* AudioEngine::running() {
@@ -196,7 +197,7 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
 
 std::vector<AudioCall> AudioEngine::calls() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
+    return {calls_.begin(), calls_.end()};
 }
 
 void AudioEngine::clearCalls() {

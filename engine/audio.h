@@ -2,8 +2,8 @@
 // The engine's simple audio engine: short effects by id and one background music.
 //
 // Headless (no backend) it plays nothing. While the event log records, every call is kept, in
-// calls() and in EventLog::shared() (kind "sound" for effects, volumes of effects and end(),
-// "music" for music).
+// calls() (the newest kKeptCalls) and in EventLog::shared() (kind "sound" for effects, volumes of
+// effects and end(), "music" for music).
 // A window build sets a backend that makes the sound.
 //
 // Effects: pauseAllEffects() pauses the effects sounding now; effects started afterwards play
@@ -16,11 +16,14 @@
 // volumes set before. Safe from any thread; the backend is called under the engine's lock.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "engine/event_log.h"
 
 namespace engine {
 
@@ -95,6 +98,7 @@ public:
     // Null: headless. Replacing the backend stops what sounds and shuts the old one down.
     void setBackend(std::unique_ptr<AudioBackend> backend);
 
+    static constexpr size_t kKeptCalls = EventLog::kTailSize;
     std::vector<AudioCall> calls() const;
     void clearCalls();
 
@@ -115,7 +119,7 @@ private:
     std::string musicFile_;
     float musicVolume_ = 1;
     float effectsVolume_ = 1;
-    std::vector<AudioCall> calls_;
+    std::deque<AudioCall> calls_;
 };
 
 }  // namespace engine

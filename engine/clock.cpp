@@ -38,11 +38,18 @@ void Clock::advance(double seconds) {
     if (!(seconds > 0) || seconds > 3.2e9) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!virtual_) return;
-    double whole = std::floor(seconds);
-    // Rounding to the nearest tick makes the double nearest 1/60 exactly one frame.
-    ticks_ += std::llround((seconds - whole) * kTicksPerSecond);
-    seconds_ += static_cast<int64_t>(whole) + ticks_ / kTicksPerSecond;
-    ticks_ %= kTicksPerSecond;
+    // The director steps by the same amount every frame: split it into seconds and ticks once.
+    if (seconds != step_.seconds) {
+        const double whole = std::floor(seconds);
+        // Rounding to the nearest tick makes the double nearest 1/60 exactly one frame.
+        step_ = {seconds, static_cast<int64_t>(whole), std::llround((seconds - whole) * kTicksPerSecond)};
+    }
+    seconds_ += step_.whole;
+    ticks_ += step_.ticks;
+    if (ticks_ >= kTicksPerSecond) {
+        seconds_ += ticks_ / kTicksPerSecond;
+        ticks_ %= kTicksPerSecond;
+    }
 }
 
 bool Clock::isVirtual() const {

@@ -35,6 +35,11 @@ private:
     int64_t epoch_ = 0;    // virtual wall time at setVirtual
     int64_t seconds_ = 0;  // whole virtual seconds elapsed
     int64_t ticks_ = 0;    // and the rest, below kTicksPerSecond
+    // The last step advanced by, split.
+    struct Step {
+        double seconds = 0;
+        int64_t whole = 0, ticks = 0;
+    } step_;
 };
 
 }  // namespace engine

@@ -33,6 +33,32 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return {};
 }
 
+std::string FileUtils::fullPathForAsset(const std::string& name) const {
+    {
+        std::lock_guard<std::mutex> lock(assetMutex_);
+        if (auto it = assetPaths_.find(name); it != assetPaths_.end()) return it->second;
+    }
+    std::string path = fullPathForFilename(name);
+    std::lock_guard<std::mutex> lock(assetMutex_);
+    assetPaths_.emplace(name, path);
+    return path;
+}
+
+void FileUtils::setAssetRoot(const std::string& dir) {
+    root_ = dir;
+    forgetAssetPaths();
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    paths_ = paths;
+    forgetAssetPaths();
+}
+
+void FileUtils::forgetAssetPaths() {
+    std::lock_guard<std::mutex> lock(assetMutex_);
+    assetPaths_.clear();
+}
+
 std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
     std::string path = fullPathForFilename(name);
     if (path.empty()) return {};
@@ -49,6 +75,7 @@ void FileUtils::reset() {
     root_.clear();
     paths_ = {""};
     writable_.clear();
+    forgetAssetPaths();
 }
 
 namespace {

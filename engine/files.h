@@ -9,7 +9,9 @@
 // side puts first.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -18,15 +20,19 @@ class FileUtils {
 public:
     static FileUtils& shared();
 
-    void setAssetRoot(const std::string& dir) { root_ = dir; }
+    void setAssetRoot(const std::string& dir);
     const std::string& assetRoot() const { return root_; }
     // Replaces the list exactly (an empty entry is allowed and means the asset root, which is
     // otherwise searched after the list).
-    void setSearchPaths(const std::vector<std::string>& paths) { paths_ = paths; }
+    void setSearchPaths(const std::vector<std::string>& paths);
     const std::vector<std::string>& getSearchPaths() const { return paths_; }
 
     // The full path of the first match, or "" when no search path holds the name.
     std::string fullPathForFilename(const std::string& name) const;
+    // The same for a file that ships with the app (a font): looked up on disk the first time,
+    // then remembered, found or not, until the search paths or the root change. Files the app
+    // or its Java side write while it runs (a profile picture) go through fullPathForFilename.
+    std::string fullPathForAsset(const std::string& name) const;
     bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
     // The whole file as bytes; no bytes when it is missing.
     std::vector<uint8_t> getDataFromFile(const std::string& name) const;
@@ -39,9 +45,13 @@ public:
     void reset();
 
 private:
+    void forgetAssetPaths();
+
     std::string root_;
     std::vector<std::string> paths_{""};
     std::string writable_;
+    mutable std::mutex assetMutex_;
+    mutable std::unordered_map<std::string, std::string> assetPaths_;
 };
 
 // Pixel size of a PNG or JPEG file from its header; false when it is neither.

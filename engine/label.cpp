@@ -248,7 +248,7 @@ Ref<BitmapFont> BitmapFont::parse(std::string_view text) {
 }
 
 Ref<BitmapFont> BitmapFont::load(const std::string& fntFile) {
-    std::string path = FileUtils::shared().fullPathForFilename(fntFile);
+    std::string path = FileUtils::shared().fullPathForAsset(fntFile);
     if (path.empty()) return nullptr;
     auto& cache = fontCache();
     if (auto it = cache.find(path); it != cache.end()) return it->second;

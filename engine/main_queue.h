@@ -36,6 +36,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> pending_;
+    std::atomic<bool> hasPending_{false};  // pending_ is not empty
     std::atomic<std::thread::id> engineThread_{std::this_thread::get_id()};
 };
 

@@ -137,6 +137,12 @@ public:
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
     void setCascadeOpacityEnabled(bool v) { cascadeOpacity_ = v; }
     uint8_t displayedOpacity() const;
+    // A window draws this node and the sprites under it once into one picture, and then that
+    // picture with this node's place, scale and rotation: a turning group costs one picture a
+    // frame. It is drawn again when anything under it changes (pictures, places, colours). Only
+    // for groups of sprites; a group holding anything else is drawn node by node.
+    bool isCachedAsPicture() const { return cachedAsPicture_; }
+    void setCachedAsPicture(bool on) { cachedAsPicture_ = on; }
 
     // --- Lifecycle hooks -------------------------------------------------------------------------
     virtual void onEnter();
@@ -259,6 +265,7 @@ private:
     uint8_t opacity_ = 255;
     Color3B color_;
     bool cascadeOpacity_ = false;
+    bool cachedAsPicture_ = false;
 
     bool running_ = false;
     bool paused_ = false;

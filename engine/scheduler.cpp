@@ -32,13 +32,13 @@ void Scheduler::add(Node* target, TimerKey key, std::function<void(float)> fn, f
 
 void Scheduler::remove(Node* target, const TimerKey& key) {
     for (auto& t : timers_)
-        if (!t.dead && t.target == target && t.key == key) t.dead = true;
+        if (!t.dead && t.target == target && t.key == key) kill(t);
     compact();
 }
 
 void Scheduler::removeAll(Node* target) {
     for (auto& t : timers_)
-        if (t.target == target) t.dead = true;
+        if (t.target == target) kill(t);
     compact();
 }
 
@@ -53,9 +53,15 @@ size_t Scheduler::timerCount() const {
         std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.dead; }));
 }
 
+void Scheduler::kill(Timer& t) {
+    t.dead = true;
+    anyDead_ = true;
+}
+
 void Scheduler::compact() {
-    if (depth_ > 0) return;  // entries are only erased outside a step
+    if (depth_ > 0 || !anyDead_) return;  // entries are only erased outside a step
     std::erase_if(timers_, [](const Timer& t) { return t.dead; });
+    anyDead_ = false;
 }
 
 void Scheduler::step(double dt) {
@@ -82,7 +88,7 @@ void Scheduler::step(double dt) {
         }
         bool last = t.remaining == 0;
         if (!last && t.remaining != kRepeatForever) --t.remaining;
-        if (last) t.dead = true;
+        if (last) kill(t);
         // The handler may unschedule, reschedule or destroy anything; hold the target and the
         // function, and touch the entry no more.
         Ref<Node> keep(target);
@@ -94,7 +100,7 @@ void Scheduler::step(double dt) {
 }
 
 void Scheduler::reset() {
-    for (auto& t : timers_) t.dead = true;
+    for (auto& t : timers_) kill(t);
     compact();
 }
 
@@ -115,22 +121,35 @@ void ActionRunner::step(double dt, uint64_t frame) {
     // scratch vectors keep their capacity from frame to frame.
     std::vector<Ref<Node>>& nodes = scratchNodes_;
     nodes.assign(nodes_.begin(), nodes_.end());
+    bool emptied = false;
     for (auto& node : nodes) {
-        if (!node->isRunning() || node->isPaused()) continue;
-        std::vector<Ref<Action>>& actions = scratchActions_;
-        actions.assign(node->actions_.begin(), node->actions_.end());
-        for (auto& a : actions) {
-            if (a->isDone() || a->startFrame >= frame) continue;
-            // Stopped by an earlier action's callback in this frame?
-            if (std::find(node->actions_.begin(), node->actions_.end(), a) == node->actions_.end())
-                continue;
-            a->step(dt);
-            if (a->isDone()) std::erase(node->actions_, a);
+        if (node->isRunning() && !node->isPaused()) {
+            if (node->actions_.size() == 1) {
+                // The usual case: one action, which nothing else in this step can stop first.
+                Ref<Action> a = node->actions_.front();
+                if (!a->isDone() && a->startFrame < frame) a->step(dt);
+                if (a->isDone()) std::erase(node->actions_, a);
+            } else {
+                stepEach(*node, dt, frame);
+            }
         }
-        actions.clear();
+        emptied = emptied || node->actions_.empty();
     }
-    std::erase_if(nodes_, [](Node* n) { return n->actions_.empty(); });
+    if (emptied) std::erase_if(nodes_, [](Node* n) { return n->actions_.empty(); });
     nodes.clear();
+}
+
+void ActionRunner::stepEach(Node& node, double dt, uint64_t frame) {
+    std::vector<Ref<Action>>& actions = scratchActions_;
+    actions.assign(node.actions_.begin(), node.actions_.end());
+    for (auto& a : actions) {
+        if (a->isDone() || a->startFrame >= frame) continue;
+        // Stopped by an earlier action's callback in this frame?
+        if (std::find(node.actions_.begin(), node.actions_.end(), a) == node.actions_.end()) continue;
+        a->step(dt);
+        if (a->isDone()) std::erase(node.actions_, a);
+    }
+    actions.clear();
 }
 
 void ActionRunner::reset() { nodes_.clear(); }

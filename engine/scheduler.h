@@ -41,10 +41,12 @@ private:
     double nextFireTime(const Timer& t) const {
         return t.firstFire + static_cast<double>(t.nextIndex) * t.interval;
     }
+    void kill(Timer& t);
     void compact();
 
     std::vector<Timer> timers_;
     int depth_ = 0;
+    bool anyDead_ = false;  // some entry waits to be erased
 };
 
 // Steps the actions of running nodes.
@@ -58,6 +60,9 @@ public:
     size_t activeNodeCount() const { return nodes_.size(); }
 
 private:
+    // A node's actions when it has several: any of them may stop the others.
+    void stepEach(Node& node, double dt, uint64_t frame);
+
     std::vector<Node*> nodes_;
     std::vector<Ref<Node>> scratchNodes_;
     std::vector<Ref<Action>> scratchActions_;

@@ -370,7 +370,10 @@ void KeyValueStore::put(const std::string& key, Value value) {
     } else {
         values_.emplace(key, std::move(value));
     }
-    if (db_) pending_.insert_or_assign(key, true);
+    if (db_) {
+        pending_.insert_or_assign(key, true);
+        dirty_.store(true, std::memory_order_release);
+    }
 }
 
 void KeyValueStore::setInt(const std::string& key, int value) { put(key, value); }
@@ -387,12 +390,20 @@ bool KeyValueStore::has(const std::string& key) const {
 void KeyValueStore::remove(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     // Memory holds the file plus the pending changes, so a key missing here is not in the file.
-    if (values_.erase(key) && db_) pending_.insert_or_assign(key, false);
+    if (values_.erase(key) && db_) {
+        pending_.insert_or_assign(key, false);
+        dirty_.store(true, std::memory_order_release);
+    }
 }
 
 void KeyValueStore::commit() {
+    // Most frames write nothing: no lock for them.
+    if (!dirty_.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!db_ || pending_.empty()) return;
+    if (!db_ || pending_.empty()) {
+        dirty_.store(false, std::memory_order_relaxed);
+        return;
+    }
     size_t count = pending_.size();
     std::string error;
     if (writePending(error)) {
@@ -432,6 +443,7 @@ bool KeyValueStore::writePending(std::string& error) {
         return false;
     }
     pending_.clear();
+    dirty_.store(false, std::memory_order_relaxed);
     return true;
 }
 

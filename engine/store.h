@@ -22,6 +22,7 @@
 //
 // Used on the engine thread; calls are also safe from other threads.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,8 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     // Keys changed since the last good commit; a key that was removed maps to false.
     std::map<std::string, bool, std::less<>> pending_;
+    // Set with every change kept for the file, so that a frame without one skips the lock.
+    std::atomic<bool> dirty_{false};
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> stmts_;
     std::string path_;

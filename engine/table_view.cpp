@@ -324,23 +324,25 @@ void TableView::layoutVisible() {
     for (size_t i : gone) recycle(i);
 
     auto source = source_.lock();
-    for (size_t i = first; i < last && source; ++i) {
-        if (used_.count(i)) continue;
-        Ref<TableViewCell> cell = source->cellAt(this, i);
-        if (!cell) continue;
-        if (cell->getParent()) {
-            std::erase_if(used_, [&](const auto& kv) { return kv.second == cell; });
-            cell->removeFromParentAndCleanup(false);
-        }
-        Rect r = cellRect(i);
-        cell->setIndex(i);
-        cell->setAnchorPoint({0, 0});
-        cell->setPosition(r.origin);
-        if (cell->getContentSize() == Size()) cell->setContentSize(r.size);
-        getContainer()->addChild(cell);
-        used_[i] = cell;
-    }
+    for (size_t i = first; i < last && source; ++i)
+        if (!used_.count(i)) placeCell(*source.p, i);
     laying_ = false;
+}
+
+void TableView::placeCell(TableViewDataSource& source, size_t i) {
+    Ref<TableViewCell> cell = source.cellAt(this, i);
+    if (!cell) return;
+    if (cell->getParent()) {
+        std::erase_if(used_, [&](const auto& kv) { return kv.second == cell; });
+        cell->removeFromParentAndCleanup(false);
+    }
+    Rect r = cellRect(i);
+    cell->setIndex(i);
+    cell->setAnchorPoint({0, 0});
+    cell->setPosition(r.origin);
+    if (cell->getContentSize() == Size()) cell->setContentSize(r.size);
+    getContainer()->addChild(cell);
+    used_[i] = cell;
 }
 
 void TableView::contentMoved() { layoutVisible(); }
@@ -359,9 +361,23 @@ void TableView::recycle(size_t index) {
 }
 
 void TableView::updateCellAtIndex(size_t index) {
-    if (index >= sizes_.size()) return;
+    auto it = used_.find(index);
+    if (it == used_.end() || laying_) return;  // not shown: it is asked for when it scrolls in
+    auto source = source_.lock();
+    if (!source) return;
+    Ref<Node> keep(this);
+    Ref<TableViewCell> cell = it->second;
+    if (source->refreshCell(this, cell, index)) return;
+    laying_ = true;
     recycle(index);
-    layoutVisible();
+    placeCell(*source.p, index);
+    laying_ = false;
+}
+
+void TableView::refreshVisibleCells() {
+    std::vector<size_t> shown;
+    for (const auto& [i, cell] : used_) shown.push_back(i);
+    for (size_t i : shown) updateCellAtIndex(i);
 }
 
 TableViewCell* TableView::cellAtIndex(size_t index) const {

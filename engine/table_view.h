@@ -142,6 +142,9 @@ public:
     virtual Size cellSize(TableView* table, size_t index) = 0;
     // A cell for the index: a new one or table->dequeueCell() set up again.
     virtual Ref<TableViewCell> cellAt(TableView* table, size_t index) = 0;
+    // Brings a shown cell up to date with its index's data in place; false (the default) has the
+    // table ask cellAt for a new one.
+    virtual bool refreshCell(TableView*, TableViewCell*, size_t) { return false; }
 };
 
 class TableViewDelegate : public ScrollViewDelegate {
@@ -178,8 +181,11 @@ public:
     // keep the position from the fill's start, moved back inside the bounds when an offset that
     // was inside them no longer is.
     void reloadData();
-    // Asks the source again for one cell (when it is visible).
+    // Asks the source again for one cell (when it is visible): refreshed in place when the source
+    // can, otherwise made again; the other cells are left as they are.
     void updateCellAtIndex(size_t index);
+    // The same for every visible cell, when the data changed but not the number or sizes of cells.
+    void refreshVisibleCells();
     // The visible cell of an index, or null.
     TableViewCell* cellAtIndex(size_t index) const;
     // A cell from the reuse queue, or null.
@@ -210,6 +216,8 @@ private:
     size_t indexAt(Vec2 world) const;
     void recycle(size_t index);
     void layoutVisible();
+    // Asks the source for the cell of a visible index and puts it in place.
+    void placeCell(TableViewDataSource& source, size_t index);
     void sizeContainer();
     void unhighlight();
 

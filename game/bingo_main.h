@@ -113,6 +113,6 @@ private:
     void showBoosterCount(int available);
     void moveMeterTo(int percent);
     void openBoosterPurchase();
-    // A prize of the list that a simulated ticket takes now, or null.
-    callItem* prizeTakenBy(ticketDetails* ticket);
+    // A prize of the list that a simulated ticket, holding `matches`, takes now, or null.
+    callItem* prizeTakenBy(ticketDetails* ticket, const Matches& matches);
 };

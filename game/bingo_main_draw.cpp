@@ -93,10 +93,8 @@ void BingoMain::drawBall() {
 void BingoMain::slowDownForUndaubed() {
     for (const auto& ticket : tickets) {
         if (ticket->bClosed) continue;
-        auto it = ticket->numbers.find(std::to_string(lastBall));
-        if (it == ticket->numbers.end()) continue;
-        const cell& c = *it->second;
-        if (!c.bFree && c.number == lastBall && !c.bMarked) drawInterval += kSlowDownPerTicket;
+        const cell* c = ticket->dealtCell(lastBall);
+        if (c && !c->bFree && !c->bMarked) drawInterval += kSlowDownPerTicket;
     }
 }
 

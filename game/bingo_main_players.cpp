@@ -3,6 +3,8 @@
 // its announcement.
 
 #include <array>
+#include <bitset>
+#include <charconv>
 #include <string>
 
 #include "app/game_sound.h"
@@ -24,13 +26,14 @@ const std::string& kindKey(int type) {
 }
 }  // namespace
 
-callItem* BingoMain::prizeTakenBy(ticketDetails* ticket) {
+callItem* BingoMain::prizeTakenBy(ticketDetails* ticket, const Matches& matches) {
     if (!prizeLayer) return nullptr;
     for (const auto& entry : prizeLayer->prizeList) {
         if (entry->count <= 0 || entry->state == PrizeLayer::kStateLocked) continue;
+        // The pattern first: it is read from the bits, the record only when it is satisfied.
+        if (!matches.satisfies(entry->type)) continue;
         auto record = ticket->prizes.find(kindKey(entry->type));
         if (record == ticket->prizes.end() || record->second->status != 0) continue;
-        if (!isValidBingo(ticket, entry->type)) continue;
         record->second->status = 2;
         return entry.get();
     }
@@ -38,13 +41,22 @@ callItem* BingoMain::prizeTakenBy(ticketDetails* ticket) {
 }
 
 void BingoMain::checkOtherPlayerTicketNotification(float) {
+    // The kept text of the last number, as a number once for every ticket.
+    int last = 0;
+    const char* text = lastNumberStr.data();
+    const char* end = text + lastNumberStr.size();
+    if (const auto read = std::from_chars(text, end, last); read.ec != std::errc() || read.ptr != end)
+        last = 0;
+    // Which numbers are drawn, read once for every ticket.
+    std::bitset<91> drawn;
+    for (int n = 1; n <= 90; ++n) drawn[static_cast<size_t>(n)] = BingoMain::isNumberCalled(n);
+    const auto called = [this, &drawn](int n) {
+        return n >= 1 && n <= 90 ? drawn[static_cast<size_t>(n)] : BingoMain::isNumberCalled(n);
+    };
     bool listChanged = false;
     for (const auto& ticket : otherTickets) {
-        if (!lastNumberStr.empty() && lastNumberStr != "0") {
-            auto it = ticket->numbers.find(lastNumberStr);
-            if (it != ticket->numbers.end()) it->second->bMarked = true;
-        }
-        callItem* entry = prizeTakenBy(ticket.get());
+        if (cell* c = ticket->dealtCell(last)) c->bMarked = true;
+        callItem* entry = prizeTakenBy(ticket.get(), matchesOf(*ticket, called));
         if (!entry) continue;
         --entry->count;
         listChanged = true;

@@ -1,5 +1,7 @@
 #include "game/called_numbers_scene.h"
 
+#include <charconv>
+
 #include "engine/label.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
@@ -10,6 +12,7 @@ namespace {
 constexpr engine::Size kTableSize{120, 442};
 constexpr engine::Vec2 kTablePosition{88, 19};
 constexpr int kNumbers = 90;
+constexpr int kNumberTag = 1;
 }  // namespace
 
 calledNumbersScene::~calledNumbersScene() {
@@ -47,11 +50,19 @@ void calledNumbersScene::resetList() {
 
 std::vector<size_t> calledNumbersScene::markCalled(const std::string& text) {
     std::vector<size_t> marked;
-    for (size_t i = 0; i < numberList.size(); ++i)
-        if (numberList[i]->text == text) {
-            numberList[i]->bCalled = true;
-            marked.push_back(i);
-        }
+    // Row n - 1 holds n's text, so a number's text finds its row at once; the rows are all
+    // compared only when it is not there.
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    const auto row = static_cast<size_t>(n - 1);
+    const bool placed = ec == std::errc() && end == text.data() + text.size() && n >= 1 &&
+                        row < numberList.size() && numberList[row]->text == text;
+    for (size_t i = placed ? row : 0; i < numberList.size(); ++i) {
+        if (numberList[i]->text != text) continue;
+        numberList[i]->bCalled = true;
+        marked.push_back(i);
+        if (placed) break;  // a number's text stands on one row
+    }
     return marked;
 }
 
@@ -82,6 +93,15 @@ Ref<engine::TableViewCell> calledNumbersScene::cellAt(engine::TableView* table, 
     label->setAnchorPoint({0, 0});
     label->setPosition(25, 0);
     label->setColor(row.bCalled ? engine::Color3B::green() : engine::Color3B::white());
-    cell->addChild(label);
+    cell->addChild(label, 0, kNumberTag);
     return cell;
+}
+
+bool calledNumbersScene::refreshCell(engine::TableView*, engine::TableViewCell* cell, size_t index) {
+    auto* label = dynamic_cast<engine::BitmapLabel*>(cell->getChildByTag(kNumberTag));
+    if (!label || index >= numberList.size()) return false;
+    const calledNum& row = *numberList[index];
+    label->setString(row.text);
+    label->setColor(row.bCalled ? engine::Color3B::green() : engine::Color3B::white());
+    return true;
 }

@@ -50,6 +50,8 @@ public:
     size_t cellCount(engine::TableView* table) override;
     engine::Size cellSize(engine::TableView* table, size_t index) override;
     engine::Ref<engine::TableViewCell> cellAt(engine::TableView* table, size_t index) override;
+    // A called number turns its shown row green in place.
+    bool refreshCell(engine::TableView* table, engine::TableViewCell* cell, size_t index) override;
 
     engine::Array<calledNum> numberList;
     engine::Ref<engine::TableView> tableView;

@@ -1,5 +1,7 @@
 #include "game/claim_rules.h"
 
+#include <span>
+
 #include "engine/log.h"
 #include "engine/sprite.h"
 
@@ -24,12 +26,16 @@ struct Place {
     int k;
 };
 
-// The fixed places of the shape kinds; empty for the others.
-std::vector<Place> shapePlaces(int type) {
+constexpr Place kCorner[] = {{0, 1}, {2, 1}, {0, 5}, {2, 5}};
+constexpr Place kCentreColumn[] = {{0, 3}, {1, 3}, {2, 3}};
+constexpr Place kSafetyTriangle[] = {{0, 3}, {2, 1}, {2, 5}};
+
+// The fixed places of the shape kinds, in the order they are tested; empty for the others.
+std::span<const Place> shapePlaces(int type) {
     switch (type) {
-        case callItem::CORNER: return {{0, 1}, {2, 1}, {0, 5}, {2, 5}};
-        case callItem::CENTER_COLUMN: return {{0, 3}, {1, 3}, {2, 3}};
-        case callItem::SAFETY_TRIANGLE: return {{0, 3}, {2, 1}, {2, 5}};
+        case callItem::CORNER: return kCorner;
+        case callItem::CENTER_COLUMN: return kCentreColumn;
+        case callItem::SAFETY_TRIANGLE: return kSafetyTriangle;
         default: return {};
     }
 }
@@ -72,37 +78,38 @@ bool ClaimRules::isMatchColNumber(int row, int k, ticketDetails* ticket) const {
     return c && isMatched(*c);
 }
 
-bool ClaimRules::isValidBingo(ticketDetails* ticket, int type) const {
-    if (!ticket) return false;
+uint32_t ClaimRules::Matches::kthNumber(int row, int k) const {
+    if (row < 0 || row > 2 || k < 1) return 0;
+    uint32_t left = numbered & (0x1FFu << (row * 9));
+    for (int i = 1; i < k && left; ++i) left &= left - 1;  // drops the lowest cell
+    return left & (~left + 1);
+}
+
+bool ClaimRules::Matches::satisfies(int type) const {
     switch (type) {
         case callItem::LINE1:
         case callItem::LINE2:
-        case callItem::LINE3: {
-            int matched = 0;
-            for (const auto& c : ticket->rows[type - callItem::LINE1])
-                if (isMatched(*c)) ++matched;
-            return matched == 5;
-        }
+        case callItem::LINE3:
+            return std::popcount(matched & (0x1FFu << ((type - callItem::LINE1) * 9))) == 5;
         case callItem::EARLY5:
         case callItem::EARLY7:
         case callItem::EARLY10:
-        case callItem::FULLHOUSE: {
-            const int target = earlyTarget(type);
-            int matched = 0;
-            for (const auto& row : ticket->rows)
-                for (const auto& c : row)
-                    if (isMatched(*c) && ++matched == target) return true;
-            return false;
-        }
+        case callItem::FULLHOUSE:
+            return std::popcount(matched) >= earlyTarget(type);
         case callItem::CORNER:
         case callItem::CENTER_COLUMN:
         case callItem::SAFETY_TRIANGLE:
             for (const Place& p : shapePlaces(type))
-                if (!isMatchColNumber(p.row, p.k, ticket)) return false;
+                if (!(matched & kthNumber(p.row, p.k))) return false;
             return true;
         default:
             return false;
     }
+}
+
+bool ClaimRules::isValidBingo(ticketDetails* ticket, int type) const {
+    if (!ticket) return false;
+    return matchesOf(*ticket, [this](int n) { return isNumberCalled(n); }).satisfies(type);
 }
 
 engine::Array<cell> ClaimRules::patternCells(int type, ticketDetails* ticket) {

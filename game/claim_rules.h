@@ -12,6 +12,8 @@
 //   blinkCells(float):     if (stepCellBlink()) unschedule(blinkCells)
 // While blinkingCells is not empty the screen takes no new claim.
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "engine/containers.h"
@@ -19,6 +21,21 @@
 
 class ClaimRules {
 public:
+    // What a ticket holds now, one bit a cell (row * 9 + column): the cells with a number and the
+    // matched ones. Every kind is judged from these two sets, so a ticket is read once however
+    // many kinds are asked about.
+    struct Matches {
+        uint32_t numbered = 0;
+        uint32_t matched = 0;
+        bool satisfies(int type) const;
+        // The cell of the k-th (1-based) number of a 0-based row, as a bit; 0 when there is none.
+        uint32_t kthNumber(int row, int k) const;
+    };
+    // The sets of a ticket, with `called(n)` telling whether number n counts as called (asked only
+    // for daubed cells that are not wild).
+    template <class Called>
+    static Matches matchesOf(const ticketDetails& ticket, Called called);
+
     static constexpr float kBlinkInterval = 0.25f;
     // Ticks that alternate the faces; the next one ends the blink (2.25 s in all).
     static constexpr int kBlinkTicks = 8;
@@ -50,3 +67,19 @@ public:
     engine::Array<cell> blinkingCells;
     int nBlinkTick = 0;
 };
+
+template <class Called>
+ClaimRules::Matches ClaimRules::matchesOf(const ticketDetails& ticket, Called called) {
+    Matches m;
+    for (int r = 0; r < 3; ++r) {
+        const auto& row = ticket.rows[static_cast<size_t>(r)];
+        for (size_t c = 0; c < row.size() && c < 9; ++c) {
+            const cell& x = *row[c];
+            if (x.number == 0) continue;
+            const uint32_t bit = 1u << (r * 9 + static_cast<int>(c));
+            m.numbered |= bit;
+            if (x.bFree || (x.bMarked && x.number > 0 && called(x.number))) m.matched |= bit;
+        }
+    }
+    return m;
+}

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/random.h"
+#include "engine/texture.h"
 #include "meta/exit_layer.h"
 
 using engine::Ref;
@@ -50,7 +51,10 @@ constexpr HiddenIcon kHiddenIcons[] = {
     {"bonus/scratchcardicon1.png", -17, 30, 0.6f},
 };
 
-std::string slotKey(int slot) { return std::to_string(slot); }
+const std::string& slotKey(int slot) {
+    static const std::array<std::string, GameScreenBase::kStripSlots + 1> keys = {"", "1", "2", "3", "4", "5"};
+    return slot >= 1 && slot <= GameScreenBase::kStripSlots ? keys[static_cast<size_t>(slot)] : keys[0];
+}
 
 std::string ballPicture(int colour, bool newest) {
     char name[32];
@@ -65,10 +69,10 @@ void setText(engine::Node* node, const std::string& text) {
         label->setString(text);
 }
 
-void showSlot(ballInfo& slot, ballDetails* ball, bool newest) {
+void showSlot(ballInfo& slot, ballDetails* ball, engine::Texture* picture) {
     slot.ball.reset(ball);
     if (auto* sprite = slot.ballSprite.get()) {
-        GraphicsBase::setImage(sprite, ballPicture(ball->colour, newest));
+        sprite->setTexture(picture);
         sprite->setVisible(true);
     }
     for (engine::Node* label : {slot.numberLabel.get(), slot.captionLabel.get()})
@@ -161,6 +165,11 @@ void GameScreenBase::buildStrip(GraphicsBase* hud) {
     addBallDetails(1, kBallsPerGroup * (kGroups - 1), kBallsPerGroup * kGroups);
     buildDrawQueue();
 
+    // The strip's pictures are looked up now, not when a ball of a new colour comes.
+    for (int colour = 1; colour < static_cast<int>(ballPictures_.size()); ++colour) {
+        ballPictureOf(colour, true);
+        ballPictureOf(colour, false);
+    }
     ballSlots.clear();
     ballSlots[slotKey(1)] = addBallGraphics(kNewestSlot.x, kNewestSlot.y, kNewestSlot.size,
                                             "ball11.png", static_cast<float>(fontUnit(0.95)), hud);
@@ -221,10 +230,19 @@ void GameScreenBase::showBallInStrip(ballDetails* ball) {
         auto from = ballSlots.find(slotKey(s));
         auto to = ballSlots.find(slotKey(s + 1));
         if (from == ballSlots.end() || to == ballSlots.end() || !from->second->bShown) continue;
-        if (ballDetails* older = from->second->ball.get()) showSlot(*to->second, older, false);
+        if (ballDetails* older = from->second->ball.get())
+            showSlot(*to->second, older, ballPictureOf(older->colour, false));
     }
     if (auto newest = ballSlots.find(slotKey(1)); newest != ballSlots.end())
-        showSlot(*newest->second, ball, true);
+        showSlot(*newest->second, ball, ballPictureOf(ball->colour, true));
+}
+
+engine::Texture* GameScreenBase::ballPictureOf(int colour, bool newest) {
+    // Looked up in the texture cache once a colour, then held for every ball after.
+    auto& held = newest ? newestBallPictures_ : ballPictures_;
+    const size_t i = colour >= 0 && static_cast<size_t>(colour) < held.size() ? static_cast<size_t>(colour) : 0;
+    if (!held[i]) held[i] = engine::TextureCache::shared().addImage(ballPicture(colour, newest));
+    return held[i].get();
 }
 
 void GameScreenBase::moveToDrawn(ballDetails* ball) {

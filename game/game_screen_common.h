@@ -13,6 +13,7 @@
 #include "engine/containers.h"
 #include "engine/label.h"
 #include "engine/progress.h"
+#include "engine/texture.h"
 #include "game/called_numbers_scene.h"
 #include "game/claim_rules.h"
 #include "game/prize_layer.h"
@@ -74,6 +75,8 @@ public:
                                           float fontSize, GraphicsBase* layer);
     // The strip moves on by one and slot "1" shows `ball`.
     void showBallInStrip(ballDetails* ball);
+    // The strip's picture of a colour group: "ball%d1.png" for the newest ball, else "ball%d.png".
+    engine::Texture* ballPictureOf(int colour, bool newest);
     // A called ball leaves the queue for drawnBalls; the count left shows, red from five.
     void moveToDrawn(ballDetails* ball);
     // The ball's voice, when sound is on (whatever the effects switch).
@@ -184,6 +187,9 @@ protected:
     void afterPaging(bool wentUp);
 
 private:
+    // The strip's pictures by colour group, once looked up.
+    std::array<engine::Ref<engine::Texture>, 6> ballPictures_{}, newestBallPictures_{};
+
     void buildBoosterWidgets(GraphicsBase* hud);
     void buildStrip(GraphicsBase* hud);
     void buildDrawQueue();

@@ -14,6 +14,8 @@ constexpr Vec2 kTablePosition{1, 10};
 // Rows from this one on open at a level of their own.
 constexpr size_t kFirstLevelledRow = 4;
 constexpr float kBubbleRise = 100;
+constexpr int kRowLabelTag = 1;
+constexpr int kRowLockTag = 2;
 
 const std::array<PrizeLayer::DefaultPrize, 10> kDefaults{{
     {callItem::LINE1, 25, 75, 1},
@@ -58,7 +60,12 @@ PrizeLayer* PrizeLayer::selectTicketScreenLayer(int level) {
 }
 
 void PrizeLayer::reloadTable() {
-    if (tableView) tableView->reloadData();
+    if (!tableView) return;
+    // The same rows: the shown ones take their new counts and states in place.
+    if (tableView->numberOfCells() == prizeList.size())
+        tableView->refreshVisibleCells();
+    else
+        tableView->reloadData();
 }
 
 std::optional<engine::Color3B> PrizeLayer::rowColour(const callItem& entry) {
@@ -77,7 +84,6 @@ engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return kRowSize;
 Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t index) {
     Ref<engine::TableViewCell> cell = table->dequeueOrCreateCell();
     if (index >= prizeList.size()) return cell;
-    const callItem& entry = *prizeList[index];
 
     auto panel = engine::Sprite::create("prizepanel.png");
     panel->setScaleX(0.67f);
@@ -85,24 +91,39 @@ Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t i
     panel->setPosition(32, 0);
     cell->addChild(panel);
 
-    char text[128];
-    std::snprintf(text, sizeof text, "%s  %d", entry.name.c_str(), entry.count);
-    auto label = engine::BitmapLabel::create(text, BMfontName, kRowSize.width,
-                                             engine::TextHAlign::Center);
+    auto label = engine::BitmapLabel::create("", BMfontName, kRowSize.width, engine::TextHAlign::Center);
     label->setScale(0.6f);
     label->setAnchorPoint({0, 0});
     label->setPosition(37, 3);
-    if (auto colour = rowColour(entry)) label->setColor(*colour);
-    cell->addChild(label);
-
-    if (entry.state == kStateLocked) {
-        auto lock = engine::Sprite::create("lock.png");
-        lock->setAnchorPoint({0, 0});
-        lock->setPosition(105, 0);
-        lock->setScale(0.3f);
-        cell->addChild(lock);
-    }
+    cell->addChild(label, 0, kRowLabelTag);
+    showEntry(cell, *prizeList[index]);
     return cell;
+}
+
+bool PrizeLayer::refreshCell(engine::TableView*, engine::TableViewCell* cell, size_t index) {
+    if (index >= prizeList.size() || !cell->getChildByTag(kRowLabelTag)) return false;
+    showEntry(cell, *prizeList[index]);
+    return true;
+}
+
+void PrizeLayer::showEntry(engine::TableViewCell* cell, const callItem& entry) {
+    auto* label = dynamic_cast<engine::BitmapLabel*>(cell->getChildByTag(kRowLabelTag));
+    if (!label) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%s  %d", entry.name.c_str(), entry.count);
+    label->setString(text);
+    label->setColor(rowColour(entry).value_or(engine::Color3B::white()));
+
+    engine::Node* lock = cell->getChildByTag(kRowLockTag);
+    if (entry.state == kStateLocked && !lock) {
+        auto sprite = engine::Sprite::create("lock.png");
+        sprite->setAnchorPoint({0, 0});
+        sprite->setPosition(105, 0);
+        sprite->setScale(0.3f);
+        cell->addChild(sprite, 0, kRowLockTag);
+    } else if (entry.state != kStateLocked && lock) {
+        lock->removeFromParentAndCleanup(true);
+    }
 }
 
 void PrizeLayer::cellTouched(engine::TableView*, engine::TableViewCell* cell) {

@@ -47,6 +47,7 @@ public:
     size_t cellCount(engine::TableView* table) override;
     engine::Size cellSize(engine::TableView* table, size_t index) override;
     engine::Ref<engine::TableViewCell> cellAt(engine::TableView* table, size_t index) override;
+    bool refreshCell(engine::TableView* table, engine::TableViewCell* cell, size_t index) override;
     void cellTouched(engine::TableView* table, engine::TableViewCell* cell) override;
 
     // The colour of a row's text: red, green, white (orange with no prize left); none keeps the
@@ -56,4 +57,8 @@ public:
     engine::Array<callItem> prizeList;
     int nLevel = 0;
     engine::Ref<engine::TableView> tableView;
+
+private:
+    // A row's text, colour and lock from its entry.
+    static void showEntry(engine::TableViewCell* cell, const callItem& entry);
 };

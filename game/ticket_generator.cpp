@@ -1,5 +1,6 @@
 #include "game/ticket_generator.h"
 
+#include <bitset>
 #include <vector>
 
 #include "engine/log.h"
@@ -51,6 +52,8 @@ void ticketDetails::fillTicket(bool withHiddenItems, const std::function<uint32_
         left.erase(left.begin() + static_cast<std::ptrdiff_t>(pick));
     }
 
+    // The ticket was empty, so the numbers on it are the ones drawn here.
+    std::bitset<91> onTicket;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 9; ++c) {
             auto made = cell::create();
@@ -60,7 +63,8 @@ void ticketDetails::fillTicket(bool withHiddenItems, const std::function<uint32_
                 int n;
                 do {
                     n = lo + static_cast<int>(draw() % size);
-                } while (isNumberPresent(n) || n == 0);
+                } while (onTicket[static_cast<size_t>(n)] || n == 0);
+                onTicket[static_cast<size_t>(n)] = true;
                 made->number = n;
             } else {
                 made->number = 0;

@@ -58,7 +58,17 @@ engine::Ref<ticketDetails> ticketDetails::createDealtBy(bool onDevice) {
 void ticketDetails::addCell(int rowIndex, engine::Ref<cell> c) {
     c->ticket.reset(this);
     numbers[engine::intKey(c->number)] = c;
+    const size_t column = rows[rowIndex].size();
+    if (c->number >= 1 && c->number <= 90 && column < 9)
+        dealtAt_[static_cast<size_t>(c->number)] = static_cast<int8_t>(rowIndex * 9 + static_cast<int>(column));
     rows[rowIndex].push_back(std::move(c));
+}
+
+cell* ticketDetails::dealtCell(int n) const {
+    if (n < 1 || n > 90) return nullptr;
+    const int at = dealtAt_[static_cast<size_t>(n)];
+    cell* c = at >= 0 ? cellAt(at / 9, at % 9) : nullptr;
+    return c && c->number == n ? c : nullptr;
 }
 
 bool ticketDetails::isNumberPresent(int n) const {

@@ -97,6 +97,10 @@ public:
     bool isNumberPresent(int n) const;
     // The cell at a 0-based row and column, or null.
     cell* cellAt(int row, int column) const;
+    // The cell holding n (1 to 90) on a ticket dealt on the device, found without a text lookup;
+    // null when n is not on it. A live ticket's numbers are written into its cells in place, so
+    // it is searched through `numbers`.
+    cell* dealtCell(int n) const;
 
     float posX = 0, posY = 0;
     bool bClosed = false;
@@ -115,6 +119,13 @@ public:
 
 private:
     void addCell(int rowIndex, engine::Ref<cell> c);
+
+    // Where each number was dealt: row * 9 + column, -1 when not on the ticket.
+    std::array<int8_t, 91> dealtAt_ = [] {
+        std::array<int8_t, 91> a{};
+        a.fill(-1);
+        return a;
+    }();
 };
 
 class ballDetails : public engine::Object {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <utility>
 
 #include <SDL_image.h>
 
@@ -60,6 +61,7 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [k, e] : pictures_) SDL_DestroyTexture(e.tex.tex);
     for (auto& [k, t] : files_) SDL_DestroyTexture(t.tex);
     for (auto& [k, e] : texts_) SDL_DestroyTexture(e.tex.tex);
+    for (auto& [k, g] : groups_) SDL_DestroyTexture(g.tex.tex);
     if (transitionTarget_) SDL_DestroyTexture(transitionTarget_);
 }
 
@@ -154,11 +156,22 @@ void SceneRenderer::drawTree(Node* root, Vec2 offset, uint8_t alpha) {
     alpha_ = alpha;
     infos_.clear();
     order_ = Director::nodesInDrawOrder(root, true);
+    findGroups();
     for (Node* n : order_) {
-        const NodeInfo& info = infoFor(n);
+        Node* group = nullptr;
+        if (!inGroup_.empty())
+            if (auto it = inGroup_.find(n); it != inGroup_.end()) group = it->second;
+        const NodeInfo& info = infoFor(group ? group : n);
         if (info.clipped && (info.clip.w <= 0 || info.clip.h <= 0)) continue;
+        // A group draws where its first node would, once.
+        if (group && std::find(groupsDrawn_.begin(), groupsDrawn_.end(), group) != groupsDrawn_.end()) continue;
         setClip(info.clipped, info.clip);
-        drawNode(n, info);
+        if (group) {
+            groupsDrawn_.push_back(group);
+            drawGroup(group);
+        } else {
+            drawNode(n, info);
+        }
     }
     root_ = nullptr;
 }
@@ -277,7 +290,8 @@ void SceneRenderer::drawQuad(const Tex& t, SDL_FRect src, const Rect& local, con
     if (flipY) src.y = static_cast<float>(t.h) - src.y - src.h;
     SDL_SetTextureColorMod(t.tex, mod.r, mod.g, mod.b);
     SDL_SetTextureAlphaMod(t.tex, mod.a);
-    SDL_SetTextureBlendMode(t.tex, t.alpha || mod.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    const bool copy = std::exchange(copyNextQuad_, false);
+    SDL_SetTextureBlendMode(t.tex, !copy && (t.alpha || mod.a < 255) ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     if (axisAligned(m)) {
         float x0 = m.a * local.minX() + m.tx, x1 = m.a * local.maxX() + m.tx;
         float y0 = m.d * local.maxY() + m.ty, y1 = m.d * local.minY() + m.ty;  // top, bottom of the picture
@@ -290,6 +304,21 @@ void SceneRenderer::drawQuad(const Tex& t, SDL_FRect src, const Rect& local, con
                    std::max(1, static_cast<int>(std::lround(src.w))), std::max(1, static_cast<int>(std::lround(src.h)))};
         if (flip == 0) SDL_RenderCopyF(r_, t.tex, &s, &dst);
         else SDL_RenderCopyExF(r_, t.tex, &s, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    // Turned and scaled alike on both axes (no shear, no mirror): the renderer's rotating copy,
+    // much faster in software than two textured triangles.
+    const float sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (std::fabs(m.a * m.c + m.b * m.d) < kAxisEpsilon * sx * sy && m.a * m.d - m.b * m.c < 0) {
+        const SDL_FPoint mid = toPoint(m, local.midX(), local.midY());
+        const float w = local.size.width * sx, h = local.size.height * sy;
+        const SDL_FRect dst{mid.x - w / 2, mid.y - h / 2, w, h};
+        const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                         std::max(1, static_cast<int>(std::lround(src.w))),
+                         std::max(1, static_cast<int>(std::lround(src.h)))};
+        const double degrees = std::atan2(m.b, m.a) * 180 / std::numbers::pi;
+        const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(r_, t.tex, &s, &dst, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
         return;
     }
     float u0 = src.x / static_cast<float>(t.w), u1 = (src.x + src.w) / static_cast<float>(t.w);
@@ -562,6 +591,14 @@ void SceneRenderer::trimCaches() {
                 ++it;
             }
         }
+    for (auto it = groups_.begin(); it != groups_.end();) {
+        if (!it->second.owner.get() || it->second.used + kTextIdleFrames < frame_) {
+            SDL_DestroyTexture(it->second.tex.tex);
+            it = groups_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (frame_ % 60 == 0)
         for (auto it = pictures_.begin(); it != pictures_.end();) {
             if (!it->second.owner.get()) {

@@ -11,7 +11,10 @@
 // right.
 //
 // Pixels are the back end's: a picture is read once per texture version, a text once per string,
-// size and font; both caches let go of what is no longer drawn.
+// size and font; both caches let go of what is no longer drawn. A group cached as a picture
+// (Node::setCachedAsPicture) is drawn once into a picture at the size it shows at, and that
+// picture is drawn turned; it is drawn again when its sprites, their places or its size change.
+// A picture turned and scaled alike on both axes goes through the renderer's rotating copy.
 
 #include <cstdint>
 #include <memory>
@@ -56,6 +59,8 @@ public:
 
     size_t cachedPictures() const { return pictures_.size(); }
     size_t cachedTexts() const { return texts_.size(); }
+    // Groups drawn from a picture of their own in the last frames.
+    size_t cachedGroups() const;
 
 private:
     struct Tex {
@@ -74,6 +79,15 @@ private:
         Size extent;       // in the label's units
         float unit = 1;    // label units per texel
         float lineHeight = 0;
+        uint64_t used = 0;
+    };
+    // A group drawn once: its picture, the box it covers in the group's space, and what it was
+    // drawn from.
+    struct GroupPicture {
+        Weak<Node> owner;
+        Tex tex;
+        Rect box;
+        std::vector<double> key;
         uint64_t used = 0;
     };
     struct NodeInfo {
@@ -97,6 +111,14 @@ private:
     void drawQuad(const Tex& t, SDL_FRect src, const Rect& local, const Affine& m, SDL_Color mod,
                   bool flipX = false, bool flipY = false);
     void drawTransition();
+    // The nodes drawn as part of a group picture, each to its group (empty: none in the tree).
+    void findGroups();
+    void drawGroup(Node* group);
+    // What a group's picture is drawn from, or empty when it holds other nodes than sprites.
+    std::vector<double> groupKey(Node* group, float sx, float sy, Rect& box,
+                                std::vector<std::pair<Sprite*, Affine>>& sprites);
+    bool renderGroup(GroupPicture& g, const std::vector<std::pair<Sprite*, Affine>>& sprites,
+                     float sx, float sy);
 
     const Tex* pictureFor(Texture* t);
     const Tex* fileTexture(const std::string& path);
@@ -117,6 +139,10 @@ private:
     std::unordered_map<std::string, Tex> files_;
     std::unordered_map<std::string, TextEntry> texts_;
     std::unordered_map<const Node*, NodeInfo> infos_;
+    std::unordered_map<const Node*, GroupPicture> groups_;
+    std::unordered_map<Node*, Node*> inGroup_;  // this frame: a node -> the group it draws in
+    std::vector<Node*> groupsDrawn_;
+    bool copyNextQuad_ = false;  // the next quad replaces what is under it, alpha included
     std::vector<Node*> order_;
     Node* root_ = nullptr;
     Affine base_;

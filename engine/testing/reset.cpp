@@ -28,6 +28,7 @@ void resetEngine() {
     BitmapFont::purgeCache();
     FileUtils::shared().reset();
     KeyValueStore::shared().reset();
+    EventLog::shared().setTailSize(EventLog::kTailSize);
     EventLog::shared().startRecording();  // tests read it
     Random::shared().unseed();
     Clock::shared().setReal();

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -190,6 +194,37 @@ TEST_F(JavaSideProgram, TheStandinsSettingsChooseTheFirstScreen) {
             EXPECT_FALSE(got.count("QueryConsent"));
         }
     }
+}
+
+// The splash asks the web service for a referral key at once. A service that takes its time
+// (here it never answers the TLS handshake) holds nothing up: the game goes on to the theme
+// chooser while the request is still out, and only the stand-in's request thread waits.
+TEST_F(JavaSideProgram, TheGameGoesOnWhileAWebRequestIsOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);  // connections wait in the backlog, never answered
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    std::ofstream(dir_ / "test.script") << "wait 2.5\ndump dump.json\nlog log.jsonl\n";
+    RunResult r = run(true, {"-Dplovix.webService=https://127.0.0.1:" + std::to_string(ntohs(at.sin_port)),
+                             "-Dplovix.webTimeoutMs=5000"});
+    ::close(listener);
+    ASSERT_EQ(r.status, 0) << r.err;
+    bool asked = false;
+    bool answered = false;
+    for (const auto& e : log()) {
+        if (e.kind == "java-side" && e.fields.count("request") && e.fields.at("request") == "referralKey")
+            asked = true;
+        if (e.kind == "java-side" && e.fields.count("callback") && e.fields.at("callback") == "ApiHTTPResponse")
+            answered = true;
+    }
+    EXPECT_TRUE(asked) << "the splash asked for a key";
+    EXPECT_FALSE(answered) << "no reply yet";
+    EXPECT_EQ(firstScreen(), "ThemeScene") << "the splash moved on meanwhile";
 }
 
 TEST_F(JavaSideProgram, AJavaSideThatCannotBeMadeStopsTheProgramBeforeTheLaunch) {

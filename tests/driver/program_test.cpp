@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "engine/event_log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -135,6 +136,31 @@ TEST_F(Program, WritesTheSceneStoreAndLogRelativeToTheWorkingFolder) {
     }
     std::vector<std::pair<uint64_t, std::string>> want{{0, "1"}, {61, "2"}};
     EXPECT_EQ(taps, want);
+}
+
+// More events than memory keeps: the older ones are in the data folder's events.jsonl, and `log`
+// writes the whole run.
+TEST_F(Program, TheLogOfALongRunHasEveryEvent) {
+    const int taps = static_cast<int>(engine::EventLog::kTailSize) + 50;
+    std::string script;
+    for (int i = 0; i < taps; ++i) script += "tap-image button_play.png\n";
+    RunResult r = runScript(script + "log log.jsonl\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream log(read("log.jsonl"));
+    int seen = 0;
+    bool inOrder = true;
+    for (std::string line; std::getline(log, line);) {
+        rapidjson::Document e;
+        e.Parse(line.c_str());
+        ASSERT_FALSE(e.HasParseError()) << line;
+        if (std::string(e["kind"].GetString()) != "notification" ||
+            std::string(e["name"].GetString()) != "placeholder.tap")
+            continue;
+        inOrder = inOrder && std::string(e["object"].GetString()) == std::to_string(++seen);
+    }
+    EXPECT_EQ(seen, taps);
+    EXPECT_TRUE(inOrder);
+    EXPECT_GT(fs::file_size(dir_ / "data" / "events.jsonl"), 0u) << "the older events went to the file";
 }
 
 TEST_F(Program, DumpsEveryNodeWithItsDescription) {

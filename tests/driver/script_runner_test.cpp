@@ -17,10 +17,12 @@
 #include "engine/testing/scene_query.h"
 #include "engine/texture.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 using namespace engine;
 using namespace engine::testing;
+namespace fs = std::filesystem;
 using Kind = ScriptCommand::Kind;
 
 class TextNode : public Node {
@@ -300,6 +302,38 @@ TEST_F(Runner, TheStoresDumpIsWrittenAgainCompactOnTheOutput) {
     harness.hooks().dumpStore = [] { return std::string("{broken"); };
     EXPECT_EQ(run("store -\n"), ScriptStatus::Failed);
     EXPECT_NE(err.str().find("the store's dump is not JSON"), std::string::npos);
+}
+
+// A run longer than the events memory keeps: `log -` still writes every event, in order.
+TEST_F(Runner, TheLogOfALongRunIsTheWholeRun) {
+    const fs::path dir = testing_support::uniqueTempDir("nuvora-runner-log-");
+    ASSERT_FALSE(dir.empty());
+    auto& log = EventLog::shared();
+    log.setTailSize(4);
+    ASSERT_TRUE(log.startRecording((dir / "events.jsonl").string()));
+    int taps = 0;
+    auto b = MenuItemImage::create("a.png", "", "", [&taps](Object*) {
+        NotificationCenter::shared().postNotification("tapped", std::to_string(++taps));
+    });
+    b->setPosition(640, 400);
+    menu()->addChild(b.get());
+    std::string script;
+    for (int i = 0; i < 10; ++i) script += "tap-image a.png\n";
+    ASSERT_EQ(run(script + "log -\n"), ScriptStatus::Ok) << err.str();
+    EXPECT_EQ(log.size(), 4u);
+    std::istringstream lines(out.str());
+    std::vector<std::string> tapped;
+    for (std::string line; std::getline(lines, line);) {
+        rapidjson::Document e;
+        e.Parse(line.c_str());
+        ASSERT_FALSE(e.HasParseError()) << line;
+        if (e.HasMember("name") && std::string(e["name"].GetString()) == "tapped")
+            tapped.push_back(e["object"].GetString());
+    }
+    EXPECT_EQ(tapped, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+    log.setTailSize(EventLog::kTailSize);
+    log.startRecording();
+    fs::remove_all(dir);
 }
 
 TEST_F(Runner, InputDuringATransitionIsLostWithANote) {

@@ -65,6 +65,31 @@ TEST_F(Files, TheAssetRootIsSearchedAfterAListThatDoesNotNameIt) {
     EXPECT_EQ(f.fullPathForFilename("top.png"), (root / "top.png").string());
 }
 
+// Fonts ship with the app: their lookups are remembered, found or not, until the search paths or
+// the root change; other files are always looked up again (a profile picture appears mid-run).
+TEST_F(Files, AssetLookupsAreRememberedUntilTheSearchPathsChange) {
+    auto& f = FileUtils::shared();
+    f.setSearchPaths({"gfx", "ads1"});
+    const std::string cell = (root / "gfx" / "cell.png").string();
+    EXPECT_EQ(f.fullPathForAsset("cell.png"), cell);
+    EXPECT_EQ(f.fullPathForAsset("later.png"), "");
+    fs::remove(root / "gfx" / "cell.png");
+    writePngHeader(root / "gfx" / "later.png", 5, 5);
+    EXPECT_EQ(f.fullPathForAsset("cell.png"), cell) << "remembered";
+    EXPECT_EQ(f.fullPathForAsset("later.png"), "") << "remembered missing";
+    EXPECT_EQ(f.fullPathForFilename("cell.png"), (root / "ads1" / "cell.png").string()) << "asked again";
+    EXPECT_TRUE(f.isFileExist("later.png"));
+
+    f.setSearchPaths({"gfx", "ads1"});
+    EXPECT_EQ(f.fullPathForAsset("cell.png"), (root / "ads1" / "cell.png").string());
+    EXPECT_EQ(f.fullPathForAsset("later.png"), (root / "gfx" / "later.png").string());
+    writePngHeader(root / "other" / "gfx" / "cell.png", 5, 5);
+    f.setAssetRoot((root / "other").string());
+    EXPECT_EQ(f.fullPathForAsset("cell.png"), (root / "other" / "gfx" / "cell.png").string());
+    f.reset();
+    EXPECT_EQ(f.fullPathForAsset("cell.png"), "") << "forgotten with the reset";
+}
+
 TEST_F(Files, SpritesTakeTheImageSizeOrThePlaceholderSize) {
     FileUtils::shared().setSearchPaths({"gfx"});
     EXPECT_EQ(Sprite::create("dialog.png")->getContentSize(), Size(787, 500));

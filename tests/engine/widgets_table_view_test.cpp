@@ -294,6 +294,47 @@ TEST_F(TableViewTest, CellsAreRecycledAndReloadsMoveBackInsideBounds) {
     EXPECT_TRUE(rows.touched.empty());
 }
 
+// A source that brings a shown cell up to date in place: an update touches that cell alone.
+TEST_F(TableViewTest, AnUpdateRefreshesTheOneCellInPlaceWhenTheSourceCan) {
+    struct Refreshing : Rows {
+        std::vector<size_t> refreshed;
+        bool refreshCell(TableView*, TableViewCell* cell, size_t index) override {
+            refreshed.push_back(index);
+            cell->setTag(100 + static_cast<int>(index));
+            return true;
+        }
+    };
+    Refreshing& rows = keep(new Refreshing);
+    auto t = addTable(rows, {100, 200}, ScrollView::Direction::Vertical, {0, 0},
+                      TableView::FillOrder::TopDown);
+    const std::vector<TableViewCell*> before = t->visibleCells();
+    const int asked = rows.asked;
+    t->updateCellAtIndex(2);
+    t->updateCellAtIndex(10);  // not shown: asked for when it scrolls in
+    EXPECT_EQ(rows.refreshed, std::vector<size_t>{2});
+    EXPECT_EQ(rows.asked, asked) << "no cell made again";
+    EXPECT_EQ(t->visibleCells(), before);
+    EXPECT_EQ(t->cellAtIndex(2)->getTag(), 102);
+    EXPECT_EQ(t->cellAtIndex(1)->getTag(), 1);
+
+    t->refreshVisibleCells();
+    EXPECT_EQ(rows.refreshed, (std::vector<size_t>{2, 0, 1, 2, 3}));
+    EXPECT_EQ(t->visibleCells(), before);
+
+    // A source that cannot: the cell is made again, in its place, and the others stay.
+    Rows& plain = keep(new Rows);
+    auto u = addTable(plain, {100, 200}, ScrollView::Direction::Vertical, {200, 0},
+                      TableView::FillOrder::TopDown);
+    TableViewCell* first = u->cellAtIndex(0);
+    const Vec2 at = u->cellAtIndex(1)->getPosition();
+    const int plainAsked = plain.asked;
+    u->updateCellAtIndex(1);
+    EXPECT_EQ(plain.asked, plainAsked + 1);
+    EXPECT_EQ(u->cellAtIndex(0), first);
+    EXPECT_EQ(u->cellAtIndex(1)->getPosition(), at);
+    EXPECT_EQ(visibleIndices(*u), range(0, 4));
+}
+
 TEST_F(TableViewTest, ZoomReportsAndHiddenTablesTakeNoTouches) {
     struct Zooms : Rows {
         int zooms = 0;

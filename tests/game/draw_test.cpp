@@ -328,9 +328,15 @@ TEST_F(CalledPanelTest, MarksOnlyTheNumberWhoseTextMatchesExactly) {
     EXPECT_EQ(rowColour(*p, 2), engine::Color3B::green());
     EXPECT_EQ(rowColour(*p, 3), engine::Color3B::white());
 
-    engine::NotificationCenter::shared().postNotification("numbercalled", std::string("7"));
+    const std::vector<engine::TableViewCell*> shown = p->tableView->visibleCells();
+    auto& centre = engine::NotificationCenter::shared();
+    for (const char* notNumbers : {"007", "7 ", "+7", "0", ""})
+        centre.postNotification("numbercalled", std::string(notNumbers));
+    EXPECT_EQ(calledNumbers(*p), (std::vector<int>{3, 45}));
+    centre.postNotification("numbercalled", std::string("7"));
     EXPECT_EQ(calledNumbers(*p), (std::vector<int>{3, 7, 45}));
     EXPECT_EQ(rowColour(*p, 6), engine::Color3B::green()) << "the shown row is refreshed";
+    EXPECT_EQ(p->tableView->visibleCells(), shown) << "in place, the other rows untouched";
 
     p->resetList();
     EXPECT_TRUE(calledNumbers(*p).empty());

@@ -215,6 +215,34 @@ TEST_F(PrizeLayerTest, RowsShowTheCountsAndStatesOfTheList) {
     EXPECT_EQ(p->messageBubble.get(), nullptr);
 }
 
+// A win or the server's states change what the rows show, not the rows: each shown row takes its
+// text, colour and lock in place.
+TEST_F(PrizeLayerTest, AReloadShowsTheNewCountsAndStatesOnTheSameRows) {
+    auto p = panel(1);
+    TableViewCell* line1 = p->tableView->cellAtIndex(0);
+    TableViewCell* corner = p->tableView->cellAtIndex(5);
+    ASSERT_TRUE(line1 && corner);
+    ASSERT_TRUE(shown(*p, 5)->locked);
+    p->prizeList[0]->count = 24;
+    p->prizeList[5]->state = PrizeLayer::kStateOpen;
+    p->prizeList[5]->count = 0;
+    p->reloadTable();
+    EXPECT_EQ(p->tableView->cellAtIndex(0), line1);
+    EXPECT_EQ(p->tableView->cellAtIndex(5), corner);
+    EXPECT_EQ(shown(*p, 0)->text, "Line1  24");
+    const auto opened = shown(*p, 5);
+    EXPECT_EQ(opened->text, "Corner  0");
+    EXPECT_EQ(opened->colour, PrizeLayer::kOrange);
+    EXPECT_FALSE(opened->locked);
+    p->prizeList[5]->state = PrizeLayer::kStateLocked;
+    p->reloadTable();
+    EXPECT_TRUE(shown(*p, 5)->locked);
+    EXPECT_EQ(shown(*p, 5)->colour, Color3B::white()) << "back to the font's own colour";
+    size_t locks = 0;
+    for (const auto& child : corner->getChildren()) locks += child->pictureName() == "lock.png";
+    EXPECT_EQ(locks, 1u);
+}
+
 TEST_F(PrizeLayerTest, AShorterListFromTheServerIsShownAsItIs) {
     auto p = panel(100);
     // The live game replaces the list with the kinds the server offers.

@@ -103,6 +103,7 @@ TEST_F(TicketGenerator, ManySeededTicketsKeepEveryRule) {
                 EXPECT_LE(x.number, hi);
                 EXPECT_TRUE(seen.insert(x.number).second) << "repeated " << x.number;
                 EXPECT_EQ(t->numbers.at(std::to_string(x.number)).get(), &x);
+                EXPECT_EQ(t->dealtCell(x.number), &x);
                 if (x.hiddenType != -1) {
                     ++items;
                     hiddenTypes.insert(x.hiddenType);
@@ -115,6 +116,12 @@ TEST_F(TicketGenerator, ManySeededTicketsKeepEveryRule) {
             EXPECT_EQ(inRow, 5);
         }
         EXPECT_EQ(seen.size(), 15u);
+        for (int n : {-1, 0, 91})
+            EXPECT_EQ(t->dealtCell(n), nullptr) << n;
+        for (int n = 1; n <= 90; ++n) {
+            if (seen.count(n)) continue;
+            EXPECT_EQ(t->dealtCell(n), nullptr) << n;
+        }
         EXPECT_EQ(t->numbers.size(), 16u);  // the 15 numbers and "0"
         EXPECT_EQ(t->numbers.at("0")->number, 0);
         if (hidden) {

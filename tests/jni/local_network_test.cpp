@@ -44,7 +44,10 @@ TEST_F(LocalWeb, TheBodyIsPostedAndTheReplyComesBack) {
     const std::string body = "{\"user\":\"QUJDRA==\",\"note\":\"\xC3\xA9\xE2\x82\xAC\"}";
     J::executeHTTPRequest("login", "/users.svc/Rest/login", body);
 
-    // The reply came before the call returned; the game hears it at the frame.
+    // The call returned at once; the reply comes from the request's thread, and the game hears
+    // it at the next frame.
+    jvmtest::localSide("joinPending");
+    EXPECT_EQ(javaInvoke::webRequestsUnderWay(), 0);
     EXPECT_EQ(server_.count(), 1);
     EXPECT_EQ(server_.last("method"), "POST");
     EXPECT_EQ(server_.last("path"), "/users.svc/Rest/login");
@@ -101,8 +104,10 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
         heard_->clear();
 
         J::executeHTTPRequest("profile", c.path, "{}");
+        jvmtest::localSide("joinPending");
         frame();
         EXPECT_EQ(heard_->lines(), Lines{});  // an empty body: the game hears nothing
+        EXPECT_EQ(javaInvoke::webRequestsUnderWay(), 0) << "answered, if emptily";
         const Lines told = notes();
         ASSERT_EQ(told.size(), 2u);
         const std::string prefix = "callback=ApiHTTPResponse args=profile status=";
@@ -117,15 +122,18 @@ TEST_F(LocalWeb, AFailedRequestAnswersAnEmptyBody) {
     }
 }
 
-TEST_F(LocalWeb, AnAsynchronousRequestIsAnsweredAfterTheCallReturns) {
+// The game's thread never waits on the service: a held answer comes after the call returned, and
+// the request counts as under way until then (a headless run keeps real time meanwhile).
+TEST_F(LocalWeb, ARequestIsAnsweredAfterTheCallReturns) {
     set("webService", address(server_.start()));
-    set("webAsync", "1");
     server_.answer(200, R"({"status":"success"})", -1);
     J::executeHTTPRequest("profile", "/users.svc/Rest/profile", "{}");
     frame();
     EXPECT_EQ(heard_->lines(), Lines{});
+    EXPECT_EQ(javaInvoke::webRequestsUnderWay(), 1);
     server_.release();
     jvmtest::localSide("joinPending");
+    EXPECT_EQ(javaInvoke::webRequestsUnderWay(), 0);
     frame();
     EXPECT_EQ(heard_->lines(),
               Lines{"httpresponse=" + javaCallbacks::httpResponsePayload(

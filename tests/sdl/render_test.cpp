@@ -365,6 +365,52 @@ TEST_F(TransitionTest, FadeTowardsTopRightClearsThatCornerFirst) {
     EXPECT_TRUE(near(at(10, 10), kRed));
 }
 
+// A group cached as one picture shows what its sprites show, however it is turned, and follows
+// a change of what is under it; a group holding other nodes than sprites draws them as they are.
+TEST_F(RenderTest, AGroupDrawnAsOnePictureShowsItsSpritesTurned) {
+    writePicture("halves.png", 200, 100, kBlue, kGreen);
+    writePicture("white.png", 40, 40, kWhite);
+    auto group = engine::Node::create();
+    group->setPosition(640, 400);
+    scene_->addChild(group);
+    auto base = engine::Sprite::create("halves.png");
+    group->addChild(base);
+    auto spot = engine::Sprite::create("white.png");
+    spot->setPosition(-50, 0);
+    spot->setColor({255, 0, 0});
+    group->addChild(spot);
+    // Points well inside each part, in the group's space: the spot, blue, green.
+    const std::vector<std::pair<engine::Vec2, Rgb>> parts = {
+        {{-50, 0}, kRed}, {{-80, 30}, kBlue}, {{60, -30}, kGreen}, {{20, 10}, kGreen}};
+    const auto shows = [&](float degrees, float scale, const char* what) {
+        group->setRotation(degrees);
+        group->setScale(scale);
+        draw();
+        for (const auto& [p, want] : parts) {
+            const engine::Vec2 w = group->convertToWorldSpace(p);
+            EXPECT_TRUE(near(at(w.x, w.y), want, 3)) << what << " at " << degrees << " degrees, " << p.x << ", " << p.y;
+        }
+        EXPECT_TRUE(near(at(640, 400 + 150 * scale), kBlack)) << what << ": nothing beyond the group";
+    };
+    group->setCachedAsPicture(true);
+    for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f}) shows(degrees, 1.5f, "cached");
+    EXPECT_EQ(out_->scene()->cachedGroups(), 1u);
+    spot->setPosition(50, 0);  // over the green half now
+    group->setRotation(0);
+    draw();
+    EXPECT_TRUE(near(at(690, 400), kRed, 3)) << "drawn again after the spot moved";
+    EXPECT_TRUE(near(at(640 - 75, 400), kBlue, 3));
+
+    auto cover = engine::LayerColor::create({0, 0, 0, 255});
+    cover->setContentSize({10, 10});
+    cover->setPosition(-5, -5);
+    group->addChild(cover, 5);
+    draw();
+    EXPECT_TRUE(near(at(640, 400), kBlack)) << "a colour layer in the group draws as itself";
+    EXPECT_EQ(out_->scene()->cachedGroups(), 0u);
+    EXPECT_TRUE(near(at(690, 400), kRed, 3));
+}
+
 TEST_F(RenderTest, ScreenshotIsAPngOfTheOutputSize) {
     scene_->addChild(engine::LayerColor::create({10, 20, 30, 255}));
     frames(1);

@@ -13,7 +13,7 @@ import java.util.Set;
 /**
  * The web-service requests of the stand-in: the body is posted as JSON over HTTPS to the
  * service's base address + path, and the reply body comes back through ApiHTTPResponse from a
- * thread of the request's own. A failed request (refused, timed out, not 2xx, bad TLS) answers an
+ * thread of the request's own; the call that sent it has long returned. A failed request (refused, timed out, not 2xx, bad TLS) answers an
  * empty body, which the game takes as no reply.
  *
  * Bodies and replies carry account fields: only commands, paths, statuses and lengths are told.
@@ -28,14 +28,17 @@ final class WebRequests {
     private static String clientFor;
     private static final Set<String> reported = new HashSet<>();
 
+    /**
+     * Returns at once: the request runs on a thread of its own, as the app's do, and its reply
+     * comes back from there. The game's thread never waits on the network.
+     */
     static void execute(String path, String body, String command) {
         long timeout = LocalSide.millis("webTimeoutMs", DEFAULT_TIMEOUT_MS);
-        boolean async = LocalSide.flag("webAsync");
         String sent = body == null ? "" : body;
         LocalSide.tell("request", command, "path", String.valueOf(path), "length",
                        String.valueOf(sent.getBytes(StandardCharsets.UTF_8).length));
         // Connecting and answering have a timeout each; past both the reply still comes, later.
-        LocalSide.onThread("plovix-request-" + command, async ? 0 : 2 * timeout + 1000, () -> {
+        LocalSide.onThread("plovix-request-" + command, 0, () -> {
             String[] status = {"failed"};
             String reply = post(path, sent, timeout, status);
             LocalSide.tell("callback", "ApiHTTPResponse", "args", command, "status", status[0],
