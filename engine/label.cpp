@@ -104,6 +104,51 @@ void setTextMetrics(std::unique_ptr<TextMetrics> metrics) {
 
 const TextMetrics& textMetrics() { return *metricsSlot(); }
 
+// --- Fitting a box -----------------------------------------------------------------------------
+
+namespace {
+constexpr float kSmallestFit = 1;   // points: below this nothing is readable anyway
+constexpr int kFitSteps = 10;       // halvings of the search between a fitting and a failing size
+
+// The widest word of the text, at `size`.
+float widestWord(const TextMetrics& metrics, const std::string& text, const std::string& font, float size) {
+    float widest = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start)
+            widest = std::max(widest, metrics.measure(text.substr(start, end - start), font, size, 0).width);
+        start = end + 1;
+    }
+    return widest;
+}
+
+bool fits(const TextMetrics& metrics, const std::string& text, const std::string& font, float size, Size box) {
+    if (widestWord(metrics, text, font, size) > box.width + kFit) return false;
+    return box.height <= 0 || metrics.measure(text, font, size, box.width).height <= box.height + kFit;
+}
+}  // namespace
+
+float fitFontSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  Size box) {
+    if (box.width <= 0 || text.empty() || !(size > kSmallestFit) || fits(metrics, text, font, size, box))
+        return size;
+    // Widths grow with the size: the widest word gives a first guess, a bisection the rest.
+    float good = kSmallestFit, bad = size;
+    const float word = widestWord(metrics, text, font, size);
+    if (word > box.width) {
+        const float guess = size * box.width / word;
+        if (guess > good && fits(metrics, text, font, guess, box)) good = guess;
+        else if (guess > good) bad = guess;
+    }
+    for (int i = 0; i < kFitSteps && bad - good > 0.05f; ++i) {
+        const float mid = (good + bad) / 2;
+        (fits(metrics, text, font, mid, box) ? good : bad) = mid;
+    }
+    return good;
+}
+
 // --- Label -------------------------------------------------------------------------------------
 
 bool Label::init(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
@@ -141,7 +186,8 @@ void Label::setDimensions(Size d) {
 }
 
 void Label::relayout() {
-    textSize_ = textMetrics().measure(text_, font_, size_, dimensions_.width);
+    fitSize_ = fitFontSize(textMetrics(), text_, font_, size_, dimensions_);
+    textSize_ = textMetrics().measure(text_, font_, fitSize_, dimensions_.width);
     setContentSize({dimensions_.width > 0 ? dimensions_.width : textSize_.width,
                     dimensions_.height > 0 ? dimensions_.height : textSize_.height});
 }
@@ -299,17 +345,39 @@ void BitmapLabel::setWidth(float width) {
     relayout();
 }
 
+namespace {
+// A bitmap font's own measures at a size, as text metrics: its line height is size 1.
+class BitmapFontMetrics : public TextMetrics {
+public:
+    explicit BitmapFontMetrics(const BitmapFont& font) : font_(font) {}
+    Size measure(const std::string& text, const std::string&, float size, float maxWidth) const override {
+        const float k = size / font_.lineHeight();
+        AdvanceFn advance = [this, k](char32_t prev, char32_t c) { return font_.advance(prev, c) * k; };
+        return extentOf(wrapLines(utf8::decode(text), maxWidth, advance), size, advance);
+    }
+
+private:
+    const BitmapFont& font_;
+};
+}  // namespace
+
 void BitmapLabel::relayout() {
     lines_.clear();
     Size extent;
     if (font_) {
         BitmapFont* f = font_.get();
+        const float lh = f->lineHeight();
+        glyphScale_ = fitFontSize(BitmapFontMetrics(*f), text_, fntFile_, lh, {width_, 0}) / lh;
+        // Lines break in the font's own units, on the width as the smaller glyphs see it.
         AdvanceFn advance = [f](char32_t prev, char32_t c) { return f->advance(prev, c); };
-        auto lines = wrapLines(utf8::decode(text_), width_, advance);
-        extent = extentOf(lines, f->lineHeight(), advance);
+        auto lines = wrapLines(utf8::decode(text_), width_ / glyphScale_, advance);
+        extent = extentOf(lines, lh, advance);
+        extent = {extent.width * glyphScale_, extent.height * glyphScale_};
         for (const auto& l : lines) lines_.push_back(utf8::encode(l));
     } else {
-        extent = textMetrics().measure(text_, fntFile_, kFallbackFontSize, width_);
+        const float size = fitFontSize(textMetrics(), text_, fntFile_, kFallbackFontSize, {width_, 0});
+        glyphScale_ = size / kFallbackFontSize;
+        extent = textMetrics().measure(text_, fntFile_, size, width_);
     }
     setContentSize({width_ > 0 ? width_ : extent.width, extent.height});
 }

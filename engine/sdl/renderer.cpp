@@ -17,6 +17,7 @@
 #include "engine/table_view.h"
 #include "engine/utf8.h"
 #include "engine/sdl/card.h"
+#include "engine/sdl/font_faces.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/text.h"
 
@@ -404,25 +405,33 @@ void SceneRenderer::drawProgress(ProgressBar* p, const Affine& m, SDL_Color mod)
 // --- Text --------------------------------------------------------------------------------------
 
 const SceneRenderer::TextEntry* SceneRenderer::textFor(const std::string& text, const std::string& font, float size,
-                                                       float maxWidth, TextHAlign align, const Affine& m) {
+                                                       float maxWidth, float boxHeight, TextHAlign align,
+                                                       const Affine& m) {
     if (text.empty() || !(size > 0)) return nullptr;
     // Set at the size it covers on the output, so that it is sharp whatever the scale.
     float texelsPerUnit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     int pixels = std::clamp(static_cast<int>(std::lround(size * texelsPerUnit)), 1, kMaxFontPixels);
-    std::string path = fontPathFor(font);
+    std::string path = FontFaces::pathFor(font);
     std::string key = path;
     key += '\x1f';
-    key += std::to_string(size) + '\x1f' + std::to_string(maxWidth) + '\x1f' + std::to_string(pixels) + '\x1f' +
-           std::to_string(static_cast<int>(align)) + '\x1f' + text;
+    key += std::to_string(size) + '\x1f' + std::to_string(maxWidth) + '\x1f' + std::to_string(boxHeight) + '\x1f' +
+           std::to_string(pixels) + '\x1f' + std::to_string(static_cast<int>(align)) + '\x1f' + text;
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.used = frame_;
         return it->second.tex.tex ? &it->second : nullptr;
     }
     TextEntry e;
     e.used = frame_;
+    if (maxWidth > 0) {
+        const float fitted = fitFontSize(TtfTextMetrics(fonts_), text, font, size, {maxWidth, boxHeight});
+        if (fitted < size) {
+            pixels = std::clamp(static_cast<int>(std::lround(fitted * texelsPerUnit)), 1, kMaxFontPixels);
+            size = fitted;
+        }
+    }
     TextLayout layout;
     TTF_Font* f = fonts_->font(path, pixels);
-    if (!f) f = fonts_->font(kBoldFontPath, pixels);
+    if (!f) f = fonts_->font(FontFaces::boldPath(), pixels);
     if (f && layoutText(*fonts_, path, text, size, maxWidth, layout) && !layout.lines.empty()) {
         int skip = TTF_FontLineSkip(f);
         std::vector<SDL_Surface*> lines;
@@ -474,8 +483,8 @@ void SceneRenderer::drawTextInBox(const TextEntry& e, const Affine& m, Size box,
 }
 
 void SceneRenderer::drawLabel(Label* l, const Affine& m, SDL_Color mod) {
-    const TextEntry* e = textFor(l->getString(), l->getFontName(), l->getFontSize(), l->getDimensions().width,
-                                 l->getHorizontalAlignment(), m);
+    const TextEntry* e = textFor(l->getString(), l->getFontName(), l->fittedFontSize(), l->getDimensions().width,
+                                 l->getDimensions().height, l->getHorizontalAlignment(), m);
     if (e) drawTextInBox(*e, m, l->getContentSize(), l->getHorizontalAlignment(), l->getVerticalAlignment(), mod);
 }
 
@@ -483,14 +492,18 @@ void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color m
     BitmapFont* font = l->font();
     Size cs = l->getContentSize();
     if (!font) {
-        const TextEntry* e = textFor(l->getString(), l->fontFile(), BitmapLabel::kFallbackFontSize, l->getWidth(),
-                                     l->getAlignment(), m);
+        const TextEntry* e = textFor(l->getString(), l->fontFile(), BitmapLabel::kFallbackFontSize * l->glyphScale(),
+                                     l->getWidth(), 0, l->getAlignment(), m);
         if (e) drawTextInBox(*e, m, cs, l->getAlignment(), TextVAlign::Top, mod);
         return;
     }
     std::string full = FileUtils::shared().fullPathForFilename(l->fontFile());
     std::filesystem::path dir = std::filesystem::path(full).parent_path();
     float lh = font->lineHeight();
+    // Glyphs in the font's own units, the whole set smaller where a word had to fit the width.
+    const float k = l->glyphScale();
+    const Affine glyphs = m * Affine{k, 0, 0, k, 0, 0};
+    cs = {cs.width / k, cs.height / k};
     float top = cs.height;
     for (const auto& line : l->lines()) {
         std::u32string chars = utf8::decode(line);
@@ -510,7 +523,7 @@ void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color m
                                       static_cast<float>(g->height)},
                                  {gx, gy - static_cast<float>(g->height), static_cast<float>(g->width),
                                   static_cast<float>(g->height)},
-                                 m, mod);
+                                 glyphs, mod);
                     }
                 }
                 pen += static_cast<float>(g->xadvance);
@@ -535,7 +548,7 @@ void SceneRenderer::drawEditBox(EditBox* e, const NodeInfo& info, uint8_t alpha)
     const Affine& m = info.screen;
     float textWidth = 0;
     float x = kEditPadding;
-    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, TextHAlign::Left, m)) {
+    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, 0, TextHAlign::Left, m)) {
         textWidth = t->extent.width;
         // Too long for the box: the end shows, where the typing is.
         if (!placeholder && textWidth > cs.width - 2 * kEditPadding) x = cs.width - kEditPadding - textWidth;

@@ -303,6 +303,41 @@ TEST_F(RenderTest, BitmapLabelsDrawTheFontsGlyphsOrFallBackToTrueType) {
     EXPECT_EQ(lit(0, 0, 1280, 800).count - lit(0, 600, 400, 800).count, text.count);
 }
 
+// A label measured with other metrics than the real font's (the headless stand-in) still draws
+// inside its box: the drawing sets the text smaller where the real font would not fit.
+TEST_F(RenderTest, ABoxedTextDrawsInsideItsBoxWhateverItWasMeasuredWith) {
+    scene_->addChild(engine::LayerColor::create({0, 0, 0, 255}));
+    struct Case {
+        engine::Size box;
+        const char* text;
+    } cases[] = {
+        {{150, 0}, "WWWWWWWWWW"},             // one word far wider than the box
+        {{300, 60}, "Mmmm wwww Mmmm wwww Mmmm wwww"},  // lines that would run below it
+    };
+    std::vector<Ref<engine::Label>> labels;
+    float y = 600;
+    for (const auto& c : cases) {
+        auto label = engine::Label::create(c.text, "Arial Bold", 40, c.box);
+        label->setPosition(640, y);
+        scene_->addChild(label);
+        labels.push_back(label);
+        y -= 300;
+    }
+    engine::setTextMetrics(std::make_unique<engine::HeadlessTextMetrics>());
+    for (auto& l : labels) l->setFontSize(40);  // measured again, with the stand-in
+    engine::sdl::installTextMetrics();
+    draw();
+    for (const auto& l : labels) {
+        engine::Rect b = l->getWorldBoundingBox();
+        const int x0 = static_cast<int>(b.minX()), x1 = static_cast<int>(b.maxX()) + 1;
+        const int y0 = 800 - static_cast<int>(b.maxY()), y1 = 801 - static_cast<int>(b.minY());
+        Lit inside = lit(x0, y0, x1, y1);
+        EXPECT_GT(inside.count, 100) << l->getString();
+        EXPECT_EQ(lit(x0 - 200, y0 - 100, x1 + 200, y1 + 100).count, inside.count)
+            << l->getString() << ": text drawn outside its box";
+    }
+}
+
 TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     writePicture("field.png", 30, 30, {40, 40, 40});
     auto box = engine::EditBox::create({300, 60}, "field.png");
