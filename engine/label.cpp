@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "engine/files.h"
 #include "engine/utf8.h"
@@ -128,6 +129,17 @@ bool fits(const TextMetrics& metrics, const std::string& text, const std::string
     if (widestWord(metrics, text, font, size) > box.width + kFit) return false;
     return box.height <= 0 || metrics.measure(text, font, size, box.width).height <= box.height + kFit;
 }
+
+// The largest size in (kSmallestFit, size] that `fitsAt` takes, starting from a guess.
+float largestFitting(float size, float guess, const std::function<bool(float)>& fitsAt) {
+    float good = kSmallestFit, bad = size;
+    if (guess > good && guess < size) (fitsAt(guess) ? good : bad) = guess;
+    for (int i = 0; i < kFitSteps && bad - good > 0.05f; ++i) {
+        const float mid = (good + bad) / 2;
+        (fitsAt(mid) ? good : bad) = mid;
+    }
+    return good;
+}
 }  // namespace
 
 float fitFontSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
@@ -135,18 +147,18 @@ float fitFontSize(const TextMetrics& metrics, const std::string& text, const std
     if (box.width <= 0 || text.empty() || !(size > kSmallestFit) || fits(metrics, text, font, size, box))
         return size;
     // Widths grow with the size: the widest word gives a first guess, a bisection the rest.
-    float good = kSmallestFit, bad = size;
     const float word = widestWord(metrics, text, font, size);
-    if (word > box.width) {
-        const float guess = size * box.width / word;
-        if (guess > good && fits(metrics, text, font, guess, box)) good = guess;
-        else if (guess > good) bad = guess;
-    }
-    for (int i = 0; i < kFitSteps && bad - good > 0.05f; ++i) {
-        const float mid = (good + bad) / 2;
-        (fits(metrics, text, font, mid, box) ? good : bad) = mid;
-    }
-    return good;
+    return largestFitting(size, word > box.width ? size * box.width / word : size,
+                          [&](float s) { return fits(metrics, text, font, s, box); });
+}
+
+float fitLineSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  float width) {
+    if (width <= 0 || text.empty() || !(size > kSmallestFit)) return size;
+    const float natural = metrics.measure(text, font, size, 0).width;
+    if (natural <= width + kFit) return size;
+    return largestFitting(size, size * width / natural,
+                          [&](float s) { return metrics.measure(text, font, s, 0).width <= width + kFit; });
 }
 
 // --- Label -------------------------------------------------------------------------------------
@@ -180,13 +192,19 @@ void Label::setFontSize(float size) {
     relayout();
 }
 
+void Label::setFitWidth(float width) {
+    fitWidth_ = width;
+    relayout();
+}
+
 void Label::setDimensions(Size d) {
     dimensions_ = d;
     relayout();
 }
 
 void Label::relayout() {
-    fitSize_ = fitFontSize(textMetrics(), text_, font_, size_, dimensions_);
+    fitSize_ = dimensions_.width > 0 ? fitFontSize(textMetrics(), text_, font_, size_, dimensions_)
+                                      : fitLineSize(textMetrics(), text_, font_, size_, fitWidth_);
     textSize_ = textMetrics().measure(text_, font_, fitSize_, dimensions_.width);
     setContentSize({dimensions_.width > 0 ? dimensions_.width : textSize_.width,
                     dimensions_.height > 0 ? dimensions_.height : textSize_.height});
@@ -345,6 +363,11 @@ void BitmapLabel::setWidth(float width) {
     relayout();
 }
 
+void BitmapLabel::setFitWidth(float width) {
+    fitWidth_ = width;
+    relayout();
+}
+
 namespace {
 // A bitmap font's own measures at a size, as text metrics: its line height is size 1.
 class BitmapFontMetrics : public TextMetrics {
@@ -367,17 +390,21 @@ void BitmapLabel::relayout() {
     if (font_) {
         BitmapFont* f = font_.get();
         const float lh = f->lineHeight();
-        glyphScale_ = fitFontSize(BitmapFontMetrics(*f), text_, fntFile_, lh, {width_, 0}) / lh;
+        const BitmapFontMetrics metrics(*f);
+        glyphScale_ = (fitWidth_ > 0 ? fitLineSize(metrics, text_, fntFile_, lh, fitWidth_)
+                                     : fitFontSize(metrics, text_, fntFile_, lh, {width_, 0})) /
+                      lh;
         // Lines break in the font's own units, on the width as the smaller glyphs see it.
         AdvanceFn advance = [f](char32_t prev, char32_t c) { return f->advance(prev, c); };
-        auto lines = wrapLines(utf8::decode(text_), width_ / glyphScale_, advance);
+        auto lines = wrapLines(utf8::decode(text_), wrapWidth() / glyphScale_, advance);
         extent = extentOf(lines, lh, advance);
         extent = {extent.width * glyphScale_, extent.height * glyphScale_};
         for (const auto& l : lines) lines_.push_back(utf8::encode(l));
     } else {
-        const float size = fitFontSize(textMetrics(), text_, fntFile_, kFallbackFontSize, {width_, 0});
+        const float size = fitWidth_ > 0 ? fitLineSize(textMetrics(), text_, fntFile_, kFallbackFontSize, fitWidth_)
+                                         : fitFontSize(textMetrics(), text_, fntFile_, kFallbackFontSize, {width_, 0});
         glyphScale_ = size / kFallbackFontSize;
-        extent = textMetrics().measure(text_, fntFile_, size, width_);
+        extent = textMetrics().measure(text_, fntFile_, size, wrapWidth());
     }
     setContentSize({width_ > 0 ? width_ : extent.width, extent.height});
 }

@@ -56,6 +56,10 @@ float lineWidth(const std::u32string& line, const AdvanceFn& advance);
 // A box without a width holds any size.
 float fitFontSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
                   Size box);
+// The largest size, at most `size`, at which every line of `text` (broken at '\n' only) is at most
+// `width` wide; a width of 0 holds any size.
+float fitLineSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  float width);
 
 // A system-font label. Anchored at its centre. With dimensions its content size is that box
 // (a zero height takes the wrapped text's height), and the text wraps to the box's width; a text
@@ -78,6 +82,10 @@ public:
     float getFontSize() const { return size_; }
     // The size the text is set in: the font size, or less where the box cannot hold it.
     float fittedFontSize() const { return fitSize_; }
+    // Without dimensions: the width the text's lines must keep within, set smaller where they
+    // would not (0, the default: any width). The content is then the text's own extent.
+    void setFitWidth(float width);
+    float getFitWidth() const { return fitWidth_; }
     void setDimensions(Size d);
     Size getDimensions() const { return dimensions_; }
     void setHorizontalAlignment(TextHAlign h) { hAlign_ = h; }
@@ -96,6 +104,7 @@ private:
     std::string text_, font_;
     float size_ = 12;
     float fitSize_ = 12;
+    float fitWidth_ = 0;
     Size dimensions_, textSize_;
     TextHAlign hAlign_ = TextHAlign::Left;
     TextVAlign vAlign_ = TextVAlign::Top;
@@ -153,6 +162,12 @@ public:
     const std::string& getString() const { return text_; }
     void setWidth(float width);
     float getWidth() const { return width_; }
+    // Lines break at '\n' only and the glyphs shrink until each line is at most this wide (0, the
+    // default: the width, if any, wraps the lines instead). The content keeps the width, if any.
+    void setFitWidth(float width);
+    float getFitWidth() const { return fitWidth_; }
+    // The width lines wrap to: none while a fit width is set.
+    float wrapWidth() const { return fitWidth_ > 0 ? 0 : width_; }
     void setAlignment(TextHAlign h) { hAlign_ = h; }
     TextHAlign getAlignment() const { return hAlign_; }
     const std::string& fontFile() const { return fntFile_; }
@@ -171,6 +186,7 @@ private:
 
     std::string text_, fntFile_;
     float width_ = 0;
+    float fitWidth_ = 0;
     float glyphScale_ = 1;
     TextHAlign hAlign_ = TextHAlign::Left;
     Ref<BitmapFont> font_;

@@ -405,8 +405,8 @@ void SceneRenderer::drawProgress(ProgressBar* p, const Affine& m, SDL_Color mod)
 // --- Text --------------------------------------------------------------------------------------
 
 const SceneRenderer::TextEntry* SceneRenderer::textFor(const std::string& text, const std::string& font, float size,
-                                                       float maxWidth, float boxHeight, TextHAlign align,
-                                                       const Affine& m) {
+                                                       float maxWidth, float boxHeight, float lineFit,
+                                                       TextHAlign align, const Affine& m) {
     if (text.empty() || !(size > 0)) return nullptr;
     // Set at the size it covers on the output, so that it is sharp whatever the scale.
     float texelsPerUnit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
@@ -415,15 +415,18 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const std::string& text, 
     std::string key = path;
     key += '\x1f';
     key += std::to_string(size) + '\x1f' + std::to_string(maxWidth) + '\x1f' + std::to_string(boxHeight) + '\x1f' +
-           std::to_string(pixels) + '\x1f' + std::to_string(static_cast<int>(align)) + '\x1f' + text;
+           std::to_string(lineFit) + '\x1f' + std::to_string(pixels) + '\x1f' +
+           std::to_string(static_cast<int>(align)) + '\x1f' + text;
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.used = frame_;
         return it->second.tex.tex ? &it->second : nullptr;
     }
     TextEntry e;
     e.used = frame_;
-    if (maxWidth > 0) {
-        const float fitted = fitFontSize(TtfTextMetrics(fonts_), text, font, size, {maxWidth, boxHeight});
+    if (maxWidth > 0 || lineFit > 0) {
+        const TtfTextMetrics real(fonts_);
+        const float fitted = maxWidth > 0 ? fitFontSize(real, text, font, size, {maxWidth, boxHeight})
+                                          : fitLineSize(real, text, font, size, lineFit);
         if (fitted < size) {
             pixels = std::clamp(static_cast<int>(std::lround(fitted * texelsPerUnit)), 1, kMaxFontPixels);
             size = fitted;
@@ -483,8 +486,10 @@ void SceneRenderer::drawTextInBox(const TextEntry& e, const Affine& m, Size box,
 }
 
 void SceneRenderer::drawLabel(Label* l, const Affine& m, SDL_Color mod) {
-    const TextEntry* e = textFor(l->getString(), l->getFontName(), l->fittedFontSize(), l->getDimensions().width,
-                                 l->getDimensions().height, l->getHorizontalAlignment(), m);
+    const Size dims = l->getDimensions();
+    // A label without a box keeps within its measured width.
+    const TextEntry* e = textFor(l->getString(), l->getFontName(), l->fittedFontSize(), dims.width, dims.height,
+                                 dims.width > 0 ? 0 : l->getContentSize().width, l->getHorizontalAlignment(), m);
     if (e) drawTextInBox(*e, m, l->getContentSize(), l->getHorizontalAlignment(), l->getVerticalAlignment(), mod);
 }
 
@@ -492,8 +497,10 @@ void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color m
     BitmapFont* font = l->font();
     Size cs = l->getContentSize();
     if (!font) {
+        const float wrap = l->wrapWidth();
+        const float lineFit = wrap > 0 ? 0 : l->getFitWidth() > 0 ? l->getFitWidth() : cs.width;
         const TextEntry* e = textFor(l->getString(), l->fontFile(), BitmapLabel::kFallbackFontSize * l->glyphScale(),
-                                     l->getWidth(), 0, l->getAlignment(), m);
+                                     wrap, 0, lineFit, l->getAlignment(), m);
         if (e) drawTextInBox(*e, m, cs, l->getAlignment(), TextVAlign::Top, mod);
         return;
     }
@@ -548,7 +555,7 @@ void SceneRenderer::drawEditBox(EditBox* e, const NodeInfo& info, uint8_t alpha)
     const Affine& m = info.screen;
     float textWidth = 0;
     float x = kEditPadding;
-    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, 0, TextHAlign::Left, m)) {
+    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, 0, 0, TextHAlign::Left, m)) {
         textWidth = t->extent.width;
         // Too long for the box: the end shows, where the typing is.
         if (!placeholder && textWidth > cs.width - 2 * kEditPadding) x = cs.width - kEditPadding - textWidth;

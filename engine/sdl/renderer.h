@@ -102,9 +102,10 @@ private:
     const Tex* fileTexture(const std::string& path);
     // The text set at the size it shows at; null when nothing can be drawn.
     // Set smaller than `size` where the real font would not fit the box (maxWidth by boxHeight, a
-    // zero height holding any number of lines): labels may have measured with other metrics.
-    const TextEntry* textFor(const std::string& text, const std::string& font, float size,
-                             float maxWidth, float boxHeight, TextHAlign align, const Affine& m);
+    // zero height holding any number of lines) or, unwrapped, the width lineFit: labels may have
+    // measured with other metrics than the real font's.
+    const TextEntry* textFor(const std::string& text, const std::string& font, float size, float maxWidth,
+                             float boxHeight, float lineFit, TextHAlign align, const Affine& m);
     // A text block in a box of node space, aligned as labels align.
     void drawTextInBox(const TextEntry& e, const Affine& m, Size box, TextHAlign h, TextVAlign v,
                        SDL_Color mod);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 
@@ -120,6 +121,18 @@ TEST(WidgetsLabel, ATextTooBigForItsBoxIsSetSmallerAndNoWordIsCut) {
         }
         EXPECT_NEAR(text.height, 1.2f * label->fittedFontSize() * static_cast<float>(c.lines), 1e-3f) << c.text;
     }
+    // Without a box a fit width keeps the lines whole and sets them smaller.
+    for (auto [text, width, fitted] : {std::tuple{"abcdefghij", 22.0f, 4.0f}, std::tuple{"ab cd", 100.0f, 10.0f},
+                                       std::tuple{"ab cd\nabcdefgh", 22.0f, 5.0f}}) {
+        auto unboxed = Label::create(text, "Arial Bold", 10);
+        unboxed->setFitWidth(width);
+        EXPECT_NEAR(unboxed->fittedFontSize(), fitted, 0.06f) << text;
+        EXPECT_LE(unboxed->getContentSize().width, width + 1e-3f) << text;
+        EXPECT_NEAR(unboxed->getContentSize().height, 1.2f * unboxed->fittedFontSize() *
+                                                         (std::string(text).find('\n') == std::string::npos ? 1 : 2),
+                    1e-3f)
+            << text;
+    }
     // A new text that fits gets the whole size back.
     auto label = Label::create("abcdefghij", "Arial Bold", 10, {22, 0});
     label->setString("abcd");
@@ -223,6 +236,14 @@ TEST_F(BitmapLabelTest, AWordWiderThanTheWidthSetsTheGlyphsSmaller) {
     EXPECT_NEAR(label->getContentSize().height, 15, 0.2f);
     label->setWidth(0);
     EXPECT_FLOAT_EQ(label->glyphScale(), 1);
+
+    // A fit width keeps the line whole: "AB AB" is 45 wide, in a row 190 wide, fitting 25.
+    label->setString("AB AB");
+    label->setWidth(190);
+    label->setFitWidth(25);
+    EXPECT_EQ(label->lines(), std::vector<std::string>{"AB AB"});
+    EXPECT_NEAR(label->glyphScale(), 25 / 45.0f, 0.01f);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 190);
 
     // The fallback metrics shrink the same way: "AB" is 37.4 wide at 34.
     auto fallback = BitmapLabel::create("AB", "fonts/none.fnt", 20);

@@ -171,13 +171,16 @@ TEST_F(PrizeLayerTest, TheLockBubbleStandsBesideItsRowAndRises) {
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->getString(), "Unlocks at Level 3");
     EXPECT_EQ(bubble->getParent(), p.get());
-    EXPECT_EQ(bubble->getPosition(), Vec2(0, 511 - (255 + 50))) << "x 0, y half the height + 50";
+    // At x 0, y half the height + 50; centred on the screen's left edge half of it would be off
+    // the screen, so it is moved in.
+    EXPECT_EQ(bubble->getPositionY(), 511 - (255 + 50));
+    EXPECT_NEAR(bubble->getWorldBoundingBox().minX(), 10, 0.01f);
     EXPECT_FLOAT_EQ(bubble->getScale(), 35 * 1.9f / 64) << "0.55 font unit";
 
     director().tap(rowPoint(*p, 4));  // Early5 replaces it at once
     ASSERT_NE(p->messageBubble.get(), nullptr);
     EXPECT_EQ(p->messageBubble.get()->getString(), "Unlocks at Level 2");
-    EXPECT_EQ(p->messageBubble.get()->getPosition(), Vec2(0, 511 - 255));
+    EXPECT_EQ(p->messageBubble.get()->getPositionY(), 511 - 255);
     run(3.1);
     EXPECT_EQ(p->messageBubble.get(), nullptr) << "gone after its rise";
 }
