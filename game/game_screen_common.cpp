@@ -105,8 +105,9 @@ Ref<GraphicsBase> GameScreenBase::buildHud(float captionY, int players) {
     addGraphics(w - 188, 0, "prizeleft.png", hud);
     buildBoosterWidgets(hud);
     addButton(556, 10, "showballbase.png", "", "", Callback(), hud);
-    addLabel(906, captionY, "Numbers left", static_cast<float>(fontUnit(0.45)));
     buildStrip(hud);
+    // Over the strip it names, where the screen's own layer would put it under the HUD.
+    addLabel(906, captionY, "Numbers left", static_cast<float>(fontUnit(0.45)), hud);
 
     addButton(14, 17, "home.png", "home.png", "home.png", this, &GameScreenBase::homeCallback, hud);
     chatButton = addButton(145, 17, "chat.png", "chat.png", "chat.png", this,
@@ -137,11 +138,12 @@ void GameScreenBase::buildBoosterWidgets(GraphicsBase* hud) {
                             &GameScreenBase::powerCallback, hud);
     powerBox = addGraphics(280, 27, "powerbox.png", hud);
     const int thunder = gameData::getData()->nThunder;
-    powerLabel = addLabel(307, 107, std::to_string(thunder), static_cast<float>(fontUnit(0.55)), hud);
-    powerLabel->setColor(thunder > 0 ? engine::Color3B::black() : engine::Color3B::red());
+    // The add button shows with a count of 0 at the same spot: the count draws over it.
     addPowerButton = addButton(310, 107, "addbutton.png", "addbutton.png", "addbutton.png", this,
                                &GameScreenBase::addpowerCallback, hud);
     addPowerButton->setVisible(thunder <= 0);
+    powerLabel = addLabel(307, 107, std::to_string(thunder), static_cast<float>(fontUnit(0.55)), hud);
+    powerLabel->setColor(thunder > 0 ? engine::Color3B::black() : engine::Color3B::red());
 
     powerBar = engine::ProgressBar::create("powergreen.png");
     powerBar->setType(engine::ProgressBar::Type::Bar);

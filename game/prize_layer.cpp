@@ -72,7 +72,14 @@ std::optional<engine::Color3B> PrizeLayer::rowColour(const callItem& entry) {
 
 size_t PrizeLayer::cellCount(engine::TableView*) { return prizeList.size(); }
 
-engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return kRowSize; }
+engine::Size PrizeLayer::rowSize() const {
+    // All ten rows at their full height are taller than the table: they share its height, so
+    // that every prize can be seen without scrolling.
+    const auto rows = static_cast<float>(prizeList.size());
+    return {kRowSize.width, rows * kRowSize.height > kTableSize.height ? kTableSize.height / rows : kRowSize.height};
+}
+
+engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return rowSize(); }
 
 Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t index) {
     Ref<engine::TableViewCell> cell = table->dequeueOrCreateCell();
@@ -80,21 +87,12 @@ Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t i
     const callItem& entry = *prizeList[index];
 
     auto panel = engine::Sprite::create("prizepanel.png");
-    panel->setScaleX(0.67f);
+    panel->setScale(0.67f, rowSize().height / kRowSize.height);
     panel->setAnchorPoint({0, 0});
     panel->setPosition(32, 0);
     cell->addChild(panel);
 
-    char text[128];
-    std::snprintf(text, sizeof text, "%s  %d", entry.name.c_str(), entry.count);
-    auto label = engine::BitmapLabel::create(text, BMfontName, kRowSize.width,
-                                             engine::TextHAlign::Center);
-    label->setScale(0.6f);
-    label->setAnchorPoint({0, 0});
-    label->setPosition(37, 3);
-    if (auto colour = rowColour(entry)) label->setColor(*colour);
-    cell->addChild(label);
-
+    // The lock goes under the text, so that the name and count stay readable over it.
     if (entry.state == kStateLocked) {
         auto lock = engine::Sprite::create("lock.png");
         lock->setAnchorPoint({0, 0});
@@ -102,6 +100,17 @@ Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t i
         lock->setScale(0.3f);
         cell->addChild(lock);
     }
+
+    char text[128];
+    std::snprintf(text, sizeof text, "%s  %d", entry.name.c_str(), entry.count);
+    auto label = engine::BitmapLabel::create(text, BMfontName, kRowSize.width,
+                                             engine::TextHAlign::Center);
+    label->setFitWidth(kRowSize.width);  // one line a row: a long name is set smaller
+    label->setScale(0.6f);
+    label->setAnchorPoint({0, 0});
+    label->setPosition(37, 3);
+    if (auto colour = rowColour(entry)) label->setColor(*colour);
+    cell->addChild(label);
     return cell;
 }
 
