@@ -182,10 +182,13 @@ void GraphicsBase::setButtonImage(engine::MenuItemSprite* item, const std::strin
 void GraphicsBase::keepBubbleOnScreen(engine::BitmapLabel& bubble, float rise) const {
     const Size screen = engine::Director::shared().getVisibleSize();
     const engine::Affine toWorld = nodeToWorldTransform();
-    const float scale = bubble.getScale() * std::sqrt(std::fabs(toWorld.a * toWorld.d - toWorld.b * toWorld.c));
+    const float layerScale = std::sqrt(std::fabs(toWorld.a * toWorld.d - toWorld.b * toWorld.c));
+    const float scale = bubble.getScale() * layerScale;
     if (!(scale > 0)) return;
-    // Wider than the screen: its lines wrap, between words, to the screen less a margin.
-    const float room = static_cast<float>(screen.width) - 2 * kBubbleMargin;
+    // Wider than the screen, or than the popup it is shown on: its lines wrap, between words, to
+    // that width less a margin.
+    float room = static_cast<float>(screen.width) - 2 * kBubbleMargin;
+    if (ownerLayer.get()) room = std::min(room, (static_cast<float>(nWidth) - 2 * kBubbleMargin) * layerScale);
     if (bubble.getContentSize().width * scale > room) bubble.setWidth(room / scale);
     // Then it is moved in from an edge it would cross, at its start or at the top of its rise.
     const Size half{bubble.getContentSize().width * scale / 2, bubble.getContentSize().height * scale / 2};

@@ -86,8 +86,8 @@ public:
                                const std::string& selected, const std::string& disabled);
 
     // A bitmap-font text that rises by rise + 50 points over 3 s and goes; it replaces the one
-    // this layer shows. It stays on the screen all the way: wrapped when wider, moved in from an
-    // edge it would cross.
+    // this layer shows. It stays on the screen all the way: wrapped when wider than the screen
+    // (or than the popup it is shown on), moved in from an edge it would cross.
     engine::Ref<engine::BitmapLabel> showMessageBubble(float x, float y, const std::string& text,
                                                        float size, float rise);
 

@@ -98,8 +98,7 @@ bool BingoMain::init() {
     calledPanel->getBackGroundLayer({});
     calledPanel->setPosition(w - 325, 155);
     addNode(calledPanel, nullptr);
-    // The panel's background reaches under the prize rows beside it: the prizes draw on top.
-    if (prizeLayer) prizeLayer->setLocalZOrder(calledPanel->getLocalZOrder() + 1);
+    keepPrizesAboveCalledNumbers();
 
     centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
     centre.addObserver(this, &BingoMain::connectionStatus, "connstatus");

@@ -133,6 +133,12 @@ Ref<GraphicsBase> GameScreenBase::buildHud(float captionY, int players) {
     return hud;
 }
 
+void GameScreenBase::keepPrizesAboveCalledNumbers() {
+    if (prizeLayer && calledPanel && prizeLayer->getParent() == this && calledPanel->getParent() == this &&
+        prizeLayer->getLocalZOrder() <= calledPanel->getLocalZOrder())
+        reorderChild(prizeLayer.get(), calledPanel->getLocalZOrder() + 1);
+}
+
 void GameScreenBase::buildBoosterWidgets(GraphicsBase* hud) {
     powerButton = addButton(272, 17, "powerbg.png", "powerbg.png", "powerbg.png", this,
                             &GameScreenBase::powerCallback, hud);

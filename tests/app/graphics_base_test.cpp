@@ -396,6 +396,9 @@ TEST_F(GraphicsBaseTest, ABubbleStaysOnTheScreenFromItsStartToTheTopOfItsRise) {
         auto bubble = c.layer->showMessageBubble(c.x, c.y, c.text, c.size, 100);
         const Rect start = bubble->getWorldBoundingBox();
         EXPECT_TRUE(onScreen(start)) << c.text;
+        if (c.layer == popup.get()) {
+            EXPECT_LE(start.size.width, 787 - 20) << c.text << ": wider than its popup";
+        }
         const Vec2 asked = c.layer->convertToWorldSpace(c.layer->layoutPoint(c.x, c.y));
         EXPECT_EQ(c.moves, start.midX() != asked.x || start.midY() != asked.y || bubble->getWidth() > 0) << c.text;
         run(2.95);

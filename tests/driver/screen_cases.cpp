@@ -2,16 +2,141 @@
 
 #include "app/cross_ads.h"
 #include "app/network_error_layer.h"
+#include "app/settings.h"
 #include "bonus/roulette_scene.h"
+#include "engine/clock.h"
 #include "engine/table_view.h"
 #include "game/countdown_scene.h"
+#include "live/bingo_main1.h"
 #include "live/user_info.h"
 #include "meta/collection_layer.h"
 #include "meta/games_layer.h"
 #include "meta/reward_scene.h"
 #include "meta/theme_scene.h"
+#include "net/support/ws_helpers.h"
+
+#include <deque>
+
+#include <rapidjson/document.h>
 
 namespace layout_testing {
+
+class LiveStage {
+public:
+    LiveStage() {
+        if (!server.start()) {
+            ADD_FAILURE() << "the scripted game server did not start";
+            return;
+        }
+        gameData::serverUrl = server.url();
+        AppSettings::shared().tlsCaFile = nuvora::testing::netFile("server.crt");
+        AppSettings::shared().gameServerAccessKey = "k7q2zx";
+        gameData& p = *gameData::getData();
+        p.bNetworkUp = true;
+        p.strPlName = "Asha";
+        p.strUuid = "me-1";
+    }
+    ~LiveStage() { server.process.stop(); }
+
+    // The live screen at public tables (1) or with friends (0), connected; the first request's "cmd".
+    std::string open(int publicTables) {
+        BingoMain1::liveGamePG = publicTables;
+        Layout::show(BingoMain1::scene());
+        auto line = server.waitFor("open");
+        if (!line) {
+            ADD_FAILURE() << "the live screen did not connect";
+            return "";
+        }
+        conn = line->id;
+        return nextCmd();
+    }
+    std::string nextCmd() {
+        if (!requests.empty()) {
+            const std::string cmd = requests.front();
+            requests.pop_front();
+            return cmd;
+        }
+        auto line = server.waitFor("text");
+        return line ? cmdOf(line->payload) : "";
+    }
+    // Sends a frame and waits until the game has handled it: it answers a ping after it.
+    void deliver(const std::string& json) {
+        server.sendText(conn, json);
+        server.sendText(conn, R"({"cmd":"ping"})");
+        for (int i = 0; i < 100; ++i) {
+            auto line = server.next(std::chrono::seconds(10));
+            if (!line || line->verb == "closed") break;
+            if (line->verb != "text") continue;
+            const std::string cmd = cmdOf(line->payload);
+            if (cmd == "pong") return;
+            requests.push_back(cmd);  // a request that came meanwhile, for nextCmd
+        }
+        ADD_FAILURE() << "the game did not answer after " << json;
+    }
+    // The table list of three tables, one playing with 22 balls called.
+    void tableList() {
+        const long long now = engine::Clock::shared().nowSeconds();
+        deliver(R"({"cmd":"pg","list":[{"gm_id":"table1","name":"Ruby","s":true,"count":4,"time":)" +
+                std::to_string(now - 60) + R"(,"balls":22},{"gm_id":"table2","name":"Opal","s":false,)"
+                R"("count":12,"time":)" + std::to_string(now + 40) + R"(,"balls":0},{"gm_id":"table3",)"
+                R"("name":"Amber","s":true,"count":30,"time":)" + std::to_string(now - 200) +
+                R"(,"balls":87}]})");
+    }
+    // Seated at "table1" with a ticket and every prize, and 22 numbers called.
+    void seated() {
+        if (open(1) != "pg") ADD_FAILURE() << "no table list asked for";
+        gameData::getData()->strPublicGameId = "table1";
+        engine::NotificationCenter::shared().postNotification("gamecommand", std::string("joinpg"));
+        nextCmd();  // init_game
+        deliver(R"({"cmd":"init_game","pl_id":"me-1","code":"482913","ping":31})");
+        nextCmd();  // join
+        deliver(R"({"cmd":"join","status":"ok","msg":"","game_id":"table1","pl_id":"me-1",)"
+                R"("host_pl_id":"","state":true,"pls":[{"pl_name":"Asha","pl_id":"me-1"},)"
+                R"({"pl_name":"Bo","pl_id":"p2"}],"nums":[],"ticket":[],"bingo":[],"bingogot":[]})");
+        nextCmd();  // newticket
+        std::string nums = "[";
+        for (int n = 1; n <= 22; ++n) nums += (n > 1 ? "," : "") + std::string("\"") + std::to_string(n * 4 % 90 + 1) + "\"";
+        deliver(R"({"cmd":"newticket","game_id":"table1","state":true,"ticket_id":"t-1","nums":)" + nums +
+                R"(],"ticket":[{"r1":["3","","21","0","45","","67","","88"]},)"
+                R"({"r2":["","12","","34","49","","61","","80"]},{"r3":["7","","29","","","55","70","","90"]}],)"
+                R"("bingo":)" + prizes() + R"(,"bingogot":[]})");
+    }
+    static std::string prizes() {
+        std::string out = "[";
+        for (const char* code : {"line1", "line2", "line3", "house", "early5", "corner", "early7", "centercol",
+                                 "early10", "safetytri"})
+            out += std::string(out.size() > 1 ? "," : "") + R"({"name":")" + code + R"(","id":")" + code +
+                   R"(","count":"2","amount":"75"})";
+        return out + "]";
+    }
+
+    nuvora::testing::ScriptedServer server;
+    uint64_t conn = 0;
+
+private:
+    std::deque<std::string> requests;  // the "cmd" of requests received, not yet taken
+
+    static std::string cmdOf(const std::string& request) {
+        rapidjson::Document d;
+        d.Parse(request.c_str());
+        if (d.HasParseError() || !d.IsObject() || !d.HasMember("cmd") || !d["cmd"].IsString()) return "";
+        return d["cmd"].GetString();
+    }
+};
+
+namespace {
+std::unique_ptr<LiveStage>& stageSlot() {
+    static std::unique_ptr<LiveStage> stage;
+    return stage;
+}
+}  // namespace
+
+LiveStage& liveStage() {
+    if (!stageSlot()) stageSlot() = std::make_unique<LiveStage>();
+    return *stageSlot();
+}
+
+void endLiveStage() { stageSlot().reset(); }
 
 const std::vector<ScreenCase>& screenCases() {
     static const std::vector<ScreenCase> cases = {
@@ -190,6 +315,65 @@ const std::vector<ScreenCase>& screenCases() {
         {"SignupDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getSignupLayer(); }); }, "SupportScene"},
         {"ForgotPasswordDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getForgotPasswordLayer(); }); }, "SupportScene"},
         {"EditProfileDialog", [] { Layout::accountDialog([](LoginDialog& d) { d.getEditProfileLayer("P-1"); }); }, "SupportScene"},
+        // The live game against the scripted server: the table list, a round at a table, a
+        // friends' round with its options panel, and the settings with a pass code.
+        {"LivePublicTables", [] {
+             if (liveStage().open(1) != "pg") ADD_FAILURE() << "no table list asked for";
+             liveStage().tableList();
+             Layout::settle(0.5);
+         }, "BingoMain1"},
+        {"LiveRoundAtATable", [] {
+             liveStage().seated();
+             Layout::settle(0.5);
+         }, "BingoMain1"},
+        {"LiveFriendsRound", [] {
+             liveStage().open(0);
+             liveStage().deliver(R"({"cmd":"init_game","pl_id":"me-1","code":"482913","ping":31})");
+             Layout::settle(0.5);
+         }, "BingoMain1"},
+        {"LiveSettingsWithACode", [] {
+             gameData* data = gameData::getData();
+             data->strCode = "482913";
+             data->strJoinGameId = "907155";
+             data->nGameState = 2;
+             UserInfo::nLaunch = UserInfo::kFirst;
+             UserInfo::bPrivate = true;
+             Layout::show(UserInfo::scene());
+         }, "UserInfo"},
+        // Bubbles a player is shown, long ones and ones near an edge.
+        {"ShareCodeBubble", [] {
+             gameData::getData()->strCode = "482913";
+             UserInfo::nLaunch = UserInfo::kFirst;
+             UserInfo::bPrivate = true;
+             Layout::show(UserInfo::scene());
+             Layout::tapImage("newgame.png");
+             engine::NotificationCenter::shared().postNotification("gamestarted", std::string("gamestarted"));
+         }, "UserInfo"},
+        {"InsufficientGemsBubble", [] {
+             Layout::show(RewardScene::scene({.nTrunks = 0, .nGames = 1, .nBonusGame = 3}));
+             Layout::tapImage("bonus/wheelicon.png");
+             gameData::getData()->nWheelSpin = 0;
+             gameData::getData()->nGems = 0;
+             Layout::tapImage("bonus/wheel/new-spin-nor.png");
+             Layout::tapImage("bonus/wheel/wofbuybuy-nor.png");
+         }, "RewardScene"},
+        {"PrizeLockBubble", [] {
+             engine::KeyValueStore::shared().setInt("level", 1);
+             gameData::getData()->nPlayerLevel = 1;
+             Layout::playPages(1, 1);
+             if (auto* game = Layout::screen<BingoMain>(); game && game->prizeLayer) {
+                 auto* table = game->prizeLayer->tableView.get();
+                 const Rect r = table->cellRect(9);
+                 engine::Director::shared().tap(table->getContainer()->convertToWorldSpace({r.midX(), r.midY()}));
+             }
+         }, "BingoMain"},
+        {"LockedTicketsBubble", [] {
+             engine::KeyValueStore::shared().setInt("level", 1);
+             gameData::getData()->nPlayerLevel = 1;
+             Layout::show(BingoMenu::scene());
+             Layout::tapImage("play.png");
+             Layout::tapImage("ticket_3.png");
+         }, "BingoMenu"},
     };
     return cases;
 }

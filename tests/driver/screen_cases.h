@@ -36,6 +36,12 @@
 
 namespace layout_testing {
 
+// The live screens' game server: the stand-in in scripted mode, started by the first case that
+// needs it and stopped when that case ends.
+class LiveStage;
+LiveStage& liveStage();
+void endLiveStage();
+
 namespace fs = std::filesystem;
 using engine::Node;
 using engine::Rect;
@@ -107,6 +113,7 @@ public:
         checkPage = nullptr;
         if (!launched) return;
         harness.finish();
+        endLiveStage();
         EngineTest::TearDown();
         fs::remove_all(dir);
     }

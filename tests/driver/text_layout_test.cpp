@@ -170,6 +170,15 @@ bool onScreen(const Rect& r) {
     return r.minX() >= -0.5f && r.minY() >= -0.5f && r.maxX() <= 1280.5f && r.maxY() <= 800.5f;
 }
 
+// A popup's own box, as it lays its content out (its size at initBase).
+bool popupHolds(const GraphicsBase& popup, const Rect& ink) {
+    const engine::Size size = popup.getContentSize();
+    if (size.width <= 0 || size.height <= 0) return true;
+    const Rect box = Harness::engineToLayout(popup.nodeToWorldTransform().applyToRect({0, 0, size.width, size.height}));
+    return ink.minX() >= box.minX() - 0.5f && ink.maxX() <= box.maxX() + 0.5f && ink.minY() >= box.minY() - 0.5f &&
+           ink.maxY() <= box.maxY() + 0.5f;
+}
+
 bool meantToCover(const Text& text, const Text& picture) {
     for (const Allowed& a : kMeantToCover)
         if (text.text.rfind(a.textStart, 0) == 0 && picture.text == a.picture) return true;
@@ -183,6 +192,8 @@ std::vector<std::string> unreadable() {
     for (size_t i = 0; i < scan.texts.size(); ++i) {
         const Text& t = scan.texts[i];
         if (!onScreen(t.ink)) out.push_back(t.what + " runs off the screen");
+        if (auto* popup = dynamic_cast<const GraphicsBase*>(t.group); popup && !popupHolds(*popup, t.ink))
+            out.push_back(t.what + " runs out of its popup");
         for (size_t j = i + 1; j < scan.texts.size(); ++j)
             if (scan.texts[j].group == t.group && overlap(t, scan.texts[j]))
                 out.push_back(t.what + " and " + scan.texts[j].what + " are drawn over each other");
