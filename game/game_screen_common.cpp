@@ -20,6 +20,7 @@ using engine::Vec2;
 namespace {
 
 constexpr int kBallsPerGroup = 15;
+constexpr float kCounterGap = 4;  // points between the prize count and the pattern beside it
 constexpr int kGroups = 6;
 constexpr int kShufflePasses = 3;
 constexpr size_t kHalfQueue = 45;
@@ -128,6 +129,8 @@ Ref<GraphicsBase> GameScreenBase::buildHud(float captionY, int players) {
     patternSprite = addGraphics(0, 0, "c1.png", hud);
     patternSprite->setPosition(layoutPoint(1232, 45));
     nPattern = 0;
+    // The prize count stands left of the pattern: a wide count is set smaller rather than under it.
+    prizesLabel->setFitWidth(2 * (patternSprite->getBoundingBox().minX() - prizesLabel->getPositionX() - kCounterGap));
 
     menuLayer = hud;
     return hud;
