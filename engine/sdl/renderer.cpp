@@ -25,6 +25,7 @@ namespace engine::sdl {
 namespace {
 
 constexpr float kAxisEpsilon = 1e-4f;
+constexpr float kMaxTriangleSide = 128;  // output pixels: the software renderer's safe size
 // Texts not drawn for this many frames are let go once the cache is this big.
 constexpr size_t kTextCacheSoftLimit = 512;
 constexpr uint64_t kTextIdleFrames = 120;
@@ -223,10 +224,10 @@ void SceneRenderer::drawNode(Node* n, const NodeInfo& info) {
 SceneRenderer::Tex SceneRenderer::makeTexture(SDL_Surface* s) {
     Tex t;
     if (!s) return t;
-    t.tex = SDL_CreateTextureFromSurface(r_, s);
     t.w = s->w;
     t.h = s->h;
     t.alpha = s->format->Amask != 0 || SDL_HasColorKey(s);
+    t.tex = SDL_CreateTextureFromSurface(r_, s);
     SDL_FreeSurface(s);
     if (!t.tex) log("draw: cannot make a texture: %s", SDL_GetError());
     return t;
@@ -297,14 +298,38 @@ void SceneRenderer::drawQuad(const Tex& t, SDL_FRect src, const Rect& local, con
     float v0 = src.y / static_cast<float>(t.h), v1 = (src.y + src.h) / static_cast<float>(t.h);
     if (flipX) std::swap(u0, u1);
     if (flipY) std::swap(v0, v1);
-    SDL_Vertex v[4] = {
-        {toPoint(m, local.minX(), local.maxY()), mod, {u0, v0}},
-        {toPoint(m, local.maxX(), local.maxY()), mod, {u1, v0}},
-        {toPoint(m, local.maxX(), local.minY()), mod, {u1, v1}},
-        {toPoint(m, local.minX(), local.minY()), mod, {u0, v1}},
+    drawGrid(t.tex, local, m, mod, {u0, v0}, {u1, v1});
+}
+
+void SceneRenderer::drawGrid(SDL_Texture* tex, const Rect& local, const Affine& m, SDL_Color c, SDL_FPoint uvTopLeft,
+                             SDL_FPoint uvBottomRight) {
+    // SDL's software renderer overflows on big triangles (a picture turning across the whole
+    // screen reads far past its end): the quad goes as a grid of cells of a bounded size.
+    const SDL_FPoint topLeft = toPoint(m, local.minX(), local.maxY());
+    const SDL_FPoint topRight = toPoint(m, local.maxX(), local.maxY());
+    const SDL_FPoint bottomLeft = toPoint(m, local.minX(), local.minY());
+    const auto cells = [](SDL_FPoint a, SDL_FPoint b) {
+        return std::clamp(static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kMaxTriangleSide)), 1, 64);
     };
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, t.tex, v, 4, kIndices, 6);
+    const int across = cells(topLeft, topRight), down = cells(topLeft, bottomLeft);
+    std::vector<SDL_Vertex> v;
+    v.reserve(static_cast<size_t>((across + 1) * (down + 1)));
+    for (int j = 0; j <= down; ++j)
+        for (int i = 0; i <= across; ++i) {
+            const float fx = static_cast<float>(i) / static_cast<float>(across);
+            const float fy = static_cast<float>(j) / static_cast<float>(down);
+            v.push_back({toPoint(m, local.minX() + fx * local.size.width, local.maxY() - fy * local.size.height), c,
+                         {uvTopLeft.x + fx * (uvBottomRight.x - uvTopLeft.x),
+                          uvTopLeft.y + fy * (uvBottomRight.y - uvTopLeft.y)}});
+        }
+    std::vector<int> idx;
+    idx.reserve(static_cast<size_t>(6 * across * down));
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i) {
+            const int a = j * (across + 1) + i, b = a + 1, d = a + across + 1, e = d + 1;
+            idx.insert(idx.end(), {a, b, e, a, e, d});
+        }
+    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SceneRenderer::drawColorRect(const Rect& local, const Affine& m, SDL_Color c) {
@@ -317,14 +342,7 @@ void SceneRenderer::drawColorRect(const Rect& local, const Affine& m, SDL_Color 
         SDL_RenderFillRectF(r_, &dst);
         return;
     }
-    SDL_Vertex v[4] = {
-        {toPoint(m, local.minX(), local.maxY()), c, {0, 0}},
-        {toPoint(m, local.maxX(), local.maxY()), c, {0, 0}},
-        {toPoint(m, local.maxX(), local.minY()), c, {0, 0}},
-        {toPoint(m, local.minX(), local.minY()), c, {0, 0}},
-    };
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, nullptr, v, 4, kIndices, 6);
+    drawGrid(nullptr, local, m, c, {0, 0}, {0, 0});
 }
 
 void SceneRenderer::drawSprite(Sprite* s, const Affine& m, SDL_Color mod) {

@@ -338,6 +338,23 @@ TEST_F(RenderTest, ABoxedTextDrawsInsideItsBoxWhateverItWasMeasuredWith) {
     }
 }
 
+// A big turning picture (the level-up overlay's rays): drawn as two big triangles, the software
+// renderer read far past the picture's end and crashed.
+TEST_F(RenderTest, ARotatedPictureFarPastTheEdgesDrawsItsVisiblePart) {
+    writePicture("rays.png", 1024, 1024, kRed);
+    scene_->addChild(engine::LayerColor::create({0, 0, 0, 255}));
+    auto rays = engine::Sprite::create("rays.png");
+    rays->setPosition(640, 400);
+    scene_->addChild(rays);
+    for (float angle : {9.0f, -9.0f, 45.0f, 170.0f}) {
+        rays->setRotation(angle);
+        rays->setScale(angle == 45 ? 3.0f : 1.0f);
+        draw();
+        EXPECT_TRUE(near(at(640, 400), kRed)) << angle;
+        EXPECT_TRUE(near(at(640, 795), kRed)) << angle;
+    }
+}
+
 TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     writePicture("field.png", 30, 30, {40, 40, 40});
     auto box = engine::EditBox::create({300, 60}, "field.png");
