@@ -573,10 +573,13 @@ void SceneRenderer::drawEditBox(EditBox* e, const NodeInfo& info, uint8_t alpha)
     const Affine& m = info.screen;
     float textWidth = 0;
     float x = kEditPadding;
-    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, 0, 0, TextHAlign::Left, m)) {
+    // While typing, a text too long for the box shows its end, where the typing is; otherwise it
+    // (or the placeholder) is set smaller so that the whole of it shows.
+    const float room = cs.width - 2 * kEditPadding;
+    const float lineFit = e->isEditing() ? 0 : room;
+    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, 0, lineFit, TextHAlign::Left, m)) {
         textWidth = t->extent.width;
-        // Too long for the box: the end shows, where the typing is.
-        if (!placeholder && textWidth > cs.width - 2 * kEditPadding) x = cs.width - kEditPadding - textWidth;
+        if (!placeholder && textWidth > room) x = cs.width - kEditPadding - textWidth;
         float w = static_cast<float>(t->tex.w) * t->unit, h = static_cast<float>(t->tex.h) * t->unit;
         float top = (cs.height + t->extent.height) / 2;
         drawQuad(t->tex, {0, 0, static_cast<float>(t->tex.w), static_cast<float>(t->tex.h)}, {x, top - h, w, h}, m, mod);

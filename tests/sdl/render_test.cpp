@@ -367,6 +367,7 @@ TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     EXPECT_GT(placeholder.count, 50);
 
     box->setText(std::string(60, 'W'));  // far wider than the box
+    box->beginEditing();
     draw();
     Lit text = lit(0, 0, 1280, 800);
     EXPECT_GT(text.count, 500);
@@ -374,6 +375,17 @@ TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     EXPECT_LE(text.maxX, 790);
     EXPECT_GE(text.minY, 370);
     EXPECT_LE(text.maxY, 430);
+    EXPECT_GT(text.maxY - text.minY, 18) << "while typing, the text keeps its size and shows its end";
+
+    // Not being edited, the whole text shows, set smaller: it starts at the box's left.
+    box->endEditing();
+    box->setText(std::string(12, 'W'));
+    draw();
+    Lit whole = lit(0, 0, 1280, 800);
+    EXPECT_GE(whole.minX, 490);
+    EXPECT_LE(whole.minX, 500);
+    EXPECT_LE(whole.maxX, 790);
+    EXPECT_LT(whole.maxY - whole.minY, text.maxY - text.minY);
 }
 
 class TransitionTest : public RenderTest {
