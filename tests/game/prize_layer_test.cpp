@@ -238,6 +238,20 @@ TEST_F(PrizeLayerTest, AShorterListFromTheServerIsShownAsItIs) {
     EXPECT_EQ(p->messageBubble.get(), nullptr);
 }
 
+TEST_F(PrizeLayerTest, TenRowsShareTheTableAndAShortListKeepsItsRows) {
+    auto p = panel(100);
+    // Ten rows of 50 would need 500 of the table's 449: they share its height.
+    EXPECT_FLOAT_EQ(p->rowSize().height, 44.9f);
+    const Rect view = p->tableView->getWorldBoundingBox();
+    for (size_t i = 0; i < p->prizeList.size(); ++i) {
+        const Vec2 centre = rowPoint(*p, i);
+        EXPECT_TRUE(view.containsPoint(centre)) << "row " << i << " needs a scroll";
+    }
+    p->prizeList.resize(4);
+    p->reloadTable();
+    EXPECT_FLOAT_EQ(p->rowSize().height, 50);
+}
+
 TEST_F(PrizeLayerTest, ReleasingThePanelReleasesItsList) {
     auto p = panel(1);
     Weak<callItem> entry(p->prizeList[0].get());
