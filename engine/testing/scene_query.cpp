@@ -11,7 +11,12 @@ bool overlaps(float lo, float hi, float limit) {
 }
 
 std::string shownValue(const Node* n, Match what) {
-    return what == Match::Picture ? n->pictureName() : n->displayText();
+    switch (what) {
+        case Match::Picture: return n->pictureName();
+        case Match::Text: return n->displayText();
+        case Match::Name: return n->getName();
+    }
+    return {};
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ bool isShown(const Node* node);
 // Takes input together with every ancestor.
 bool isEnabledInTree(const Node* node);
 
-enum class Match { Picture, Text };
+enum class Match { Picture, Text, Name };
 
 // The shown nodes of the running scene showing `value`, in drawing order. A node whose parent
 // shows the same thing (a button's face) counts as part of its parent, not on its own.

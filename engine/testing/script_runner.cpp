@@ -19,7 +19,7 @@ namespace {
 using Kind = ScriptCommand::Kind;
 
 // How a command takes its arguments.
-enum class Args { None, Text, Numbers, Name, NameIndex, Key, File };
+enum class Args { None, Text, Numbers, Name, NameIndex, Key, File, SecondsText };
 
 struct CommandSpec {
     std::string_view name;
@@ -42,6 +42,9 @@ constexpr CommandSpec kCommands[] = {
     {"expect-no-image", Kind::ExpectNoImage, Args::Name, 0, "expect-no-image NAME"},
     {"expect-text", Kind::ExpectText, Args::Text, 0, "expect-text TEXT"},
     {"expect-no-text", Kind::ExpectNoText, Args::Text, 0, "expect-no-text TEXT"},
+    {"wait-image", Kind::WaitImage, Args::SecondsText, 0, "wait-image SECONDS NAME"},
+    {"wait-text", Kind::WaitText, Args::SecondsText, 0, "wait-text SECONDS TEXT"},
+    {"wait-name", Kind::WaitName, Args::SecondsText, 0, "wait-name SECONDS NAME"},
     {"dump", Kind::Dump, Args::File, 0, "dump FILE"},
     {"store", Kind::Store, Args::File, 0, "store FILE"},
     {"log", Kind::Log, Args::File, 0, "log FILE"},
@@ -160,6 +163,21 @@ std::optional<ScriptCommand> parseScriptLine(std::string_view line, int lineNo, 
             else if (w[0] == "backspace") c.key = keys::kBackspace;
             else if (!parseInt(w[0], c.key) || c.key < 0) return bad("not a key: " + quoted(std::string(w[0])));
             break;
+        case Args::SecondsText: {
+            double seconds = 0;
+            if (w.empty() || !parseNumber(w[0], seconds) || seconds < 0)
+                return bad("SECONDS first, a number from 0");
+            c.numbers.push_back(seconds);
+            if (c.kind == Kind::WaitText) {
+                // The text is the rest of the line, '#' included, as for the other text commands.
+                c.text = std::string(trim(rest.substr(rest.find(w[0]) + w[0].size())));
+                if (c.text.empty()) return bad("missing text");
+            } else {
+                if (w.size() != 2) return bad(w.size() < 2 ? "missing name" : "one name only");
+                c.text = std::string(w[1]);
+            }
+            break;
+        }
         case Args::Text:
             break;
     }
@@ -237,6 +255,24 @@ ScriptStatus ScriptRunner::expect(const ScriptCommand& c) {
     return ScriptStatus::Ok;
 }
 
+ScriptStatus ScriptRunner::waitShown(const ScriptCommand& c) {
+    const Match what = c.kind == Kind::WaitImage ? Match::Picture
+                       : c.kind == Kind::WaitText ? Match::Text
+                                                  : Match::Name;
+    const bool enabledOnly = c.kind != Kind::WaitName;
+    for (int64_t left = Harness::framesFor(c.numbers[0]);; --left) {
+        if (!Director::shared().isInTransition() && !findShown(what, c.text, enabledOnly).empty())
+            return ScriptStatus::Ok;
+        if (left <= 0 || harness_.hasEnded()) {
+            const char* kind = what == Match::Picture ? "the picture " : what == Match::Text ? "the text " : "";
+            std::ostringstream why;
+            why << "nothing shows " << kind << quoted(c.text) << " after " << c.numbers[0] << " s";
+            return fail(c, why.str());
+        }
+        harness_.stepFrame();
+    }
+}
+
 ScriptStatus ScriptRunner::writeOut(const ScriptCommand& c, const std::string& raw) {
     // Strict JSON readers want UTF-8: a byte that is not (a damaged stored string, say) is
     // written as U+FFFD. JSON's own characters are ASCII, so the structure stays as it is.
@@ -290,6 +326,10 @@ ScriptStatus ScriptRunner::execute(const ScriptCommand& c) {
         case Kind::ExpectText:
         case Kind::ExpectNoText:
             return expect(c);
+        case Kind::WaitImage:
+        case Kind::WaitText:
+        case Kind::WaitName:
+            return waitShown(c);
         case Kind::Dump:
             return writeOut(c, dumpRunningScene(toFile));
         case Kind::Store: {

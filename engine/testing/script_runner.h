@@ -9,6 +9,11 @@
 //   key back|enter|backspace|CODE   press and release a key
 //   type TEXT / return         text into the edit box being edited / its return key
 //   expect-image NAME, expect-no-image NAME, expect-text TEXT, expect-no-text TEXT
+//   wait-image S NAME, wait-text S TEXT, wait-name S NAME
+//                              frames until a shown, enabled button or sprite shows the picture /
+//                              a shown, enabled node shows the text / a shown node (a screen or
+//                              popup) has the name, with no scene transition running; fails
+//                              after S seconds of the game's time
 //   dump FILE, store FILE, log FILE   the scene / the store as JSON, the event log as JSON lines
 //   echo TEXT                  TEXT on the output
 //   shot FILE                  a picture of the window (a note and nothing else while headless)
@@ -34,12 +39,13 @@ enum class ScriptStatus { Ok = 0, Failed = 1, Unreadable = 2 };
 struct ScriptCommand {
     enum class Kind {
         Wait, Tap, TapImage, TapText, Drag, Key, Type, Return,
-        ExpectImage, ExpectNoImage, ExpectText, ExpectNoText, Dump, Store, Log, Echo, Shot
+        ExpectImage, ExpectNoImage, ExpectText, ExpectNoText, WaitImage, WaitText, WaitName,
+        Dump, Store, Log, Echo, Shot
     };
     Kind kind = Kind::Echo;
     int line = 0;
     std::string source;           // the command as written, for messages
-    std::vector<double> numbers;  // wait, tap, drag
+    std::vector<double> numbers;  // wait, tap, drag, the wait-* limit
     std::string text;             // picture, text or file name
     int index = 1;                // tap-image's N
     int key = 0;
@@ -71,6 +77,7 @@ private:
     ScriptStatus tapFound(const ScriptCommand& c);
     void drag(const ScriptCommand& c);
     ScriptStatus expect(const ScriptCommand& c);
+    ScriptStatus waitShown(const ScriptCommand& c);
     ScriptStatus writeOut(const ScriptCommand& c, const std::string& raw);
     ScriptStatus execute(const ScriptCommand& c);
 

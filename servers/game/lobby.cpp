@@ -440,6 +440,7 @@ void Lobby::prepareGame(Game& g) {
     g.order.resize(90);
     std::iota(g.order.begin(), g.order.end(), 1);
     std::shuffle(g.order.begin(), g.order.end(), rng_);
+    g.order.resize(static_cast<size_t>(settings_.numbersPerGame));
     g.drawn = 0;
     g.prizes = g.offered;
     g.entries.clear();

@@ -29,6 +29,7 @@ struct LobbySettings {
     int tables = 3;
     int pingSeconds = 31;      // told to clients; the server pings twice as often
     int publicPrizeCount = 1;  // prizes of each kind in a public table's game
+    int numbersPerGame = 90;   // a game ends after calling this many (fewer: short games for tests)
     unsigned seed = 0;         // draws and tickets; 0 for a random seed
     size_t maxPlayers = 10000;  // when full, the player gone longest is forgotten early
     size_t maxSessions = 500;   // connections that have shown the access key

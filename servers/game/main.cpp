@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         .integer("tables", lobby.tables, 0, 100, "public tables")
         .integer("ping", lobby.pingSeconds, 1, 3600, "seconds told to clients; the server pings twice as often")
         .integer("public_prizes", lobby.publicPrizeCount, 0, 99, "prizes of each kind in a public table's game")
+        .integer("numbers", lobby.numbersPerGame, 1, 90, "numbers a game calls before it ends")
         .integer("seed", lobby.seed, 0, 4294967295LL, "seed of draws and tickets; 0 for a random one")
         .seconds("idle", limits.idle, 1, 86400, "seconds of silence after which a connection is dropped")
         .seconds("key_timeout", limits.keyTimeout, 0.01, 3600,

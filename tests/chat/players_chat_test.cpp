@@ -25,6 +25,7 @@
 #include "driver/child_process.h"
 #include "engine/store.h"
 #include "net/support/server_process.h"
+#include "support/deadline.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,7 +34,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nuvora::testing::netFile;
 
-constexpr auto kBound = 30s;
+// How long a check may wait for the other side: long, so that only a hang fails.
+const auto kBound = testing_support::scaled(30s);
 
 constexpr const char* kTapMessageBox = "tap-text Tap to enter message";
 constexpr const char* kAccessKey = "chat-e2e-key";
@@ -230,13 +232,20 @@ public:
     void toMenu() {
         ASSERT_TRUE(waitFor([](const Screen& s) { return s.has("ThemeScene") || s.has("CrossAds"); }))
             << diagnosis();
-        if (screen().has("CrossAds")) run({"tap-image adclose1.png"});
-        ASSERT_TRUE(waitFor([](const Screen& s) { return s.has("ThemeScene"); })) << diagnosis();
-        run({"wait 1", "tap-image themecity.png", "wait 2"});
-        ASSERT_TRUE(screen().has("BingoMenu")) << diagnosis();
+        if (screen().has("CrossAds")) tap("adclose1.png");
+        tap("themecity.png");
+        waitName("BingoMenu");
     }
+    // Taps the picture once it can take the tap: shown, enabled, no scene change running.
+    void tap(const std::string& picture) {
+        run({"wait-image " + limit() + " " + picture, "tap-image " + picture});
+    }
+    // Frames until a screen or popup of that name shows, no scene change running.
+    void waitName(const std::string& name) { run({"wait-name " + limit() + " " + name}); }
     // Types a line into the open chat popup and confirms it.
-    void say(const std::string& text) { run({kTapMessageBox, "type " + text, "return"}); }
+    void say(const std::string& text) {
+        run({"wait-text " + limit() + " Tap to enter message", kTapMessageBox, "type " + text, "return"});
+    }
 
     Screen screen() {
         Screen out;
@@ -308,6 +317,9 @@ public:
     const std::string& errors() const { return child_.err(); }
 
 private:
+    // The game's time a wait-* line may take: on virtual time it passes at once when nothing
+    // real is awaited, and at a public table the frames keep the wall clock's pace.
+    static std::string limit() { return std::to_string(testing_support::scaledSeconds(30)); }
     std::string query(const std::string& command) {
         output_.clear();
         run({command});
@@ -349,14 +361,16 @@ TEST_F(PlayersChat, APublicLineComesBackWhiteToItsSenderAndGreenToTheOther) {
     // The menu connects to the chat on its way in, and each game joins once told.
     ASSERT_TRUE(net_.chatLogged("joined room 0", 2));
 
-    ann.run({"tap-image support.png", "wait 0.5"});
+    ann.tap("support.png");
+    ann.waitName("MorvaChat");
     ann.say("Good luck all");
     ASSERT_TRUE(ann.waitFor([](const Screen& s) { return isWhite(s.text("Good luck all")); }))
         << ann.errors();
 
     // Bob's popup is closed: the line waits in his list and his badge counts it.
     ASSERT_TRUE(bob.waitFor([](const Screen& s) { return s.badge() == "1"; })) << bob.errors();
-    bob.run({"tap-image support.png", "wait 0.5"});
+    bob.tap("support.png");
+    bob.waitName("MorvaChat");
     Screen seen = bob.screen();
     EXPECT_TRUE(seen.has("MorvaChat"));
     EXPECT_TRUE(isGreen(seen.text("Good luck all")));
@@ -368,7 +382,8 @@ TEST_F(PlayersChat, APublicLineComesBackWhiteToItsSenderAndGreenToTheOther) {
     EXPECT_TRUE(isWhite(ann.screen().text("Good luck all"))) << "Ann's own line stays white";
 
     // Ann closes her chat; Bob's next two lines count on her badge.
-    ann.run({"tap-image closebutton.png", "wait 0.5"});
+    ann.tap("closebutton.png");
+    ASSERT_TRUE(ann.waitFor([](const Screen& s) { return !s.has("MorvaChat"); }));
     bob.say("Anyone there");
     bob.say("Hello");
     ASSERT_TRUE(ann.waitFor([](const Screen& s) { return s.badge() == "2"; }));
@@ -385,7 +400,8 @@ TEST_F(PlayersChat, WithTheChatSwitchedOffTheGameMakesNoChatCall) {
     carl.storeBefore([](engine::KeyValueStore& s) { s.setBool("bshowchat", false); });
     ASSERT_TRUE(carl.start(net_));
     carl.toMenu();
-    carl.run({"tap-image support.png", "wait 0.5"});
+    carl.tap("support.png");
+    carl.waitName("MorvaChat");
     carl.say("Is anyone here");
     carl.run({"wait 1"});
     EXPECT_TRUE(carl.screen().has("MorvaChat"));
@@ -411,9 +427,9 @@ TEST_F(PlayersChat, AtAPublicTableTheLinesAreTheTablesOwn) {
 
     // Ann and Bob go to the table; their public chat leaves on the way.
     for (auto [p, name] : {std::pair{&ann, "Ann"}, std::pair{&bob, "Bob"}}) {
-        p->run({"tap-image playlive.png", "wait 1"});
-        ASSERT_TRUE(p->waitFor([](const Screen& s) { return s.has("PGLayer"); })) << p->diagnosis();
-        p->run({"tap-image keybg1.png", "wait 1"});
+        p->tap("playlive.png");
+        p->waitName("PGLayer");
+        p->tap("keybg1.png");
         // Joined: the players' panel lists the player.
         ASSERT_TRUE(p->waitFor([&](const Screen& s) { return !s.has("PGLayer") && s.text(name); }))
             << p->diagnosis();
@@ -423,7 +439,8 @@ TEST_F(PlayersChat, AtAPublicTableTheLinesAreTheTablesOwn) {
         << "Bob joined Ann's table\n" << ann.diagnosis();
 
     // Ann's chat button connects the chat server again; her line goes to the table.
-    ann.run({"tap-image chat.png", "wait 0.5"});
+    ann.tap("chat.png");
+    ann.waitName("MorvaChat");
     ASSERT_TRUE(net_.chatLogged("joined room 0"));
     ann.say("Hi table");
     // It comes back with its sender's name: green for Ann too.
@@ -431,7 +448,8 @@ TEST_F(PlayersChat, AtAPublicTableTheLinesAreTheTablesOwn) {
         << ann.diagnosis();
     // Bob's chat is closed: the live screen's badge counts the line.
     ASSERT_TRUE(bob.waitFor([](const Screen& s) { return s.badge() == "1"; })) << bob.diagnosis();
-    bob.run({"tap-image chat.png", "wait 0.5"});
+    bob.tap("chat.png");
+    bob.waitName("MorvaChat");
     ASSERT_TRUE(net_.chatLogged("joined room 0"));
     EXPECT_TRUE(isGreen(bob.screen().text("Ann: Hi table")));
     bob.say("Hi Ann");
@@ -439,7 +457,8 @@ TEST_F(PlayersChat, AtAPublicTableTheLinesAreTheTablesOwn) {
     EXPECT_EQ(zed.screen().text("Ann: Hi table"), nullptr) << "the table's lines stay at the table";
 
     // A public line reaches both games there and is dropped.
-    zed.run({"tap-image support.png", "wait 0.5"});
+    zed.tap("support.png");
+    zed.waitName("MorvaChat");
     zed.say("Public hello");
     ASSERT_TRUE(zed.waitFor([](const Screen& s) { return isWhite(s.text("Public hello")); }));
     for (Player* p : {&ann, &bob}) {
@@ -447,17 +466,21 @@ TEST_F(PlayersChat, AtAPublicTableTheLinesAreTheTablesOwn) {
         while (p->chatLinesHeard() < 1 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(20ms);
         ASSERT_GE(p->chatLinesHeard(), 1) << "the public line reached the game";
-        p->run({"wait 0.5"});
+        // The line was handed over before the frame that handles it.
+        p->run({"wait 0.1"});
         EXPECT_EQ(p->screen().text("Public hello"), nullptr);
     }
 
     // Back at the menu the public chat is Bob's again, its list started anew.
-    bob.run({"tap-image closebutton.png", "wait 0.5", "tap-image home.png", "wait 0.5",
-             "tap-image yesnormal.png", "wait 1"});
-    ASSERT_TRUE(bob.screen().has("BingoMenu")) << bob.diagnosis();
+    bob.tap("closebutton.png");
+    ASSERT_TRUE(bob.waitFor([](const Screen& s) { return !s.has("MorvaChat"); }));
+    bob.tap("home.png");
+    bob.tap("yesnormal.png");
+    bob.waitName("BingoMenu");
     zed.say("Welcome back");
     ASSERT_TRUE(bob.waitFor([](const Screen& s) { return s.badge() == "1"; })) << bob.diagnosis();
-    bob.run({"tap-image support.png", "wait 0.5"});
+    bob.tap("support.png");
+    bob.waitName("MorvaChat");
     Screen menuChat = bob.screen();
     EXPECT_TRUE(isGreen(menuChat.text("Welcome back")));
     EXPECT_EQ(menuChat.text("Ann: Hi table"), nullptr);

@@ -97,6 +97,9 @@ TEST(ScriptParse, ReadsEachCommandsArguments) {
         {"key 82", Kind::Key, {}, "", 1, 82},
         {"dump -", Kind::Dump, {}, "-"},
         {"log out/log.jsonl # here", Kind::Log, {}, "out/log.jsonl"},
+        {"wait-image 2.5 a.png # soon", Kind::WaitImage, {2.5}, "a.png"},
+        {"wait-name 0 BingoMenu", Kind::WaitName, {0}, "BingoMenu"},
+        {"wait-text 10  Game: Playing #1 ", Kind::WaitText, {10}, "Game: Playing #1"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -118,7 +121,9 @@ TEST(ScriptParse, BlankAndCommentLinesAreNothingAndBadLinesSayWhy) {
         EXPECT_EQ(error, "") << nothing;
     }
     for (const char* bad : {"wait nan", "wait inf", "tap 1 1e999", "tap 1 2e9", "wait 1e300", "tap 0x10 5", "tap 1 2 3", "WAIT 1",
-                            "key -1", "tap-image", "tap-image a.png two", "shot", "expect-image a b", "expect-no-image"}) {
+                            "key -1", "tap-image", "tap-image a.png two", "shot", "expect-image a b", "expect-no-image",
+                            "wait-image a.png", "wait-image 1", "wait-image -1 a.png", "wait-name 1 A B",
+                            "wait-text 5", "wait-text soon Hello"}) {
         EXPECT_FALSE(parseScriptLine(bad, 1, error)) << bad;
         EXPECT_NE(error, "") << bad;
     }
@@ -314,6 +319,37 @@ TEST_F(Runner, InputDuringATransitionIsLostWithANote) {
         << err.str();
     EXPECT_EQ(run("wait 1\ntap-image b.png\n"), ScriptStatus::Ok);
     EXPECT_TRUE(tapped);
+}
+
+// A wait-* command runs frames until its node is there to be tapped: shown, enabled (but for a
+// name) and with no scene transition running; then the next line's tap lands.
+TEST_F(Runner, WaitsRunFramesUntilTheNodeCanBeTappedOrSayWhatNeverCame) {
+    int taps = 0;
+    auto next = Scene::create();
+    auto m = Menu::create();
+    m->setName("Popup");
+    next->addChild(m.get());
+    auto b = MenuItemImage::create("b.png", "", "", [&taps](Object*) { ++taps; });
+    b->setPosition(640, 400);
+    b->setEnabled(false);
+    m->addChild(b.get());
+    Director::shared().replaceScene(next.get(), Transition::fade(1));
+    harness.stepFrame();
+    m->scheduleOnce([&](float) { b->setEnabled(true); }, 1.5f, "enable");
+
+    const uint64_t start = Director::shared().frameCount();
+    EXPECT_EQ(run("wait-name 5 Popup\n"), ScriptStatus::Ok);
+    EXPECT_GE(Director::shared().frameCount() - start, 59u) << "the fade runs to its end first";
+    EXPECT_EQ(run("wait-image 5 b.png\ntap-image b.png\n"), ScriptStatus::Ok);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(err.str(), "");
+
+    const uint64_t before = Director::shared().frameCount();
+    EXPECT_EQ(run("wait-text 0.5 Never\n"), ScriptStatus::Failed);
+    EXPECT_EQ(Director::shared().frameCount() - before, 30u);
+    EXPECT_NE(err.str().find("line 1: wait-text 0.5 Never: nothing shows the text \"Never\" after 0.5 s"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(Runner, ExpectNoTextSaysWhereTheTextIs) {

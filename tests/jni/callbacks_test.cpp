@@ -24,6 +24,7 @@
 #include "engine/notification.h"
 #include "tests/jni/jvm_host.h"
 #include "tests/support/callback_state.h"
+#include "tests/support/deadline.h"
 #include "tests/support/engine_fixture.h"
 #ifdef NUVORA_REGISTERED_NATIVES
 #include "desktop/java_side.h"
@@ -261,7 +262,7 @@ protected:
 
     // Frames run while the Java threads send, until every reply is heard (bounded).
     void runFramesUntilHeard(size_t expected) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + testing_support::scaled(std::chrono::seconds(60));
         while (heard_->heard().size() < expected && std::chrono::steady_clock::now() < deadline)
             frame();
         ASSERT_TRUE(joinJavaThreads());

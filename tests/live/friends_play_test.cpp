@@ -88,7 +88,7 @@ protected:
         const std::string key = nuvora::testing::netFile("server.key");
         ASSERT_TRUE(server.start(nuvora::testing::gameServerProgram(),
                                  {"--port", "0", "--cert", cert, "--key", key, "--access_key", kKey,
-                                  "--tables", "1", "--pace", "0.5", "--seed", "5",
+                                  "--tables", "1", "--pace", "0.25", "--seed", "5",
                                   "--report_profiles", "on"}));
         ASSERT_TRUE(uploads.start(nuvora::testing::uploadServerProgram(),
                                   {"--port", "0", "--cert", cert, "--key", key, "--dir",
@@ -113,23 +113,19 @@ protected:
     // Where the player's camera puts a picture it took.
     fs::path inbox(const std::string& who) const { return dir / (who + "-picture.png"); }
 
-    // From the launch to the round with friends.
+    // From the launch to the round with friends, each tap once its button can take it; on
+    // virtual time until the round connects.
     static void toTheRound(Player& player, const fs::path& data) {
-        ASSERT_TRUE(player.startWithJava(data));
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("CrossAds"); }, 10)) << player.child.err();
-        ASSERT_TRUE(did(player, "tap-image adclose1.png"));
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ThemeScene"); }, 10));
-        ASSERT_TRUE(did(player, "wait 0.5\ntap-image themecity.png"));
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("BingoMenu"); }, 5));
-        ASSERT_TRUE(did(player, "wait 0.5\ntap-image playfriends.png"));
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("BingoMain1"); }, 5));
-        ASSERT_TRUE(did(player, "wait 1"));  // the end of the slide in
+        ASSERT_TRUE(player.startWithJava(data, false));
+        ASSERT_TRUE(player.tapImage("adclose1.png")) << player.child.err();
+        ASSERT_TRUE(player.tapImage("themecity.png")) << player.child.err();
+        ASSERT_TRUE(player.tapImage("playfriends.png")) << player.child.err();
+        ASSERT_TRUE(player.waitName("BingoMain1")) << player.child.err();
     }
     // A first visit: registered, hosting, the options panel open.
     static void toARoundWithFriends(Player& player, const fs::path& data) {
         toTheRound(player, data);
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ExitLayer"); }, 10));
-        ASSERT_TRUE(did(player, "wait 1"));  // the panel zooms in
+        ASSERT_TRUE(player.waitName("ExitLayer")) << player.child.err();
     }
     // Runs the lines; a failure says what the program said on its way out.
     static ::testing::AssertionResult did(Player& player, const std::string& lines) {
@@ -165,23 +161,40 @@ protected:
     static void typeInto(Player& player, const std::string& text) {
         std::string erase;
         for (int i = 0; i < 20; ++i) erase += "key backspace\n";
-        ASSERT_TRUE(did(player, "tap-image leaderboard/editbox1.png\n" + erase + "type " + text + "\nreturn"));
+        ASSERT_TRUE(player.tapImage("leaderboard/editbox1.png")) << player.child.err();
+        ASSERT_TRUE(did(player, erase + "type " + text + "\nreturn"));
     }
-    // On the friend's join screen: the code typed and sent.
+    // On the friend's join screen: the code typed and sent, and the server's answer shown.
     void joinWith(const std::string& code) {
         typeInto(friendly, code);
-        ASSERT_TRUE(did(friendly, "tap-image join.png"));
+        const size_t answers = friendly.bubbleCount("Joined game successfully!") +
+                               friendly.bubbleCount("Game not found!");
+        ASSERT_TRUE(friendly.tapImage("join.png")) << friendly.child.err();
+        ASSERT_TRUE(friendly.waitUntil([&] {
+            return friendly.bubbleCount("Joined game successfully!") +
+                       friendly.bubbleCount("Game not found!") > answers;
+        }, 10));
     }
-    // The new-game notice of a game the player is now in, answered.
-    static void takeTheNewTicket(Player& player) {
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("ExitLayer"); }, 10));
-        ASSERT_TRUE(did(player, "wait 1\ntap-image oknormal.png\nwait 1"));
+    // The ticket of the player's own first game, dealt as it arrives in the round.
+    static std::set<int> ownTicket(Player& player) {
+        std::set<int> numbers;
+        EXPECT_TRUE(player.waitUntil([&] { return (numbers = ticketOf(player).first).size() == 15; }, 10));
+        return numbers;
+    }
+    // The new-game notice of a game the player is now in, answered; its ticket dealt in place of
+    // `old`, the one of the game the player was in before.
+    static void takeTheNewTicket(Player& player, const std::set<int>& old) {
+        ASSERT_TRUE(player.closeWith("oknormal.png", "ExitLayer")) << player.child.err();
+        ASSERT_TRUE(player.waitUntil([&] {
+            const std::set<int> now = ticketOf(player).first;
+            return now.size() == 15 && now != old;
+        }, 10));
     }
     // The host's and the friend's numbers alike, each program running on meanwhile.
     bool heardTheSame(Player& friendOfHost) {
         return friendOfHost.waitUntil([&] {
-            return host.run("wait 0.5") && friendOfHost.calledNumbers() == host.calledNumbers();
-        }, 5);
+            return host.run("wait 0.25") && friendOfHost.calledNumbers() == host.calledNumbers();
+        }, 10);
     }
     // The game server's next profile line naming `name`.
     bool serverHeardName(const std::string& name) {
@@ -203,33 +216,35 @@ TEST_F(FriendsPlayTest, AFriendJoinsWithTheHostsCodeAfterAWrongOneAndComesBackAf
     const std::string own = storedText(friendly, "code");
     ASSERT_EQ(own.size(), 6u);
     ASSERT_NE(own, code);
+    const std::set<int> ownGame = ownTicket(friendly);
 
     // A code no host holds: refused, and the join screen stays.
-    ASSERT_TRUE(did(friendly, "tap-image joingame.png\nwait 1"));
-    ASSERT_TRUE(friendly.showsName("UserInfo"));
+    ASSERT_TRUE(friendly.tapImage("joingame.png"));
+    ASSERT_TRUE(friendly.waitName("UserInfo"));
     joinWith(code == "000000" ? "000001" : "000000");
-    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game not found!"); }, 5));
+    EXPECT_EQ(friendly.bubbleCount("Game not found!"), 1u);
+    EXPECT_EQ(friendly.bubbleCount("Joined game successfully!"), 0u);
     EXPECT_TRUE(friendly.showsName("UserInfo"));
     EXPECT_EQ(storedText(friendly, "code"), own);
 
     joinWith(code);
-    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
+    EXPECT_EQ(friendly.bubbleCount("Joined game successfully!"), 1u);
     EXPECT_EQ(storedText(friendly, "joingameid"), code);
 
     // The friend takes its ticket, daubs, leaves the round for the menu and comes back to both.
-    takeTheNewTicket(friendly);
-    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.cells().size() == 15; }, 5));
+    takeTheNewTicket(friendly, ownGame);
     ASSERT_TRUE(friendly.tap(friendly.cells().begin()->second.first));
     const auto before = ticketOf(friendly);
     ASSERT_EQ(before.second.size(), 1u);
-    ASSERT_TRUE(did(friendly, "tap-image home.png\nwait 1\ntap-image yesnormal.png"));
-    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("BingoMenu"); }, 5));
-    ASSERT_TRUE(did(friendly, "wait 0.5\ntap-image playfriends.png"));
-    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("BingoMain1"); }, 5));
-    ASSERT_TRUE(did(friendly, "wait 1\ntap-image mainsetting.png\nwait 1\ntap-image joingame.png\nwait 1\n"
-                              "tap-image join.png"));
-    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
-    EXPECT_TRUE(friendly.waitUntil([&] { return ticketOf(friendly) == before; }, 5))
+    ASSERT_TRUE(friendly.tapImage("home.png"));
+    ASSERT_TRUE(friendly.tapImage("yesnormal.png"));
+    ASSERT_TRUE(friendly.tapImage("playfriends.png"));
+    ASSERT_TRUE(friendly.waitName("BingoMain1"));
+    ASSERT_TRUE(friendly.tapImage("mainsetting.png"));
+    ASSERT_TRUE(friendly.tapImage("joingame.png"));
+    ASSERT_TRUE(friendly.tapImage("join.png"));
+    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.bubbleCount("Joined game successfully!") == 2; }, 10));
+    EXPECT_TRUE(friendly.waitUntil([&] { return ticketOf(friendly) == before; }, 10))
         << "the ticket and daub of before leaving";
 }
 
@@ -239,14 +254,12 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     ASSERT_EQ(code.size(), 6u);
 
     // The share sheet gets the pass code.
-    ASSERT_TRUE(did(host, "tap-image sharecode.png\nwait 1"));
-    int shares = 0;
+    ASSERT_TRUE(host.tapImage("sharecode.png"));
+    std::vector<std::string> shared;
     for (const auto& e : host.events())
-        if (Player::text(e, "kind") == "java" && Player::text(e, "method") == "shareGameID") {
-            ++shares;
-            EXPECT_EQ(Player::text(e, "arg1"), code);
-        }
-    EXPECT_EQ(shares, 1);
+        if (Player::text(e, "kind") == "java" && Player::text(e, "method") == "shareGameID")
+            shared.push_back(Player::text(e, "arg1"));
+    EXPECT_EQ(shared, std::vector<std::string>{code});
 
     // The ticket of the host's first game is in the store enciphered, and opens to what it shows.
     std::set<int> rows;
@@ -264,31 +277,34 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_EQ(opened(host, "nt"), R"({"nt":[]})");
 
     // No first line in the next game; then a new game, paused until the friends are there.
-    ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
-                          "tap-image modifyprizes.png\nwait 1"));
+    ASSERT_TRUE(host.closeWith("closebutton.png", "ExitLayer"));
+    ASSERT_TRUE(host.tapImage("mainsetting.png"));
+    ASSERT_TRUE(host.tapImage("modifyprizes.png"));
     typeInto(host, "0");
-    ASSERT_TRUE(did(host, "tap-image modify1.png"));
-    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Prize count updated successfully!"); }, 3));
-    EXPECT_EQ(host.stored("line1"), 0);
-    ASSERT_TRUE(did(host, "tap-image closeprofile.png\nwait 1\ntap-image newgame.png"));
+    ASSERT_TRUE(host.tapImage("modify1.png"));
+    EXPECT_TRUE(host.waitUntil([&] { return host.stored("line1") == 0; }, 10));
+    EXPECT_EQ(host.bubbleCount("Prize count updated successfully!"), 1u);
+    ASSERT_TRUE(host.tapImage("closeprofile.png"));
+    ASSERT_TRUE(host.tapImage("newgame.png"));
     EXPECT_TRUE(host.waitUntil(
-        [&] { return host.showsText("Share Pass Code with friends to join the game"); }, 5));
-    ASSERT_TRUE(did(host, "tap-image closeprofile.png\nwait 1"));
-    takeTheNewTicket(host);
+        [&] { return host.bubbleCount("Share Pass Code with friends to join the game") == 1; }, 10));
+    ASSERT_TRUE(host.tapImage("closeprofile.png"));
+    takeTheNewTicket(host, rows);
 
     toARoundWithFriends(friendly, dir / "friend");
-    ASSERT_TRUE(did(friendly, "tap-image joingame.png\nwait 1"));
+    const std::set<int> ownGame = ownTicket(friendly);
+    ASSERT_TRUE(friendly.tapImage("joingame.png"));
     joinWith(code);
-    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Joined game successfully!"); }, 5));
-    takeTheNewTicket(friendly);
+    ASSERT_EQ(friendly.bubbleCount("Joined game successfully!"), 1u);
+    takeTheNewTicket(friendly, ownGame);
     for (Player* p : {&host, &friendly})
-        EXPECT_TRUE(p->waitUntil([&] { return p->showsText("Line1  0"); }, 3)) << "the first line left out";
+        EXPECT_TRUE(p->waitUntil([&] { return p->showsText("Line1  0"); }, 10)) << "the first line left out";
 
     // Playing: the friend hears the host's numbers; paused, both have heard the same ones.
-    ASSERT_TRUE(did(host, "tap-image resume_game.png\nwait 1"));
+    ASSERT_TRUE(host.tapImage("resume_game.png"));
     ASSERT_TRUE(friendly.waitUntil([&] { return friendly.calledNumbers().size() >= 3; }, 10));
-    ASSERT_TRUE(did(host, "tap-image pause_game.png\nwait 1"));
-    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game: Paused"); }, 5));
+    ASSERT_TRUE(host.tapImage("pause_game.png"));
+    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game: Paused"); }, 10));
     EXPECT_TRUE(heardTheSame(friendly))
         << "the friend and the host heard different numbers";
     const size_t heardWhilePaused = friendly.calledNumbers().size();
@@ -304,41 +320,47 @@ TEST_F(FriendsPlayTest, TheHostSharesAndRunsTheGameAndAKilledFriendComesBackToIt
     EXPECT_EQ(numbersOf(opened(friendly, "nt"), "nt"),
               (std::vector<int>{cells.rbegin()->first, cells.begin()->first}));
 
-    ASSERT_TRUE(did(host, "tap-image resume_game.png\nwait 1"));
+    // The game goes on, and is paused again before the friend goes, so that however long the
+    // friend takes to come back the game is still there to come back to.
+    ASSERT_TRUE(host.tapImage("resume_game.png"));
     EXPECT_TRUE(friendly.waitUntil([&] {
         return friendly.showsText("Game: Playing") && friendly.calledNumbers().size() > heardWhilePaused;
-    }, 5)) << "the game goes on";
+    }, 10)) << "the game goes on";
+    ASSERT_TRUE(host.tapImage("pause_game.png"));
+    EXPECT_TRUE(friendly.waitUntil([&] { return friendly.showsText("Game: Paused"); }, 10));
 
     // Killed, started again on its folder: back in the game through its joined code, with the
     // same ticket and daubs, and the numbers of the game so far.
     friendly.child.kill();
     Player again;
     toTheRound(again, dir / "friend");
-    ASSERT_TRUE(did(again, "tap-image mainsetting.png\nwait 1"));
+    ASSERT_TRUE(again.tapImage("mainsetting.png"));
+    ASSERT_TRUE(again.waitName("UserInfo"));
     EXPECT_TRUE(again.showsText("Joined code: " + code));
-    ASSERT_TRUE(did(again, "tap-image joingame.png\nwait 1\ntap-image join.png"));
-    EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Joined game successfully!"); }, 5));
-    EXPECT_TRUE(again.waitUntil([&] { return ticketOf(again) == before; }, 5))
+    ASSERT_TRUE(again.tapImage("joingame.png"));
+    ASSERT_TRUE(again.tapImage("join.png"));
+    EXPECT_TRUE(again.waitUntil([&] { return again.bubbleCount("Joined game successfully!") == 1; }, 10));
+    EXPECT_TRUE(again.waitUntil([&] { return ticketOf(again) == before; }, 10))
         << "the ticket and daubs of before the kill";
     const auto [third, thirdCell] = *std::next(again.cells().begin());
     ASSERT_TRUE(again.tap(thirdCell.first));
     EXPECT_EQ(numbersOf(opened(again, "nt"), "nt"),
               (std::vector<int>{cells.rbegin()->first, cells.begin()->first, third}))
         << "a daub after the return adds to the daubs of before";
-    ASSERT_TRUE(did(host, "tap-image pause_game.png\nwait 1"));
-    EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Game: Paused"); }, 5));
+    EXPECT_TRUE(again.waitUntil([&] { return again.showsText("Game: Paused"); }, 10));
     EXPECT_TRUE(heardTheSame(again))
         << "the numbers called before and after the kill";
 }
 
 TEST_F(FriendsPlayTest, ANewNameAndANewPictureReachTheServers) {
     toARoundWithFriends(host, dir / "host");
-    ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 1\ntap-image mainsetting.png\nwait 1\n"
-                          "tap-image modifyprofile.png\nwait 1"));
+    ASSERT_TRUE(host.closeWith("closebutton.png", "ExitLayer"));
+    ASSERT_TRUE(host.tapImage("mainsetting.png"));
+    ASSERT_TRUE(host.tapImage("modifyprofile.png"));
     typeInto(host, "Ann B");
-    ASSERT_TRUE(did(host, "tap-image modify1.png"));
-    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Changes saved successfully!"); }, 3));
-    EXPECT_TRUE(host.waitUntil([&] { return serverHeardName("Ann B"); }, 5));
+    ASSERT_TRUE(host.tapImage("modify1.png"));
+    EXPECT_TRUE(host.waitUntil([&] { return serverHeardName("Ann B"); }, 10));
+    EXPECT_EQ(host.bubbleCount("Changes saved successfully!"), 1u);
 
     // The camera's picture, bytes a text would spoil included, put down whole.
     std::string picture = "\x89PNG\r\n\x1a\n";
@@ -347,10 +369,11 @@ TEST_F(FriendsPlayTest, ANewNameAndANewPictureReachTheServers) {
         std::ofstream(dir / "part", std::ios::binary) << picture;
     }
     fs::rename(dir / "part", inbox("host"));
-    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Profile pic saved successfully!"); }, 10));
-    const std::string profile = storedText(host, "profile");
     const std::string prefix = uploadBase() + "/uploads/";
-    ASSERT_EQ(profile.rfind(prefix, 0), 0u) << profile;
+    EXPECT_TRUE(host.waitUntil([&] { return storedText(host, "profile").rfind(prefix, 0) == 0; }, 10))
+        << storedText(host, "profile");
+    EXPECT_EQ(host.bubbleCount("Profile pic saved successfully!"), 1u);
+    const std::string profile = storedText(host, "profile");
     EXPECT_GT(profile.size(), prefix.size());
     std::ifstream kept(dir / "host" / "java" / "profile_pic.png", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), picture);

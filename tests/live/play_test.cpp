@@ -43,17 +43,16 @@ class LivePlayTest : public ::testing::Test {
 protected:
     fs::path dir;
     nuvora::testing::ServerProcess server;
-    int port = 0;
+    // The server's port, kept for its restart: outside the range the system hands out, so that
+    // nothing else on the machine takes it while the server is down.
+    const int port = nuvora::testing::restartablePort();
     Player player;
 
     void SetUp() override {
+        ASSERT_NE(port, 0);
         dir = testing_support::uniqueTempDir("nuvora-play-");
         ASSERT_FALSE(dir.empty());
         fs::create_directories(dir / "data");
-        // A free port for the server, chosen now; the game finds it in its settings.
-        ASSERT_TRUE(startServer(0));
-        port = server.port();
-        server.stop();
         std::ofstream(dir / "data" / "nuvora.json")
             << R"({"gameServerHost":"127.0.0.1","gameServerPort":")" << port
             << R"(","gameServerAccessKey":")" << kKey << R"(","tlsCaFile":")"
@@ -63,30 +62,32 @@ protected:
         server.stop();
         fs::remove_all(dir);
     }
-    bool startServer(int at) {
-        return server.start(nuvora::testing::gameServerProgram(),
-                            {"--port", std::to_string(at), "--cert",
-                             nuvora::testing::netFile("server.crt"), "--key",
-                             nuvora::testing::netFile("server.key"), "--access_key", kKey,
-                             "--tables", "1", "--pace", "0.25", "--break", "5", "--seed", "11",
-                             "--public_prizes", "2"});
+    // Short games, at a pace that follows the run's time factor (a number every 0.06 s and a
+    // break of 1.5 s in a plain run under ./test) so that a slow build or machine keeps up; each
+    // table's first game starts after one break.
+    bool startServer() {
+        const double scale = testing_support::timeScale() / 2;
+        return server.startRetrying(
+            nuvora::testing::gameServerProgram(),
+            {"--port", std::to_string(port), "--cert", nuvora::testing::netFile("server.crt"), "--key",
+             nuvora::testing::netFile("server.key"), "--access_key", kKey, "--tables", "1", "--pace",
+             std::to_string(0.06 * scale), "--break", std::to_string(1.5 * scale), "--seed", "11",
+             "--public_prizes", "2"});
     }
-    // From the launch to the menu.
+    // From the launch to the menu, each tap once its button can take it.
     void toTheMenu() {
         ASSERT_TRUE(player.start(dir / "data"));
-        ASSERT_TRUE(player.run("wait 2\ntap-image adclose1.png\nwait 4\ntap-image themecity.png\nwait 2"))
-            << player.child.err();
-        ASSERT_TRUE(player.showsName("BingoMenu"));
+        ASSERT_TRUE(player.tapImage("adclose1.png")) << player.child.err();
+        ASSERT_TRUE(player.tapImage("themecity.png")) << player.child.err();
+        ASSERT_TRUE(player.waitName("BingoMenu")) << player.child.err();
     }
     // The live button, the list, and the table once its game runs; the ticket dealt.
     void toATicket() {
-        ASSERT_TRUE(player.run("tap-image playlive.png\nwait 2"));
-        ASSERT_TRUE(player.showsName("BingoMain1"));
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsName("PGLayer"); }, 5));
-        ASSERT_TRUE(player.waitUntil([&] { return player.showsText("Playing"); }, 10));
-        ASSERT_TRUE(player.run("tap-text Playing\nwait 2"));
-        ASSERT_TRUE(player.waitUntil([&] { return player.cells().size() == 15; }, 5));
-        EXPECT_FALSE(player.showsName("PGLayer"));
+        ASSERT_TRUE(player.tapImage("playlive.png"));
+        ASSERT_TRUE(player.waitName("PGLayer"));
+        ASSERT_TRUE(player.tapText("Playing"));
+        ASSERT_TRUE(player.waitUntil([&] { return player.cells().size() == 15; }, 10));
+        EXPECT_TRUE(player.waitUntil([&] { return !player.showsName("PGLayer"); }, 10)) << "the list closes";
     }
     // Daubs the numbers `listener` hears called until `enough` are daubed.
     bool daubUntil(nuvora::testing::GameClient& listener, int enough, int seconds) {
@@ -133,90 +134,86 @@ TEST_F(LivePlayTest, AGameAtAPublicTableWithASecondPlayer) {
     toTheMenu();
     const int ticketsAtStart = player.stored("ticket");
     ASSERT_GT(ticketsAtStart, 1);
-    ASSERT_TRUE(startServer(port));
-
-    // The list: the only table waits for its first game.
-    ASSERT_TRUE(player.run("tap-image playlive.png\nwait 2"));
-    ASSERT_TRUE(player.waitUntil([&] { return player.showsName("PGLayer"); }, 5));
-    ASSERT_TRUE(player.showsText("Waiting"));
-    ASSERT_TRUE(player.run("tap-text Waiting"));
-    EXPECT_TRUE(player.showsText("Game is not started yet!"));
+    ASSERT_TRUE(startServer());
 
     // A second player sits at the table.
     nuvora::testing::GameClient bo("wss://127.0.0.1:" + std::to_string(port));
     const std::string boId = seatAnother(bo, "Bo");
     ASSERT_FALSE(boId.empty());
 
-    ASSERT_TRUE(player.waitUntil([&] { return player.showsText("Playing"); }, 10));
-    ASSERT_TRUE(player.run("tap-text Playing\nwait 2"));
-    ASSERT_TRUE(player.waitUntil([&] { return player.cells().size() == 15; }, 5));
+    toATicket();
     EXPECT_EQ(player.stored("ticket"), ticketsAtStart - 1) << "one ticket taken";
-    EXPECT_TRUE(player.showsText("Bo")) << "the second player is in the panel";
+    EXPECT_TRUE(player.waitUntil([&] { return player.showsText("Bo"); }, 10))
+        << "the second player is in the panel";
 
-    // Numbers come; the player daubs the called ones and claims early five once it holds.
-    ASSERT_TRUE(daubUntil(bo, 5, 40));
-    // A false claim first: the third line is not complete.
-    ASSERT_TRUE(player.run("tap-image call.png"));
-    ASSERT_TRUE(player.run("tap-image line3.png"));
-    EXPECT_TRUE(player.showsText("INVALID CALL!"));
+    // A false claim as the game starts: the third line is not complete.
+    ASSERT_TRUE(player.tapImage("call.png"));
+    ASSERT_TRUE(player.tapImage("line3.png"));
+    const long long falseClaim = player.frame();
+    EXPECT_EQ(player.bubbleCount("INVALID CALL!"), 1u);
+
+    // Numbers come; the player daubs the called ones and claims early five once it holds (once
+    // the false claim's cells have stopped blinking, 2.25 s, while which a claim is not taken).
+    ASSERT_TRUE(daubUntil(bo, 5, 20));
     const int coins = player.stored("coin");
-    ASSERT_TRUE(player.run("wait 3\ntap-image early5.png\nwait 1"));
-    ASSERT_TRUE(player.waitUntil([&] { return player.stored("coin") > coins; }, 5))
-        << "the valid claim was confirmed and credited";
+    ASSERT_TRUE(player.runUntilPast(falseClaim, 2.5));
+    ASSERT_TRUE(player.tapImage("early5.png"));
+    ASSERT_TRUE(player.waitUntil([&] { return player.stored("coin") > coins; }, 10))
+        << "the valid claim was confirmed and credited; the player was told: "
+        << ::testing::PrintToString(player.bubbles());
 
     // The game ends, the next one counts down and deals the next ticket.
-    const Value* end = bo.waitFor("pgend", 40s);
-    ASSERT_TRUE(end);
+    ASSERT_TRUE(bo.waitFor("pgend", 20s));
     ASSERT_TRUE(player.waitUntil(
         [&] {
             return player.count([](const Shown& s) { return s.text.rfind("Next Game: ", 0) == 0; }) > 0;
         },
-        5));
+        10));
     ASSERT_TRUE(bo.waitFor("pgstart", 20s));
-    ASSERT_TRUE(player.waitUntil([&] { return player.stored("ticket") == ticketsAtStart - 2; }, 5))
+    ASSERT_TRUE(player.waitUntil([&] { return player.stored("ticket") == ticketsAtStart - 2; }, 10))
         << "the next game's ticket";
 
     // The second player leaves the table and the panel.
     bo.send(R"({"pl_id":")" + boId + R"(","game_id":"table1","ticket_id":"","cmd":"game_disconnect","pg":"1"})");
-    EXPECT_TRUE(player.waitUntil([&] { return !player.showsText("Bo"); }, 5));
+    EXPECT_TRUE(player.waitUntil([&] { return !player.showsText("Bo"); }, 10));
     EXPECT_EQ(player.child.wait(20s), 0) << player.child.err();
 }
 
 TEST_F(LivePlayTest, TheServerKilledAndRestartedInTheMiddleOfAGame) {
     toTheMenu();
     const int ticketsAtStart = player.stored("ticket");
-    ASSERT_TRUE(startServer(port));
+    ASSERT_TRUE(startServer());
     toATicket();
     ASSERT_EQ(player.stored("ticket"), ticketsAtStart - 1);
 
     // Another player at the table hears the numbers called; the player daubs those.
     nuvora::testing::GameClient watcher("wss://127.0.0.1:" + std::to_string(port));
     ASSERT_FALSE(seatAnother(watcher, "W").empty());
-    ASSERT_TRUE(daubUntil(watcher, 2, 30));
+    ASSERT_TRUE(daubUntil(watcher, 2, 20));
     std::set<int> daubs;
     for (const auto& [n, c] : player.cells())
         if (c.second) daubs.insert(n);
     ASSERT_GE(daubs.size(), 2u);
 
     server.kill();
-    ASSERT_TRUE(player.waitUntil([&] { return player.showsName("NetworkErrorLayer"); }, 10));
-    ASSERT_TRUE(player.run("wait 3"));
+    ASSERT_TRUE(player.waitName("NetworkErrorLayer"));
+    // The popup stays, once, however long the server is away.
+    ASSERT_TRUE(player.run("wait 1"));
     EXPECT_EQ(player.count([](const Shown& s) { return s.name == "NetworkErrorLayer"; }), 1u)
         << "the popup opens once";
 
-    ASSERT_TRUE(startServer(port));
-    ASSERT_TRUE(player.run("tap-image closebutton.png\nwait 6"));
-    EXPECT_FALSE(player.showsName("NetworkErrorLayer"));
+    ASSERT_TRUE(startServer());
+    ASSERT_TRUE(player.tapImage("closebutton.png"));
     ASSERT_TRUE(player.waitUntil(
         [&] {
             std::set<int> now;
             for (const auto& [n, c] : player.cells())
                 if (c.second) now.insert(n);
-            return now == daubs &&
-                   player.cells().size() == 15;
+            return now == daubs && player.cells().size() == 15;
         },
-        10))
+        15))
         << "back at the table with the same ticket and daubs";
+    EXPECT_FALSE(player.showsName("NetworkErrorLayer"));
     EXPECT_EQ(player.stored("ticket"), ticketsAtStart - 1) << "no ticket taken twice";
     EXPECT_FALSE(player.showsName("PGLayer")) << "not sent back to the list";
     EXPECT_EQ(player.child.wait(20s), 0) << player.child.err();

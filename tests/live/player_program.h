@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -49,20 +50,24 @@ inline void collect(const Value& node, std::vector<Shown>& out) {
 // The program, one script line at a time, each batch followed by a marker it echoes.
 class Player {
 public:
+    // On real time throughout, or (`realTime` false) on virtual time while no connection to the
+    // game server is under way: the screens before the live round then take no time, but the
+    // game's clock runs ahead of the server's by what they took, so a run that reads the
+    // server's times (the public tables' start times) keeps real time.
     bool start(const fs::path& data, const std::vector<std::string>& more = {},
-               const std::map<std::string, std::string>& env = {}) {
-        std::vector<std::string> args{NUVORA_GAME_PROGRAM, "--headless", "--real-time", "--data",
-                                      data.string(), "--assets", NUVORA_ART_DIR, "--seed", "3",
-                                      "--script", "-"};
+               const std::map<std::string, std::string>& env = {}, bool realTime = true) {
+        std::vector<std::string> args{NUVORA_GAME_PROGRAM, "--headless", "--data", data.string(),
+                                      "--assets", NUVORA_ART_DIR, "--seed", "3", "--script", "-"};
+        if (realTime) args.push_back("--real-time");
         args.insert(args.end(), more.begin(), more.end());
         return child.start(args, data.parent_path().string(), env);
     }
 #ifdef NUVORA_STANDIN_CLASSES
     // With the Java stand-in as its Java side, as on the phone.
-    bool startWithJava(const fs::path& data) {
+    bool startWithJava(const fs::path& data, bool realTime = true) {
         std::map<std::string, std::string> env{{"NUVORA_LIBJVM", ""}};
         driver_test::withJvmSanitizers(env);
-        return start(data, {"--java", NUVORA_STANDIN_CLASSES}, env);
+        return start(data, {"--java", NUVORA_STANDIN_CLASSES}, env, realTime);
     }
 #endif
     // The events of the run so far, one JSON object each.
@@ -113,6 +118,27 @@ public:
             if (output) output->push_back(*line);
         }
     }
+    // Waits in the program, frame by frame, until the picture can be tapped (shown, enabled, no
+    // scene change running), then taps it; false when it never could (the program then stops).
+    bool tapImage(const std::string& picture, int seconds = 10) {
+        return run("wait-image " + limit(seconds) + " " + picture + "\ntap-image " + picture);
+    }
+    bool tapText(const std::string& shownText, int seconds = 10) {
+        return run("wait-text " + limit(seconds) + " " + shownText + "\ntap-text " + shownText);
+    }
+    // Taps a popup's button that closes it, and waits until it has gone: until then the screen
+    // under it takes no input.
+    bool closeWith(const std::string& picture, const std::string& popup, int seconds = 10) {
+        return tapImage(picture, seconds) && waitUntil([&] { return !showsName(popup); }, seconds);
+    }
+    // Waits likewise until a screen or popup of that name is shown and no scene change runs.
+    bool waitName(const std::string& name, int seconds = 10) {
+        return run("wait-name " + limit(seconds) + " " + name);
+    }
+    bool waitText(const std::string& shownText, int seconds = 10) {
+        return run("wait-text " + limit(seconds) + " " + shownText);
+    }
+    static std::string limit(int seconds) { return std::to_string(testing_support::scaledSeconds(seconds)); }
     std::vector<Shown> shown() {
         std::vector<std::string> out;
         std::vector<Shown> nodes;
@@ -121,6 +147,21 @@ public:
         d.Parse(out.back().c_str());
         if (!d.HasParseError() && d.IsObject() && d.HasMember("scene")) collect(d["scene"], nodes);
         return nodes;
+    }
+    // The game's frame now (60 a second of its time).
+    long long frame() {
+        std::vector<std::string> out;
+        if (!run("dump -", &out) || out.empty()) return -1;
+        rapidjson::Document d;
+        d.Parse(out.back().c_str());
+        return !d.HasParseError() && d.IsObject() && d.HasMember("frame") && d["frame"].IsInt64()
+                   ? d["frame"].GetInt64()
+                   : -1;
+    }
+    // Runs the game on until `seconds` of its time have passed since `since` (a frame).
+    bool runUntilPast(long long since, double seconds) {
+        const long long left = since + static_cast<long long>(seconds * 60) - frame();
+        return left <= 0 || run("wait " + std::to_string(static_cast<double>(left) / 60));
     }
     size_t count(const std::function<bool(const Shown&)>& pred) {
         size_t n = 0;
@@ -133,13 +174,19 @@ public:
     bool showsName(const std::string& name) {
         return count([&](const Shown& s) { return s.name == name; }) > 0;
     }
-    // Polls (a quarter of a second of the game a try) until `pred` holds, for at most `seconds`.
+    // Polls (a quarter of a second of the game a try) until `pred` holds, for at most `seconds`
+    // of the wall clock (scaled by the run's time factor).
     bool waitUntil(const std::function<bool()>& pred, int seconds) {
-        for (int i = 0, tries = testing_support::scaledSeconds(seconds) * 4; i < tries; ++i) {
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::seconds(testing_support::scaledSeconds(seconds));
+        for (;;) {
             if (pred()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            const auto tried = std::chrono::steady_clock::now();
             if (!run("wait 0.25")) return false;
+            // On virtual time a quarter of a second of the game takes next to nothing.
+            std::this_thread::sleep_until(tried + 50ms);
         }
-        return pred();
     }
     int stored(const std::string& key) {
         std::vector<std::string> out;

@@ -16,6 +16,7 @@
 #include "servers/game/json.h"
 #include "servers/game/support/codec.h"
 #include "servers/web/field_cipher.h"
+#include "support/deadline.h"
 #include "support/temp_dir.h"
 #include "web/support/web_client.h"
 
@@ -432,7 +433,8 @@ TEST_F(WebServiceTest, ConnectionsBeyondTheCapAreClosedUntilOthersEnd) {
     // Tries a request on a new connection until it gets `status` (0: none), for a while.
     auto until = [&](long status) {
         long got = -1;
-        for (int i = 0; i < 100 && got != status; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + testing_support::scaled(10s);
+        while (got != status && std::chrono::steady_clock::now() < deadline) {
             WebClient c(base(), netFile("server.crt"));
             got = c.post(kReferralKey, JsonOut().str("game", "bingo").done()).status;
             if (got != status) std::this_thread::sleep_for(20ms);

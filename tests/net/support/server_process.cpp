@@ -1,6 +1,9 @@
 #include "net/support/server_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -9,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <sstream>
 
 #include "support/deadline.h"
@@ -22,7 +27,39 @@ std::string uploadServerProgram() { return NUVORA_UPLOAD_SERVER; }
 std::string chatServerProgram() { return NUVORA_CHAT_SERVER; }
 std::string webServiceProgram() { return NUVORA_WEB_SERVICE; }
 
+int restartablePort() {
+    int low = 32768;  // the usual start of the range, should the system not say
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low;
+    const int from = 10000, to = std::max(from + 1000, low);
+    std::random_device random;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = from + static_cast<int>(random() % static_cast<unsigned>(to - from));
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return 0;
+}
+
 ServerProcess::~ServerProcess() { stop(); }
+
+bool ServerProcess::startRetrying(const std::string& program, const std::vector<std::string>& args,
+                                  std::chrono::milliseconds patience) {
+    const auto until = std::chrono::steady_clock::now() + testing_support::scaled(patience);
+    for (;;) {
+        if (start(program, args)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 bool ServerProcess::start(const std::string& program, const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout) {

@@ -23,6 +23,11 @@ std::string uploadServerProgram();
 std::string chatServerProgram();
 std::string webServiceProgram();
 
+// A port of 127.0.0.1 that is free now and lies below the range the system hands out to outgoing
+// connections, for a server that a test stops and starts again on the same port: a port picked
+// by the system (port 0) may meanwhile become the local end of any connection on the machine.
+int restartablePort();
+
 class ServerProcess {
 public:
     ServerProcess() = default;
@@ -34,6 +39,10 @@ public:
     // in time (the child is then stopped).
     bool start(const std::string& program, const std::vector<std::string>& args,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The same, tried again until `patience` has passed, for a port that the server that had it
+    // before (still going down) or another test may hold a moment longer.
+    bool startRetrying(const std::string& program, const std::vector<std::string>& args,
+                       std::chrono::milliseconds patience = std::chrono::seconds(10));
     // The ports in the order the line names them.
     int port(size_t i = 0) const { return i < ports_.size() ? ports_[i] : 0; }
 
