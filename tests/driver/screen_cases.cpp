@@ -3,6 +3,7 @@
 #include "app/cross_ads.h"
 #include "app/network_error_layer.h"
 #include "app/settings.h"
+#include "app/splash_scene.h"
 #include "bonus/roulette_scene.h"
 #include "engine/clock.h"
 #include "engine/table_view.h"
@@ -140,6 +141,7 @@ void endLiveStage() { stageSlot().reset(); }
 
 const std::vector<ScreenCase>& screenCases() {
     static const std::vector<ScreenCase> cases = {
+        {"Splash", [] { Layout::show(SplashScene::scene()); }, "SplashScene", 0},
         {"CrossPromotion", [] { Layout::show(CrossAds::scene()); }, "CrossAds"},
         {"ThemeChooser", [] { Layout::show(ThemeScene::scene()); }, "ThemeScene"},
         {"Menu", [] { Layout::show(BingoMenu::scene()); }, "BingoMenu"},
@@ -326,6 +328,12 @@ const std::vector<ScreenCase>& screenCases() {
              liveStage().seated();
              Layout::settle(0.5);
          }, "BingoMain1"},
+        {"LiveRoundChat", [] {
+             gameData::getData()->messageRecieved("Bo: good luck, everybody at the table tonight");
+             liveStage().seated();
+             Layout::settle(0.5);
+             Layout::tapImage("chat.png");
+         }, "BingoMain1", 4},
         {"LiveFriendsRound", [] {
              liveStage().open(0);
              liveStage().deliver(R"({"cmd":"init_game","pl_id":"me-1","code":"482913","ping":31})");
