@@ -508,7 +508,11 @@ void SceneRenderer::drawLabel(Label* l, const Affine& m, SDL_Color mod) {
     // A label without a box keeps within its measured width.
     const TextEntry* e = textFor(l->getString(), l->getFontName(), l->fittedFontSize(), dims.width, dims.height,
                                  dims.width > 0 ? 0 : l->getContentSize().width, l->getHorizontalAlignment(), m);
-    if (e) drawTextInBox(*e, m, l->getContentSize(), l->getHorizontalAlignment(), l->getVerticalAlignment(), mod);
+    if (!e) return;
+    // Without a box the content is the text as measured, maybe with other metrics: the real text
+    // goes in its middle, where the label is placed.
+    if (dims.width > 0) drawTextInBox(*e, m, l->getContentSize(), l->getHorizontalAlignment(), l->getVerticalAlignment(), mod);
+    else drawTextInBox(*e, m, l->getContentSize(), TextHAlign::Center, TextVAlign::Center, mod);
 }
 
 void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color mod) {
@@ -519,7 +523,10 @@ void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color m
         const float lineFit = wrap > 0 ? 0 : l->getFitWidth() > 0 ? l->getFitWidth() : cs.width;
         const TextEntry* e = textFor(l->getString(), l->fontFile(), BitmapLabel::kFallbackFontSize * l->glyphScale(),
                                      wrap, 0, lineFit, l->getAlignment(), m);
-        if (e) drawTextInBox(*e, m, cs, l->getAlignment(), TextVAlign::Top, mod);
+        // Without a width the box is the text as measured, maybe with other metrics: the real
+        // text goes in its middle, where the label is placed.
+        const TextHAlign inBox = l->getWidth() > 0 ? l->getAlignment() : TextHAlign::Center;
+        if (e) drawTextInBox(*e, m, cs, inBox, TextVAlign::Center, mod);
         return;
     }
     std::string full = FileUtils::shared().fullPathForFilename(l->fontFile());

@@ -355,6 +355,27 @@ TEST_F(RenderTest, ARotatedPictureFarPastTheEdgesDrawsItsVisiblePart) {
     }
 }
 
+// Without a box a text measured by the headless stand-in (wider than the real face here) still
+// draws centred on where it is placed, not against the left of its measured box.
+TEST_F(RenderTest, ATextMeasuredWithOtherMetricsDrawsWhereItIsPlaced) {
+    scene_->addChild(engine::LayerColor::create({0, 0, 0, 255}));
+    engine::setTextMetrics(std::make_unique<engine::HeadlessTextMetrics>());
+    auto bitmap = engine::BitmapLabel::create("Next game will start at", "fonts/none.fnt");
+    bitmap->setPosition(640, 600);
+    auto label = engine::Label::create("Players: 56", "Arial Bold", 40);
+    label->setPosition(640, 200);
+    scene_->addChild(bitmap);
+    scene_->addChild(label);
+    engine::sdl::installTextMetrics();
+    draw();
+    for (auto [y0, y1] : {std::pair{150, 250}, std::pair{550, 650}}) {
+        // Screen rows of the text: engine y 600 is row 200, y 200 row 600.
+        Lit text = lit(0, 800 - y1, 1280, 800 - y0);
+        ASSERT_GT(text.count, 100) << y0;
+        EXPECT_NEAR((text.minX + text.maxX) / 2.0, 640, 4) << y0;
+    }
+}
+
 TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     writePicture("field.png", 30, 30, {40, 40, 40});
     auto box = engine::EditBox::create({300, 60}, "field.png");
