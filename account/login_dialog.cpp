@@ -1,5 +1,6 @@
 #include "account/login_dialog.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "account/account_layout.h"
@@ -31,6 +32,7 @@ constexpr const char* kNotUpdated = "Error - updating profile";
 const account::ButtonStyle kButton{"%sbutton4.png", "%sbuttonfocus4.png", "%sbuttonfocus4.png",
                                    Size(150, 69), 0.3, {75, 34}};
 constexpr float kBoxHeight = 55;
+constexpr float kTextGap = 6;  // points between the explanatory text and the first text box
 constexpr float kPlaceholderSize = 24;
 
 // The command whose reply a dialog in `mode` waits for, or null.
@@ -82,7 +84,14 @@ void LoginDialog::layOut(const Layout& layout) {
     if (bDimsScreen) addGraphics(-353, -40, account::picture("%spause.png"));
     addGraphics(0, 0, account::picture("%sloginbg.png"));
     addGraphics(w / 2 - 129, -35, account::picture("%sleaderlogo.png"))->setScale(0.7f);
-    account::addText(*this, w / 2, layout.textY, layout.text, {.box = Size(450, 200), .units = 0.4});
+    // The text's 450 x 200 box, top-aligned, reaches down over the text boxes: it keeps to the part
+    // above the first of them, set smaller where it would not fit.
+    const float textTop = layout.textY - 100;
+    float textBottom = textTop + 200;
+    for (const Layout::Box& b : layout.boxes) textBottom = std::min(textBottom, b.y - kBoxHeight / 2 - kTextGap);
+    const float textHeight = std::max(textBottom - textTop, 1.0f);
+    account::addText(*this, w / 2, textTop + textHeight / 2, layout.text,
+                     {.box = Size(450, textHeight), .units = 0.4});
 
     const account::BoxStyle boxStyle{Size(w - 75, kBoxHeight), "%seditbox1.png",
                                      static_cast<float>(fontUnit(0.5)), kPlaceholderSize,

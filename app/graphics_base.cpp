@@ -1,5 +1,8 @@
 #include "app/graphics_base.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -18,6 +21,7 @@ using engine::Vec2;
 namespace {
 constexpr int kBubbleZ = 15000;
 constexpr float kBubbleSeconds = 3;
+constexpr float kBubbleMargin = 10;  // points kept free between a bubble and the screen's edge
 constexpr float kZoomSeconds = 0.3f;
 constexpr float kZoomFrom = 0.1f;
 
@@ -175,12 +179,32 @@ void GraphicsBase::setButtonImage(engine::MenuItemSprite* item, const std::strin
     if (!disabled.empty()) item->setDisabledImage(engine::Sprite::create(disabled));
 }
 
+void GraphicsBase::keepBubbleOnScreen(engine::BitmapLabel& bubble, float rise) const {
+    const Size screen = engine::Director::shared().getVisibleSize();
+    const engine::Affine toWorld = nodeToWorldTransform();
+    const float layerScale = std::sqrt(std::fabs(toWorld.a * toWorld.d - toWorld.b * toWorld.c));
+    const float scale = bubble.getScale() * layerScale;
+    if (!(scale > 0)) return;
+    // Wider than the screen, or than the popup it is shown on: its lines wrap, between words, to
+    // that width less a margin.
+    float room = static_cast<float>(screen.width) - 2 * kBubbleMargin;
+    if (ownerLayer.get()) room = std::min(room, (static_cast<float>(nWidth) - 2 * kBubbleMargin) * layerScale);
+    if (bubble.getContentSize().width * scale > room) bubble.setWidth(room / scale);
+    // Then it is moved in from an edge it would cross, at its start or at the top of its rise.
+    const Size half{bubble.getContentSize().width * scale / 2, bubble.getContentSize().height * scale / 2};
+    Vec2 at = toWorld.apply(bubble.getPosition());
+    at.x = std::clamp(at.x, kBubbleMargin + half.width, static_cast<float>(screen.width) - kBubbleMargin - half.width);
+    at.y = std::clamp(at.y, half.height, static_cast<float>(screen.height) - half.height - rise);
+    bubble.setPosition(toWorld.inverse().apply(at));
+}
+
 Ref<engine::BitmapLabel> GraphicsBase::showMessageBubble(float x, float y, const std::string& text,
                                                          float size, float rise) {
     if (auto* old = messageBubble.get()) old->removeFromParentAndCleanup(true);
     // A bubble is gone within seconds: the event log keeps what a player was told.
     engine::EventLog::shared().record("bubble", {{"text", text}, {"screen", getName()}});
     auto bubble = addBMLabel(x, y, text, size);
+    keepBubbleOnScreen(*bubble, rise + 50);
     messageBubble.reset(bubble.get());
     bubble->setLocalZOrder(kBubbleZ);
     bubble->setGlobalZOrder(kBubbleZ);

@@ -86,7 +86,8 @@ public:
                                const std::string& selected, const std::string& disabled);
 
     // A bitmap-font text that rises by rise + 50 points over 3 s and goes; it replaces the one
-    // this layer shows.
+    // this layer shows. It stays on the screen all the way: wrapped when wider than the screen
+    // (or than the popup it is shown on), moved in from an edge it would cross.
     engine::Ref<engine::BitmapLabel> showMessageBubble(float x, float y, const std::string& text,
                                                        float size, float rise);
 
@@ -163,6 +164,8 @@ protected:
 
 private:
     void resetBase();
+    // A new bubble, about to rise `rise` points, wrapped and moved so that it stays on the screen.
+    void keepBubbleOnScreen(engine::BitmapLabel& bubble, float rise) const;
     // A popup of this layer is gone: the flag falls with the last one.
     void popupClosed(GraphicsBase* popup);
     std::vector<engine::Weak<GraphicsBase>> openPopups_;

@@ -1,8 +1,14 @@
 #include "app/network_error_layer.h"
 
+#include <utility>
+
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "engine/audio.h"
+
+namespace {
+constexpr float kTextMargin = 20;  // points kept between a line and the popup's side
+}  // namespace
 
 engine::Ref<NetworkErrorLayer> NetworkErrorLayer::open(GraphicsBase* opener) {
     auto popup = create();
@@ -21,9 +27,11 @@ NetworkErrorLayer* NetworkErrorLayer::getScreenLayer() {
     const int size = fontUnit(0.7);
     const auto x = static_cast<float>(nWidth / 2);
     const auto mid = static_cast<float>(nHeight / 2);
-    addLabel(x, mid - 110, "Unable to connect Game Server!", static_cast<float>(size));
-    addLabel(x, mid + 10, "Check your Internet Connection", static_cast<float>(size));
-    addLabel(x, mid + 120, "Before you proceed", static_cast<float>(size));
+    // Each line keeps inside the popup, set smaller where the font would take it past the edges.
+    for (const auto& [y, text] : {std::pair{mid - 110, "Unable to connect Game Server!"},
+                                  std::pair{mid + 10, "Check your Internet Connection"},
+                                  std::pair{mid + 120, "Before you proceed"}})
+        addLabel(x, y, text, static_cast<float>(size))->setFitWidth(static_cast<float>(nWidth) - 2 * kTextMargin);
     return this;
 }
 

@@ -86,8 +86,10 @@ bool NewGamescene::init() {
 
     addBackground();
     addButtons();
-    addNumberGrid();
+    const auto gridTexts = addNumberGrid();
     addSpots();
+    // A spot, and the chip on it, lies over the numbers it bets on: they stay readable above it.
+    for (const auto& text : gridTexts) reorderChild(text.get(), nNextZ++);
     restoreBets();
     addWheel();
     return true;
@@ -125,7 +127,8 @@ void NewGamescene::addButtons() {
                static_cast<float>(fontUnit(0.4)));
 }
 
-void NewGamescene::addNumberGrid() {
+std::vector<Ref<engine::BitmapLabel>> NewGamescene::addNumberGrid() {
+    std::vector<Ref<engine::BitmapLabel>> texts;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 12; ++c) {
             const int n = roulette::numberAt(r, c);
@@ -135,21 +138,22 @@ void NewGamescene::addNumberGrid() {
             auto label = addBMLabel(413 + x, 325 + y, std::to_string(n), kGridLabelSize);
             label->setRotation(-90);
             numberLabels[n] = label;
+            texts.push_back(label);
         }
     addGraphics(320, 270, art("blocks.png"));
     auto zero = addBMLabel(350, 440, "0", kGridLabelSize);
     zero->setRotation(-90);
     numberLabels[0] = zero;
-    addBMLabel(1075, 445, "2in 1", kGridLabelSize);
-    addBMLabel(1075, 335, "2in 1", kGridLabelSize);
-    addBMLabel(1075, 555, "2in 1", kGridLabelSize);
-    addBMLabel(510, 635, "1st 12", kGridLabelSize);
-    addBMLabel(720, 635, "2nd 12", kGridLabelSize);
-    addBMLabel(930, 635, "3rd 12", kGridLabelSize);
-    addBMLabel(442, 690, "1st 18", kGridLabelSize);
-    addBMLabel(555, 690, "Even", kGridLabelSize);
-    addBMLabel(885, 690, "Odd", kGridLabelSize);
-    addBMLabel(1000, 690, "19to36 ", kGridLabelSize);
+    texts.push_back(zero);
+    const struct {
+        float x, y;
+        const char* text;
+    } outside[] = {{1075, 445, "2in 1"}, {1075, 335, "2in 1"}, {1075, 555, "2in 1"},
+                   {510, 635, "1st 12"}, {720, 635, "2nd 12"}, {930, 635, "3rd 12"},
+                   {442, 690, "1st 18"}, {555, 690, "Even"},   {885, 690, "Odd"},
+                   {1000, 690, "19to36 "}};
+    for (const auto& o : outside) texts.push_back(addBMLabel(o.x, o.y, o.text, kGridLabelSize));
+    return texts;
 }
 
 void NewGamescene::addSpots() {

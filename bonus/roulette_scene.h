@@ -141,7 +141,8 @@ public:
 private:
     void addBackground();
     void addButtons();
-    void addNumberGrid();
+    // The grid's boxes and texts; the texts are returned, to be raised above the spots.
+    std::vector<engine::Ref<engine::BitmapLabel>> addNumberGrid();
     void addSpots();
     void restoreBets();
     void addWheel();

@@ -32,6 +32,7 @@ constexpr PayRow kPayTable[ScratchCardScene::kPayRows] = {
     {"coin_1.png", " x 5 Coins "},    {"xp10_1.png", " x 10 XP "}};
 constexpr float kCellScale = 1.05f;
 constexpr float kPayScale = 0.5f;
+constexpr float kCaptionGap = 6;  // points between a pay row's third icon and its caption
 constexpr uint8_t kUnmatchedOpacity = 130;
 constexpr float kVerdictSeconds = 1;
 
@@ -67,8 +68,9 @@ ScratchCardScene* ScratchCardScene::getPopupLayer() {
 
     addButton(150, 90, "buttonyellow.png", "buttonyellow.png", "buttonyellow.png", this,
               &ScratchCardScene::playcallback);
-    captionLabel = addBMLabel(202, 133, "", static_cast<float>(fontUnit(0.5)));
+    // The count's badge goes first, so that the button's caption draws over its corner.
     addGraphics(232, 61, "bonus/wheel/nospins.png")->setScale(1.4f);
+    captionLabel = addBMLabel(202, 133, "", static_cast<float>(fontUnit(0.5)));
     countLabel = addBMLabel(254, 80, "", static_cast<float>(fontUnit(0.4)));
     showCount();
 
@@ -118,9 +120,13 @@ void ScratchCardScene::DrawImage() {
                                        symbolPicture(icon->symbol));
             icon->sprite->setOpacity(kUnmatchedOpacity);
             icon->sprite->setScale(kPayScale);
-            if (m == kMatchesToPay - 1)
+            if (m == kMatchesToPay - 1) {
                 icon->caption = addBMLabel(w - 220, y, kPayTable[j].caption,
                                            static_cast<float>(fontUnit(0.5)));
+                // Centred beside the third icon: a caption keeps clear of it, set smaller if long.
+                const float room = 2 * (icon->caption->getPositionX() - icon->sprite->getBoundingBox().maxX() - kCaptionGap);
+                icon->caption->setFitWidth(room / icon->caption->getScale());
+            }
             payRows[static_cast<size_t>(j)].push_back(icon);
         }
     }

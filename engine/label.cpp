@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "engine/files.h"
 #include "engine/utf8.h"
@@ -104,6 +105,62 @@ void setTextMetrics(std::unique_ptr<TextMetrics> metrics) {
 
 const TextMetrics& textMetrics() { return *metricsSlot(); }
 
+// --- Fitting a box -----------------------------------------------------------------------------
+
+namespace {
+constexpr float kSmallestFit = 1;   // points: below this nothing is readable anyway
+constexpr int kFitSteps = 10;       // halvings of the search between a fitting and a failing size
+
+// The widest word of the text, at `size`.
+float widestWord(const TextMetrics& metrics, const std::string& text, const std::string& font, float size) {
+    float widest = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(" \n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start)
+            widest = std::max(widest, metrics.measure(text.substr(start, end - start), font, size, 0).width);
+        start = end + 1;
+    }
+    return widest;
+}
+
+bool fits(const TextMetrics& metrics, const std::string& text, const std::string& font, float size, Size box) {
+    if (widestWord(metrics, text, font, size) > box.width + kFit) return false;
+    return box.height <= 0 || metrics.measure(text, font, size, box.width).height <= box.height + kFit;
+}
+
+// The largest size in (kSmallestFit, size] that `fitsAt` takes, starting from a guess.
+float largestFitting(float size, float guess, const std::function<bool(float)>& fitsAt) {
+    float good = kSmallestFit, bad = size;
+    if (guess > good && guess < size) (fitsAt(guess) ? good : bad) = guess;
+    for (int i = 0; i < kFitSteps && bad - good > 0.05f; ++i) {
+        const float mid = (good + bad) / 2;
+        (fitsAt(mid) ? good : bad) = mid;
+    }
+    return good;
+}
+}  // namespace
+
+float fitFontSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  Size box) {
+    if (box.width <= 0 || text.empty() || !(size > kSmallestFit) || fits(metrics, text, font, size, box))
+        return size;
+    // Widths grow with the size: the widest word gives a first guess, a bisection the rest.
+    const float word = widestWord(metrics, text, font, size);
+    return largestFitting(size, word > box.width ? size * box.width / word : size,
+                          [&](float s) { return fits(metrics, text, font, s, box); });
+}
+
+float fitLineSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  float width) {
+    if (width <= 0 || text.empty() || !(size > kSmallestFit)) return size;
+    const float natural = metrics.measure(text, font, size, 0).width;
+    if (natural <= width + kFit) return size;
+    return largestFitting(size, size * width / natural,
+                          [&](float s) { return metrics.measure(text, font, s, 0).width <= width + kFit; });
+}
+
 // --- Label -------------------------------------------------------------------------------------
 
 bool Label::init(const std::string& text, const std::string& fontName, float fontSize, Size dimensions,
@@ -135,13 +192,20 @@ void Label::setFontSize(float size) {
     relayout();
 }
 
+void Label::setFitWidth(float width) {
+    fitWidth_ = width;
+    relayout();
+}
+
 void Label::setDimensions(Size d) {
     dimensions_ = d;
     relayout();
 }
 
 void Label::relayout() {
-    textSize_ = textMetrics().measure(text_, font_, size_, dimensions_.width);
+    fitSize_ = dimensions_.width > 0 ? fitFontSize(textMetrics(), text_, font_, size_, dimensions_)
+                                      : fitLineSize(textMetrics(), text_, font_, size_, fitWidth_);
+    textSize_ = textMetrics().measure(text_, font_, fitSize_, dimensions_.width);
     setContentSize({dimensions_.width > 0 ? dimensions_.width : textSize_.width,
                     dimensions_.height > 0 ? dimensions_.height : textSize_.height});
 }
@@ -299,17 +363,48 @@ void BitmapLabel::setWidth(float width) {
     relayout();
 }
 
+void BitmapLabel::setFitWidth(float width) {
+    fitWidth_ = width;
+    relayout();
+}
+
+namespace {
+// A bitmap font's own measures at a size, as text metrics: its line height is size 1.
+class BitmapFontMetrics : public TextMetrics {
+public:
+    explicit BitmapFontMetrics(const BitmapFont& font) : font_(font) {}
+    Size measure(const std::string& text, const std::string&, float size, float maxWidth) const override {
+        const float k = size / font_.lineHeight();
+        AdvanceFn advance = [this, k](char32_t prev, char32_t c) { return font_.advance(prev, c) * k; };
+        return extentOf(wrapLines(utf8::decode(text), maxWidth, advance), size, advance);
+    }
+
+private:
+    const BitmapFont& font_;
+};
+}  // namespace
+
 void BitmapLabel::relayout() {
     lines_.clear();
     Size extent;
     if (font_) {
         BitmapFont* f = font_.get();
+        const float lh = f->lineHeight();
+        const BitmapFontMetrics metrics(*f);
+        glyphScale_ = (fitWidth_ > 0 ? fitLineSize(metrics, text_, fntFile_, lh, fitWidth_)
+                                     : fitFontSize(metrics, text_, fntFile_, lh, {width_, 0})) /
+                      lh;
+        // Lines break in the font's own units, on the width as the smaller glyphs see it.
         AdvanceFn advance = [f](char32_t prev, char32_t c) { return f->advance(prev, c); };
-        auto lines = wrapLines(utf8::decode(text_), width_, advance);
-        extent = extentOf(lines, f->lineHeight(), advance);
+        auto lines = wrapLines(utf8::decode(text_), wrapWidth() / glyphScale_, advance);
+        extent = extentOf(lines, lh, advance);
+        extent = {extent.width * glyphScale_, extent.height * glyphScale_};
         for (const auto& l : lines) lines_.push_back(utf8::encode(l));
     } else {
-        extent = textMetrics().measure(text_, fntFile_, kFallbackFontSize, width_);
+        const float size = fitWidth_ > 0 ? fitLineSize(textMetrics(), text_, fntFile_, kFallbackFontSize, fitWidth_)
+                                         : fitFontSize(textMetrics(), text_, fntFile_, kFallbackFontSize, {width_, 0});
+        glyphScale_ = size / kFallbackFontSize;
+        extent = textMetrics().measure(text_, fntFile_, size, wrapWidth());
     }
     setContentSize({width_ > 0 ? width_ : extent.width, extent.height});
 }

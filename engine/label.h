@@ -51,8 +51,19 @@ using AdvanceFn = std::function<float(char32_t prev, char32_t c)>;
 std::vector<std::u32string> wrapLines(const std::u32string& text, float maxWidth, const AdvanceFn& advance);
 float lineWidth(const std::u32string& line, const AdvanceFn& advance);
 
+// The largest size, at most `size`, at which `text` set in `font` fits `box`: every word on a line
+// of its own (so no word is cut) and, when the box has a height, every wrapped line inside it.
+// A box without a width holds any size.
+float fitFontSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  Size box);
+// The largest size, at most `size`, at which every line of `text` (broken at '\n' only) is at most
+// `width` wide; a width of 0 holds any size.
+float fitLineSize(const TextMetrics& metrics, const std::string& text, const std::string& font, float size,
+                  float width);
+
 // A system-font label. Anchored at its centre. With dimensions its content size is that box
-// (a zero height takes the wrapped text's height), and the text wraps to the box's width.
+// (a zero height takes the wrapped text's height), and the text wraps to the box's width; a text
+// that does not fit the box is set smaller, never cut inside a word (fittedFontSize).
 class Label : public Node {
 public:
     static Ref<Label> create(const std::string& text, const std::string& fontName, float fontSize,
@@ -69,6 +80,12 @@ public:
     const std::string& getFontName() const { return font_; }
     void setFontSize(float size);
     float getFontSize() const { return size_; }
+    // The size the text is set in: the font size, or less where the box cannot hold it.
+    float fittedFontSize() const { return fitSize_; }
+    // Without dimensions: the width the text's lines must keep within, set smaller where they
+    // would not (0, the default: any width). The content is then the text's own extent.
+    void setFitWidth(float width);
+    float getFitWidth() const { return fitWidth_; }
     void setDimensions(Size d);
     Size getDimensions() const { return dimensions_; }
     void setHorizontalAlignment(TextHAlign h) { hAlign_ = h; }
@@ -86,6 +103,8 @@ private:
 
     std::string text_, font_;
     float size_ = 12;
+    float fitSize_ = 12;
+    float fitWidth_ = 0;
     Size dimensions_, textSize_;
     TextHAlign hAlign_ = TextHAlign::Left;
     TextVAlign vAlign_ = TextVAlign::Top;
@@ -125,7 +144,8 @@ private:
 };
 
 // A bitmap-font label. Anchored at its centre. Its size is measured with the font's advances and
-// line height; with a width above 0 the lines wrap to it and the content is that wide. When the
+// line height; with a width above 0 the lines wrap to it and the content is that wide, and a word
+// wider than that sets the whole text smaller (glyphScale) rather than being cut. When the
 // font file cannot be read it falls back to the text metrics at a nominal size of
 // kFallbackFontSize, so that layout still works. The game scales a bitmap label of size s by
 // s * 1.9 / 64, so a font drawn s points high has glyphs of about 64 / 1.9 = 34 points.
@@ -142,6 +162,12 @@ public:
     const std::string& getString() const { return text_; }
     void setWidth(float width);
     float getWidth() const { return width_; }
+    // Lines break at '\n' only and the glyphs shrink until each line is at most this wide (0, the
+    // default: the width, if any, wraps the lines instead). The content keeps the width, if any.
+    void setFitWidth(float width);
+    float getFitWidth() const { return fitWidth_; }
+    // The width lines wrap to: none while a fit width is set.
+    float wrapWidth() const { return fitWidth_ > 0 ? 0 : width_; }
     void setAlignment(TextHAlign h) { hAlign_ = h; }
     TextHAlign getAlignment() const { return hAlign_; }
     const std::string& fontFile() const { return fntFile_; }
@@ -149,6 +175,8 @@ public:
     BitmapFont* font() const { return font_.get(); }
     // The lines as broken with the font (empty with the fallback metrics).
     const std::vector<std::string>& lines() const { return lines_; }
+    // 1, or less where the width cannot hold a word at the font's own size.
+    float glyphScale() const { return glyphScale_; }
 
     const char* kindName() const override { return "bmlabel"; }
     std::string displayText() const override { return text_; }
@@ -158,6 +186,8 @@ private:
 
     std::string text_, fntFile_;
     float width_ = 0;
+    float fitWidth_ = 0;
+    float glyphScale_ = 1;
     TextHAlign hAlign_ = TextHAlign::Left;
     Ref<BitmapFont> font_;
     std::vector<std::string> lines_;

@@ -98,6 +98,7 @@ bool BingoMain::init() {
     calledPanel->getBackGroundLayer({});
     calledPanel->setPosition(w - 325, 155);
     addNode(calledPanel, nullptr);
+    keepPrizesAboveCalledNumbers();
 
     centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
     centre.addObserver(this, &BingoMain::connectionStatus, "connstatus");

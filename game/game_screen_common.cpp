@@ -21,6 +21,7 @@ using engine::Vec2;
 namespace {
 
 constexpr int kBallsPerGroup = 15;
+constexpr float kCounterGap = 4;  // points between the prize count and the pattern beside it
 constexpr int kGroups = 6;
 constexpr int kShufflePasses = 3;
 constexpr size_t kHalfQueue = 45;
@@ -109,8 +110,9 @@ Ref<GraphicsBase> GameScreenBase::buildHud(float captionY, int players) {
     addGraphics(w - 188, 0, "prizeleft.png", hud);
     buildBoosterWidgets(hud);
     addButton(556, 10, "showballbase.png", "", "", Callback(), hud);
-    addLabel(906, captionY, "Numbers left", static_cast<float>(fontUnit(0.45)));
     buildStrip(hud);
+    // Over the strip it names, where the screen's own layer would put it under the HUD.
+    addLabel(906, captionY, "Numbers left", static_cast<float>(fontUnit(0.45)), hud);
 
     addButton(14, 17, "home.png", "home.png", "home.png", this, &GameScreenBase::homeCallback, hud);
     chatButton = addButton(145, 17, "chat.png", "chat.png", "chat.png", this,
@@ -131,9 +133,17 @@ Ref<GraphicsBase> GameScreenBase::buildHud(float captionY, int players) {
     patternSprite = addGraphics(0, 0, "c1.png", hud);
     patternSprite->setPosition(layoutPoint(1232, 45));
     nPattern = 0;
+    // The prize count stands left of the pattern: a wide count is set smaller rather than under it.
+    prizesLabel->setFitWidth(2 * (patternSprite->getBoundingBox().minX() - prizesLabel->getPositionX() - kCounterGap));
 
     menuLayer = hud;
     return hud;
+}
+
+void GameScreenBase::keepPrizesAboveCalledNumbers() {
+    if (prizeLayer && calledPanel && prizeLayer->getParent() == this && calledPanel->getParent() == this &&
+        prizeLayer->getLocalZOrder() <= calledPanel->getLocalZOrder())
+        reorderChild(prizeLayer.get(), calledPanel->getLocalZOrder() + 1);
 }
 
 void GameScreenBase::buildBoosterWidgets(GraphicsBase* hud) {
@@ -141,11 +151,12 @@ void GameScreenBase::buildBoosterWidgets(GraphicsBase* hud) {
                             &GameScreenBase::powerCallback, hud);
     powerBox = addGraphics(280, 27, "powerbox.png", hud);
     const int thunder = gameData::getData()->nThunder;
-    powerLabel = addLabel(307, 107, std::to_string(thunder), static_cast<float>(fontUnit(0.55)), hud);
-    powerLabel->setColor(thunder > 0 ? engine::Color3B::black() : engine::Color3B::red());
+    // The add button shows with a count of 0 at the same spot: the count draws over it.
     addPowerButton = addButton(310, 107, "addbutton.png", "addbutton.png", "addbutton.png", this,
                                &GameScreenBase::addpowerCallback, hud);
     addPowerButton->setVisible(thunder <= 0);
+    powerLabel = addLabel(307, 107, std::to_string(thunder), static_cast<float>(fontUnit(0.55)), hud);
+    powerLabel->setColor(thunder > 0 ? engine::Color3B::black() : engine::Color3B::red());
 
     powerBar = engine::ProgressBar::create("powergreen.png");
     powerBar->setType(engine::ProgressBar::Type::Bar);

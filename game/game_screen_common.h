@@ -139,6 +139,10 @@ public:
     void animateCells(int type, int ticketIndex);
     void blinkCells(float dt);
 
+    // The called-numbers panel's background reaches under the prize rows beside it: once both
+    // panels are on the screen, the prizes draw on top.
+    void keepPrizesAboveCalledNumbers();
+
     // --- Popups ----------------------------------------------------------------------------------
     void openNetworkError();
     // The leave question, centred and raised by `raise`, unless a dialog is open.

@@ -79,19 +79,27 @@ std::optional<engine::Color3B> PrizeLayer::rowColour(const callItem& entry) {
 
 size_t PrizeLayer::cellCount(engine::TableView*) { return prizeList.size(); }
 
-engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return kRowSize; }
+engine::Size PrizeLayer::rowSize() const {
+    // All ten rows at their full height are taller than the table: they share its height, so
+    // that every prize can be seen without scrolling.
+    const auto rows = static_cast<float>(prizeList.size());
+    return {kRowSize.width, rows * kRowSize.height > kTableSize.height ? kTableSize.height / rows : kRowSize.height};
+}
+
+engine::Size PrizeLayer::cellSize(engine::TableView*, size_t) { return rowSize(); }
 
 Ref<engine::TableViewCell> PrizeLayer::cellAt(engine::TableView* table, size_t index) {
     Ref<engine::TableViewCell> cell = table->dequeueOrCreateCell();
     if (index >= prizeList.size()) return cell;
 
     auto panel = engine::Sprite::create("prizepanel.png");
-    panel->setScaleX(0.67f);
+    panel->setScale(0.67f, rowSize().height / kRowSize.height);
     panel->setAnchorPoint({0, 0});
     panel->setPosition(32, 0);
     cell->addChild(panel);
 
     auto label = engine::BitmapLabel::create("", BMfontName, kRowSize.width, engine::TextHAlign::Center);
+    label->setFitWidth(kRowSize.width);  // one line a row: a long name is set smaller
     label->setScale(0.6f);
     label->setAnchorPoint({0, 0});
     label->setPosition(37, 3);
@@ -116,11 +124,12 @@ void PrizeLayer::showEntry(engine::TableViewCell* cell, const callItem& entry) {
 
     engine::Node* lock = cell->getChildByTag(kRowLockTag);
     if (entry.state == kStateLocked && !lock) {
+        // The lock goes under the text, so that the name and count stay readable over it.
         auto sprite = engine::Sprite::create("lock.png");
         sprite->setAnchorPoint({0, 0});
         sprite->setPosition(105, 0);
         sprite->setScale(0.3f);
-        cell->addChild(sprite, 0, kRowLockTag);
+        cell->addChild(sprite, -1, kRowLockTag);
     } else if (entry.state != kStateLocked && lock) {
         lock->removeFromParentAndCleanup(true);
     }

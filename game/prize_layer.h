@@ -50,6 +50,9 @@ public:
     bool refreshCell(engine::TableView* table, engine::TableViewCell* cell, size_t index) override;
     void cellTouched(engine::TableView* table, engine::TableViewCell* cell) override;
 
+    // A row: 190 by 50, or less high where the list would not fit the table.
+    engine::Size rowSize() const;
+
     // The colour of a row's text: red, green, white (orange with no prize left); none keeps the
     // font's own.
     static std::optional<engine::Color3B> rowColour(const callItem& entry);

@@ -18,6 +18,7 @@ int TicketSelectionLayer::nTickets = 1;
 
 namespace {
 constexpr float kBubbleRise = 100;
+constexpr float kCaptionGap = 10;  // points between the view caption and its toggle
 // Back and front pictures of each card.
 constexpr const char* kCardBack[TicketSelectionLayer::kCards] = {"ticket_1.png", "ticket_2.png",
                                                                  "ticket_3.png", "ticket_4.png"};
@@ -69,11 +70,13 @@ TicketSelectionLayer* TicketSelectionLayer::selectTicketScreenLayer(int) {
 
     // Every opening starts from one ticket a screen; the menu's choice is only written later.
     data->nTicketScreen = 1;
-    addLabel(w / 2, 230, "Tickets shown in game screen", fontName,
-             static_cast<float>(fontUnit(0.5)));
+    auto caption = addLabel(w / 2, 230, "Tickets shown in game screen", fontName,
+                            static_cast<float>(fontUnit(0.5)));
     const char* image = toggleImage(data->nTicketScreen);
     toggleButton = addButton(w - 360, 200, image, image, image, this,
                              &TicketSelectionLayer::toggleCallback);
+    // Centred at w/2, the caption keeps clear of the toggle on its right.
+    caption->setFitWidth(2 * (toggleButton->getBoundingBox().minX() - caption->getPositionX() - kCaptionGap));
     return this;
 }
 

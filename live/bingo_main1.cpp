@@ -140,6 +140,7 @@ bool BingoMain1::init() {
     calledPanel->getBackGroundLayer({});
     calledPanel->setPosition(w - 325, 155);
     addNode(calledPanel, nullptr);
+    keepPrizesAboveCalledNumbers();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "live/public_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr float kBubbleRise = 100;
 constexpr engine::Color3B kOrange{255, 127, 0};
+constexpr float kCardMargin = 16;  // points of a card kept free on either side of its texts
 
 std::string format(const char* pattern, const std::string& text, long long n) {
     char out[256];
@@ -35,6 +37,9 @@ Ref<engine::BitmapLabel> cellLabel(engine::Node* cell, const std::string& text, 
                                    double units, int z) {
     auto label = engine::BitmapLabel::create(text, GraphicsBase::BMfontName);
     label->setScale(static_cast<float>(GraphicsBase::fontUnit(units) * 1.9 / 64));
+    // Centred at x, it keeps inside its card (a longer name or count is set smaller).
+    const float room = 2 * std::min(x, PGLayer::kCellSize.width - x) - kCardMargin;
+    label->setFitWidth(room / label->getScale());
     label->setPosition(x, y);
     cell->addChild(label, z);
     return label;

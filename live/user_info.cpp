@@ -30,6 +30,7 @@ const Color3B kGreen = Color3B::green();
 const Color3B kRed = Color3B::red();
 const Color3B kBlack = Color3B::black();
 const Color3B kBlue{0, 0, 255};
+constexpr float kLabelGap = 10;  // points kept between a label and the box or edge beside it
 
 // The first screen's observers, in the order they are added.
 const char* const kFirstObservers[] = {"fblogin", "subscriberDone", "closefirst", "gamestarted"};
@@ -128,6 +129,14 @@ Ref<engine::Label> UserInfo::addPlainLabel(float x, float y, const std::string& 
     label->setPosition(layoutPoint(x, y));
     label->setColor(colour);
     addNode(label, nullptr);
+    return label;
+}
+
+Ref<engine::Label> UserInfo::addLabelBefore(float x, float y, const std::string& text, Color3B colour,
+                                            float boxLeft) {
+    auto label = addPlainLabel(x, y, text, colour);
+    // Centred at x: it keeps clear of the box that starts at boxLeft, set smaller where it would not.
+    label->setFitWidth(2 * (boxLeft - x - kLabelGap));
     return label;
 }
 
@@ -345,7 +354,7 @@ void UserInfo::getSubmitLayer() {
     stretchOver(inFolder("%sboard.png"));
     if (engine::FileUtils::shared().isFileExist(kPictureFile))
         profilePic = addGraphics(275, 40, kPictureFile);
-    addPlainLabel(w / 2 - 300, 300, "Name:", kBlack);
+    addLabelBefore(w / 2 - 300, 300, "Name:", kBlack, w / 2 + 100 - 250);
     codeBox = addTextBox(w / 2 + 100, 300, Size(500, 90), "Enter name", player().strPlName);
     addImageButton(w / 2 + 185, h - 355, "closeprofile.png", &UserInfo::Close);
     addButton(w / 2 - 115, h - 355, "modify1.png", "modify1_1.png", "modify1_1.png", this,
@@ -392,7 +401,7 @@ void UserInfo::getJoinLayer() {
     stretchOver(inFolder("%sboard.png"));
     if (engine::FileUtils::shared().isFileExist(kPictureFile))
         profilePic = addGraphics(275, 140, kPictureFile);
-    addPlainLabel(w / 2 - 300, 400, "Enter pass code:", kBlack);
+    addLabelBefore(w / 2 - 300, 400, "Enter pass code:", kBlack, w / 2 + 100 - 250);
     codeBox = addTextBox(w / 2 + 100, 400, Size(500, 90), "Enter game pass code",
                          player().strJoinGameId);
     addImageButton(w / 2 + 185, h - 300, "closeprofile.png", &UserInfo::CloseJoin);
@@ -437,8 +446,9 @@ void UserInfo::getPrizeLayer() {
     const float h = layoutHeight;
     const gameData& p = player();
     stretchOver(inFolder("%sboard.png"));
-    addPlainLabel(w / 2, 50, "Modify Game prizes, prize changes are refected in next game", kBlack);
-    addPlainLabel(w / 2, 100, "Set count 0 if you do not want to have it in game", kRed);
+    for (auto* title : {addPlainLabel(w / 2, 50, "Modify Game prizes, prize changes are refected in next game", kBlack).get(),
+                        addPlainLabel(w / 2, 100, "Set count 0 if you do not want to have it in game", kRed).get()})
+        title->setFitWidth(w - 2 * kLabelGap);
 
     struct Row {
         const char* label;
@@ -458,7 +468,7 @@ void UserInfo::getPrizeLayer() {
     for (size_t i = 0; i < gameData::kPrizeKeys; ++i) {
         const Row& row = rows[i];
         const float labelX = row.left ? 200 : w / 2 + 100;
-        addPlainLabel(labelX, row.y, row.label, row.colour);
+        addLabelBefore(labelX, row.y, row.label, row.colour, labelX + 220 - 75);
         prizeBoxes.push_back(addTextBox(labelX + 220, row.y, Size(150, 70), "count",
                                         std::to_string(p.nPrizeCount[kPrizeOrder[i]])));
     }

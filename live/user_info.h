@@ -120,6 +120,9 @@ private:
     engine::Ref<engine::Label> addPlainLabel(float x, float y, const std::string& text,
                                              engine::Color3B colour, float size = 0,
                                              engine::Size box = {});
+    // A plain label centred at x, left of a text box whose left edge is boxLeft.
+    engine::Ref<engine::Label> addLabelBefore(float x, float y, const std::string& text,
+                                              engine::Color3B colour, float boxLeft);
     engine::Ref<engine::EditBox> addTextBox(float x, float y, engine::Size size,
                                             const std::string& placeholder,
                                             const std::string& text);

@@ -1,5 +1,7 @@
 #include "meta/collection_layer.h"
 
+#include <algorithm>
+
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -28,6 +30,7 @@ constexpr int kMask[CollectionLayer::kRows][CollectionLayer::kColumns] = {
     {1, 1, 1, 1, 0, 1, 1, 1, 1},
 };
 constexpr const char* kShowelNotice = "enableShowel";
+constexpr float kTextGap = 8;  // points between the rewards text and the grid or the popup's foot
 
 std::string keyOf(int theme) {
     char key[32];
@@ -237,7 +240,7 @@ CollectionLayer* CollectionLayer::getPopupScreenLayer(int theme) {
 
     auto grid = GraphicsBase::create();
     addChild(grid, nNextZ++);
-    addGraphics(100, 240, "mainticketbg.png", grid);
+    auto ticket = addGraphics(100, 240, "mainticketbg.png", grid);
     addGraphics(107, 250, "ticketheader.png", grid);
     addBMLabel(557, 280, "Nuvora Ticket No. 00345621", static_cast<float>(fontUnit(0.45)), grid);
     for (int r = 0; r < kRows; ++r) {
@@ -257,6 +260,8 @@ CollectionLayer* CollectionLayer::getPopupScreenLayer(int theme) {
         }
     }
 
+    keepBelow(*rewards, 240 + ticket->getContentSize().height);
+
     bDialogOpen = dialogOpen;
     for (const auto& overlay : waiting) {
         overlay->setPosition(static_cast<float>(nWidth / 2 - overlay->nWidth / 2),
@@ -264,6 +269,15 @@ CollectionLayer* CollectionLayer::getPopupScreenLayer(int theme) {
         reorderChild(overlay, static_cast<int>(getChildrenCount()) + 1);
     }
     return this;
+}
+
+void CollectionLayer::keepBelow(engine::Label& text, float gridBottom) {
+    // Its 300 x 200 box, centred at (800, 680), reaches up under the ticket grid and down past
+    // the popup's foot: the text keeps to the part of it below the grid and inside the popup.
+    const float top = std::max(680.0f - 100, gridBottom + kTextGap);
+    const float bottom = std::min(680.0f + 100, static_cast<float>(nHeight) - kTextGap);
+    text.setDimensions(engine::Size(300, std::max(0.0f, bottom - top)));
+    text.setPosition(layoutPoint(800, (top + bottom) / 2));
 }
 
 void CollectionLayer::enableShowel(engine::Object* payload) {

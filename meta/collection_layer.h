@@ -86,5 +86,7 @@ public:
     engine::Ref<engine::MenuItemImage> closeButton;
 
 private:
+    // Fits the rewards text to its box below the ticket grid, whose bottom edge is given.
+    void keepBelow(engine::Label& text, float gridBottom);
     void storeRecord();
 };

@@ -1,5 +1,6 @@
 #include "meta/exit_layer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
@@ -22,6 +23,7 @@ bool ExitLayer::bUnlockHidden = false;
 
 namespace {
 constexpr float kBubbleRise = 100;
+constexpr float kTextMargin = 20;  // points kept between a dialog's text and its sides
 constexpr float kSceneSlideSeconds = 0.5f;
 constexpr float kRaysTurnSeconds = 40;
 constexpr float kTapGuardSeconds = 1;
@@ -85,7 +87,11 @@ void ExitLayer::initDialog(GraphicsBase* opener, int type) {
 
 Ref<engine::BitmapLabel> ExitLayer::addText(float x, float y, const std::string& text,
                                             double units) {
-    return addBMLabel(x, y, text, static_cast<float>(fontUnit(units)));
+    auto label = addBMLabel(x, y, text, static_cast<float>(fontUnit(units)));
+    // Centred at x, a line keeps inside the dialog: set smaller where it would reach its sides.
+    const float room = 2 * std::min(x, static_cast<float>(nWidth) - x) - 2 * kTextMargin;
+    if (room > 0) label->setFitWidth(room / label->getScale());
+    return label;
 }
 
 void ExitLayer::addYesNo(void (ExitLayer::*yes)(Object*), void (ExitLayer::*no)(Object*),
@@ -104,12 +110,13 @@ void ExitLayer::addOk(void (ExitLayer::*ok)(Object*)) {
               "oknormal.png", "okpress.png", "okpress.png", this, ok);
 }
 
-void ExitLayer::addBoxText(float x, float y, const std::string& text, const std::string& font,
-                           engine::TextVAlign valign) {
+Ref<engine::Label> ExitLayer::addBoxText(float x, float y, const std::string& text, const std::string& font,
+                                         engine::TextVAlign valign) {
     auto label = engine::Label::create(text, font, static_cast<float>(fontUnit(0.5)),
                                        engine::Size(650, 400), engine::TextHAlign::Center, valign);
     label->setPosition(layoutPoint(x, y));
     addNode(label, nullptr);
+    return label;
 }
 
 void ExitLayer::noCallback(Object*) {
@@ -437,15 +444,22 @@ ExitLayer* ExitLayer::getReferralScreenLayer(GraphicsBase* opener, int type) {
                 0.5);
     } else if (type == kReferralOffer) {
         addYesNo(&ExitLayer::shareCallback);
-        addBoxText(midX(), midY(),
-                   format("Recommend 'Nuvora Rivez' to your friends; share on facebook, twitter, "
-                          "g+ etc and get free bonus %d %s per referral. Do you want to share ?",
-                          data.nPerReferralBonus, bonusKindWord(data.nBonusType)),
-                   fontname, engine::TextVAlign::Top);
-        addBoxText(midX(), midY() + 50,
-                   "NOTE: Bonus will be given only if your friend visits app in app store through "
-                   "shared link; Coins get sync in next app launch",
-                   fontName, engine::TextVAlign::Center);
+        auto offer = addBoxText(midX(), midY(),
+                                format("Recommend 'Nuvora Rivez' to your friends; share on facebook, twitter, "
+                                       "g+ etc and get free bonus %d %s per referral. Do you want to share ?",
+                                       data.nPerReferralBonus, bonusKindWord(data.nBonusType)),
+                                fontname, engine::TextVAlign::Top);
+        auto note = addBoxText(midX(), midY() + 50,
+                               "NOTE: Bonus will be given only if your friend visits app in app store through "
+                               "shared link; Coins get sync in next app launch",
+                               fontName, engine::TextVAlign::Center);
+        // Both boxes are 400 high and 50 apart: the offer keeps to the part of its box above the
+        // note's text, set smaller where it would not fit.
+        const float top = midY() - 200;
+        const float noteTop = midY() + 50 - note->textSize().height / 2;
+        const float height = std::max(1.0f, noteTop - kTextMargin / 2 - top);
+        offer->setDimensions(engine::Size(650, height));
+        offer->setPosition(layoutPoint(midX(), top + height / 2));
     }
     return this;
 }

@@ -128,8 +128,8 @@ private:
                   const char* noNormal = "nonormal.png", const char* noPressed = "nopress.png");
     void addOk(void (ExitLayer::*ok)(engine::Object*));
     // A system-font text in a 650 x 400 box, centred at a layout point.
-    void addBoxText(float x, float y, const std::string& text, const std::string& font,
-                    engine::TextVAlign valign);
+    engine::Ref<engine::Label> addBoxText(float x, float y, const std::string& text,
+                                          const std::string& font, engine::TextVAlign valign);
     // Leaves the opener for the menu or the theme chooser (yesCallback).
     void leaveGameScreen(GraphicsBase* opener);
     void leaveMenu(GraphicsBase* opener);

@@ -12,6 +12,10 @@ using engine::Object;
 using engine::Ref;
 using engine::Size;
 
+namespace {
+constexpr float kTitleGap = 12;  // points kept between a title and a button or a neighbour
+}  // namespace
+
 bool GamesLayer::bExitAd = false;
 
 // The maker's apps, this one among them, and one app of another maker.
@@ -63,19 +67,19 @@ bool GamesLayer::init() {
 
     addGraphics(0, 0, "bgtheme.jpg");
     auto title = [&](float y, const char* text, double units) {
-        addLabel(w / 2, y, text, fontName, static_cast<float>(fontUnit(units)))
-            ->setColor(engine::Color3B::white());
+        auto label = addLabel(w / 2, y, text, fontName, static_cast<float>(fontUnit(units)));
+        label->setColor(engine::Color3B::white());
+        return label;
     };
-    if (bExitOffer) {
-        title(50, "Exit Game", 0.8);
-        title(150, "More games from same developer, tap icon to download", 0.5);
-    } else {
-        title(40, "More Games from same Developer", 0.75);
-        title(110, "Tap icon to download game", 0.6);
-    }
+    auto first = bExitOffer ? title(50, "Exit Game", 0.8) : title(40, "More Games from same Developer", 0.75);
+    if (bExitOffer) title(150, "More games from same developer, tap icon to download", 0.5);
+    else title(110, "Tap icon to download game", 0.6);
     const char* close = bExitOffer ? "leaderboard/btexit.png" : "leaderboard/btclose.png";
-    addButton(w - 177, 15, close, close, close, this, &GamesLayer::menuCloseCallback)
-        ->setScale(1.3f);
+    auto closeButton = addButton(w - 177, 15, close, close, close, this, &GamesLayer::menuCloseCallback);
+    closeButton->setScale(1.3f);
+    // The first title stands level with the close button (and the cancel button, as far from the
+    // other side): it keeps clear of them.
+    first->setFitWidth(2 * (closeButton->getBoundingBox().minX() - w / 2 - kTitleGap));
     if (bExitOffer)
         addButton(27, 15, "leaderboard/btcancel.png", "leaderboard/btcancel.png",
                   "leaderboard/btcancel.png", this, &GamesLayer::menuCancelCallback)
@@ -119,8 +123,9 @@ Ref<engine::TableViewCell> GamesLayer::cellAt(engine::TableView* table, size_t i
                                           &GamesLayer::gameClicked);
             button->setScale(1.6f);
             button->setTag(static_cast<int>(i));
-            page->addBMLabel(x, y + 175, item.strTitle, static_cast<float>(fontUnit(0.55)))
-                ->setColor(engine::Color3B::white());
+            auto name = page->addBMLabel(x, y + 175, item.strTitle, static_cast<float>(fontUnit(0.55)));
+            name->setColor(engine::Color3B::white());
+            name->setFitWidth((columnWidth - kTitleGap) / name->getScale());  // clear of its neighbours
         }
     return cell;
 }

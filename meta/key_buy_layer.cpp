@@ -113,9 +113,11 @@ Ref<engine::TableViewCell> KeyBuyLayer::cellAt(engine::TableView* table, size_t 
     if (index >= keyItems.size()) return cell;
     const keyItem& pack = *keyItems[index];
     addCellPart(cell, "keybg1.png", 0, 0);
+    // The pack's card goes under its key count and the count's badge, or it hides how many keys
+    // the pack gives.
+    addCellPart(cell, "keybg2.png", 1, 3);
     addCellPart(cell, "keylabel.png", 155, 123);
     addCellNumber(cell, pack.keys, 210, 153);
-    addCellPart(cell, "keybg2.png", 1, 3);
     addCellPart(cell, "key2.png", 20, 110)->setScale(0.65f);
     addCellPart(cell, "coin1.png", 20, 30);
     addCellNumber(cell, pack.price, 150, 55);

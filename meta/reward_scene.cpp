@@ -257,9 +257,6 @@ void RewardScene::getTrunkLayer() {
 
     keyLabel = layer->addBMLabel(855, 490, keyLine(keys), small);
     if (keys < rewards.nTrunks) keyLabel->setColor(engine::Color3B::red());
-    const int chests = rewards.nTrunks;
-    costLabel =
-        layer->addBMLabel(890, 610, format(chests > 1 ? "%d Keys" : "%d Key", chests), small);
 
     buildTrunkPool();
     bPieceWon = false;
@@ -267,6 +264,10 @@ void RewardScene::getTrunkLayer() {
                                   &RewardScene::skipCallback);
     openButton = layer->addButton(675, 552, "openchestsbutton.png", "openchestspress.png",
                                   "openchestspress.png", this, &RewardScene::openCallback);
+    // The cost sits on the open button: added after it, so that it draws over it.
+    const int chests = rewards.nTrunks;
+    costLabel =
+        layer->addBMLabel(890, 610, format(chests > 1 ? "%d Keys" : "%d Key", chests), small);
     engine::NotificationCenter::shared().addObserver(this, &RewardScene::updateKeys, kKeysChanged);
 }
 

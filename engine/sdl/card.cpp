@@ -7,6 +7,9 @@
 
 namespace engine::sdl {
 namespace {
+// The cards stand for pictures, not texts of the game: one fixed face names them.
+constexpr const char* kCardFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
 
 uint32_t hashName(const std::string& s) {
     uint32_t h = 2166136261u;
@@ -65,7 +68,7 @@ SDL_Surface* makeCard(int w, int h, const std::string& file, CardStyle style, Fo
     std::string label = cardLabel(file, style);
     if (label.empty()) return s;
     // Largest size at which the name fits in one line, within a third of the height.
-    TTF_Font* probe = fonts.font(kBoldFontPath, 32);
+    TTF_Font* probe = fonts.font(kCardFontPath, 32);
     if (!probe) return s;
     int pw = 0, ph = 0;
     if (TTF_SizeUTF8(probe, label.c_str(), &pw, &ph) != 0 || pw <= 0) return s;
@@ -73,7 +76,7 @@ SDL_Surface* makeCard(int w, int h, const std::string& file, CardStyle style, Fo
     int pixels = static_cast<int>(std::min(32.0f * room / static_cast<float>(pw), static_cast<float>(h) * 0.35f));
     pixels = std::min(pixels, 48);
     if (pixels < 7) return s;
-    TTF_Font* font = fonts.font(kBoldFontPath, pixels);
+    TTF_Font* font = fonts.font(kCardFontPath, pixels);
     if (!font) return s;
     SDL_Surface* text = TTF_RenderUTF8_Blended(font, label.c_str(), c.text);
     if (!text) return s;

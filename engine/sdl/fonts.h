@@ -1,8 +1,6 @@
 #pragma once
-// TrueType fonts by file and pixel size, opened once and kept for the run.
-//
-// No fonts ship with the program: Debian's DejaVu Sans Bold stands in for every font the game
-// names (plain "Arial" gets the regular face), unless the name is a .ttf file found in the assets.
+// TrueType fonts by file and pixel size, opened once and kept for the run. Which file draws a
+// font name is FontFaces' choice (font_faces.h).
 
 #include <map>
 #include <memory>
@@ -13,8 +11,6 @@
 
 namespace engine::sdl {
 
-inline constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-inline constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Sizes above this are drawn at this size and scaled up.
 inline constexpr int kMaxFontPixels = 512;
 

@@ -18,6 +18,7 @@
 #include "engine/table_view.h"
 #include "engine/utf8.h"
 #include "engine/sdl/card.h"
+#include "engine/sdl/font_faces.h"
 #include "engine/sdl/fonts.h"
 #include "engine/sdl/text.h"
 
@@ -25,6 +26,7 @@ namespace engine::sdl {
 namespace {
 
 constexpr float kAxisEpsilon = 1e-4f;
+constexpr float kMaxTriangleSide = 128;  // output pixels: the software renderer's safe size
 // Texts not drawn for this many frames are let go once the cache is this big.
 constexpr size_t kTextCacheSoftLimit = 512;
 constexpr uint64_t kTextIdleFrames = 120;
@@ -235,10 +237,10 @@ void SceneRenderer::drawNode(Node* n, const NodeInfo& info) {
 SceneRenderer::Tex SceneRenderer::makeTexture(SDL_Surface* s) {
     Tex t;
     if (!s) return t;
-    t.tex = SDL_CreateTextureFromSurface(r_, s);
     t.w = s->w;
     t.h = s->h;
     t.alpha = s->format->Amask != 0 || SDL_HasColorKey(s);
+    t.tex = SDL_CreateTextureFromSurface(r_, s);
     SDL_FreeSurface(s);
     if (!t.tex) log("draw: cannot make a texture: %s", SDL_GetError());
     return t;
@@ -325,14 +327,38 @@ void SceneRenderer::drawQuad(const Tex& t, SDL_FRect src, const Rect& local, con
     float v0 = src.y / static_cast<float>(t.h), v1 = (src.y + src.h) / static_cast<float>(t.h);
     if (flipX) std::swap(u0, u1);
     if (flipY) std::swap(v0, v1);
-    SDL_Vertex v[4] = {
-        {toPoint(m, local.minX(), local.maxY()), mod, {u0, v0}},
-        {toPoint(m, local.maxX(), local.maxY()), mod, {u1, v0}},
-        {toPoint(m, local.maxX(), local.minY()), mod, {u1, v1}},
-        {toPoint(m, local.minX(), local.minY()), mod, {u0, v1}},
+    drawGrid(t.tex, local, m, mod, {u0, v0}, {u1, v1});
+}
+
+void SceneRenderer::drawGrid(SDL_Texture* tex, const Rect& local, const Affine& m, SDL_Color c, SDL_FPoint uvTopLeft,
+                             SDL_FPoint uvBottomRight) {
+    // SDL's software renderer overflows on big triangles (a picture turning across the whole
+    // screen reads far past its end): the quad goes as a grid of cells of a bounded size.
+    const SDL_FPoint topLeft = toPoint(m, local.minX(), local.maxY());
+    const SDL_FPoint topRight = toPoint(m, local.maxX(), local.maxY());
+    const SDL_FPoint bottomLeft = toPoint(m, local.minX(), local.minY());
+    const auto cells = [](SDL_FPoint a, SDL_FPoint b) {
+        return std::clamp(static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kMaxTriangleSide)), 1, 64);
     };
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, t.tex, v, 4, kIndices, 6);
+    const int across = cells(topLeft, topRight), down = cells(topLeft, bottomLeft);
+    std::vector<SDL_Vertex> v;
+    v.reserve(static_cast<size_t>((across + 1) * (down + 1)));
+    for (int j = 0; j <= down; ++j)
+        for (int i = 0; i <= across; ++i) {
+            const float fx = static_cast<float>(i) / static_cast<float>(across);
+            const float fy = static_cast<float>(j) / static_cast<float>(down);
+            v.push_back({toPoint(m, local.minX() + fx * local.size.width, local.maxY() - fy * local.size.height), c,
+                         {uvTopLeft.x + fx * (uvBottomRight.x - uvTopLeft.x),
+                          uvTopLeft.y + fy * (uvBottomRight.y - uvTopLeft.y)}});
+        }
+    std::vector<int> idx;
+    idx.reserve(static_cast<size_t>(6 * across * down));
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i) {
+            const int a = j * (across + 1) + i, b = a + 1, d = a + across + 1, e = d + 1;
+            idx.insert(idx.end(), {a, b, e, a, e, d});
+        }
+    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SceneRenderer::drawColorRect(const Rect& local, const Affine& m, SDL_Color c) {
@@ -345,14 +371,7 @@ void SceneRenderer::drawColorRect(const Rect& local, const Affine& m, SDL_Color 
         SDL_RenderFillRectF(r_, &dst);
         return;
     }
-    SDL_Vertex v[4] = {
-        {toPoint(m, local.minX(), local.maxY()), c, {0, 0}},
-        {toPoint(m, local.maxX(), local.maxY()), c, {0, 0}},
-        {toPoint(m, local.maxX(), local.minY()), c, {0, 0}},
-        {toPoint(m, local.minX(), local.minY()), c, {0, 0}},
-    };
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r_, nullptr, v, 4, kIndices, 6);
+    drawGrid(nullptr, local, m, c, {0, 0}, {0, 0});
 }
 
 void SceneRenderer::drawSprite(Sprite* s, const Affine& m, SDL_Color mod) {
@@ -433,15 +452,17 @@ void SceneRenderer::drawProgress(ProgressBar* p, const Affine& m, SDL_Color mod)
 // --- Text --------------------------------------------------------------------------------------
 
 const SceneRenderer::TextEntry* SceneRenderer::textFor(const std::string& text, const std::string& font, float size,
-                                                       float maxWidth, TextHAlign align, const Affine& m) {
+                                                       float maxWidth, float boxHeight, float lineFit,
+                                                       TextHAlign align, const Affine& m) {
     if (text.empty() || !(size > 0)) return nullptr;
     // Set at the size it covers on the output, so that it is sharp whatever the scale.
     float texelsPerUnit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     int pixels = std::clamp(static_cast<int>(std::lround(size * texelsPerUnit)), 1, kMaxFontPixels);
-    std::string path = fontPathFor(font);
+    std::string path = FontFaces::pathFor(font);
     std::string key = path;
     key += '\x1f';
-    key += std::to_string(size) + '\x1f' + std::to_string(maxWidth) + '\x1f' + std::to_string(pixels) + '\x1f' +
+    key += std::to_string(size) + '\x1f' + std::to_string(maxWidth) + '\x1f' + std::to_string(boxHeight) + '\x1f' +
+           std::to_string(lineFit) + '\x1f' + std::to_string(pixels) + '\x1f' +
            std::to_string(static_cast<int>(align)) + '\x1f' + text;
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.used = frame_;
@@ -449,9 +470,18 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const std::string& text, 
     }
     TextEntry e;
     e.used = frame_;
+    if (maxWidth > 0 || lineFit > 0) {
+        const TtfTextMetrics real(fonts_);
+        const float fitted = maxWidth > 0 ? fitFontSize(real, text, font, size, {maxWidth, boxHeight})
+                                          : fitLineSize(real, text, font, size, lineFit);
+        if (fitted < size) {
+            pixels = std::clamp(static_cast<int>(std::lround(fitted * texelsPerUnit)), 1, kMaxFontPixels);
+            size = fitted;
+        }
+    }
     TextLayout layout;
     TTF_Font* f = fonts_->font(path, pixels);
-    if (!f) f = fonts_->font(kBoldFontPath, pixels);
+    if (!f) f = fonts_->font(FontFaces::boldPath(), pixels);
     if (f && layoutText(*fonts_, path, text, size, maxWidth, layout) && !layout.lines.empty()) {
         int skip = TTF_FontLineSkip(f);
         std::vector<SDL_Surface*> lines;
@@ -503,23 +533,38 @@ void SceneRenderer::drawTextInBox(const TextEntry& e, const Affine& m, Size box,
 }
 
 void SceneRenderer::drawLabel(Label* l, const Affine& m, SDL_Color mod) {
-    const TextEntry* e = textFor(l->getString(), l->getFontName(), l->getFontSize(), l->getDimensions().width,
-                                 l->getHorizontalAlignment(), m);
-    if (e) drawTextInBox(*e, m, l->getContentSize(), l->getHorizontalAlignment(), l->getVerticalAlignment(), mod);
+    const Size dims = l->getDimensions();
+    // A label without a box keeps within its measured width.
+    const TextEntry* e = textFor(l->getString(), l->getFontName(), l->fittedFontSize(), dims.width, dims.height,
+                                 dims.width > 0 ? 0 : l->getContentSize().width, l->getHorizontalAlignment(), m);
+    if (!e) return;
+    // Without a box the content is the text as measured, maybe with other metrics: the real text
+    // goes in its middle, where the label is placed.
+    if (dims.width > 0) drawTextInBox(*e, m, l->getContentSize(), l->getHorizontalAlignment(), l->getVerticalAlignment(), mod);
+    else drawTextInBox(*e, m, l->getContentSize(), TextHAlign::Center, TextVAlign::Center, mod);
 }
 
 void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color mod) {
     BitmapFont* font = l->font();
     Size cs = l->getContentSize();
     if (!font) {
-        const TextEntry* e = textFor(l->getString(), l->fontFile(), BitmapLabel::kFallbackFontSize, l->getWidth(),
-                                     l->getAlignment(), m);
-        if (e) drawTextInBox(*e, m, cs, l->getAlignment(), TextVAlign::Top, mod);
+        const float wrap = l->wrapWidth();
+        const float lineFit = wrap > 0 ? 0 : l->getFitWidth() > 0 ? l->getFitWidth() : cs.width;
+        const TextEntry* e = textFor(l->getString(), l->fontFile(), BitmapLabel::kFallbackFontSize * l->glyphScale(),
+                                     wrap, 0, lineFit, l->getAlignment(), m);
+        // Without a width the box is the text as measured, maybe with other metrics: the real
+        // text goes in its middle, where the label is placed.
+        const TextHAlign inBox = l->getWidth() > 0 ? l->getAlignment() : TextHAlign::Center;
+        if (e) drawTextInBox(*e, m, cs, inBox, TextVAlign::Center, mod);
         return;
     }
     std::string full = FileUtils::shared().fullPathForFilename(l->fontFile());
     std::filesystem::path dir = std::filesystem::path(full).parent_path();
     float lh = font->lineHeight();
+    // Glyphs in the font's own units, the whole set smaller where a word had to fit the width.
+    const float k = l->glyphScale();
+    const Affine glyphs = m * Affine{k, 0, 0, k, 0, 0};
+    cs = {cs.width / k, cs.height / k};
     float top = cs.height;
     for (const auto& line : l->lines()) {
         std::u32string chars = utf8::decode(line);
@@ -539,7 +584,7 @@ void SceneRenderer::drawBitmapLabel(BitmapLabel* l, const Affine& m, SDL_Color m
                                       static_cast<float>(g->height)},
                                  {gx, gy - static_cast<float>(g->height), static_cast<float>(g->width),
                                   static_cast<float>(g->height)},
-                                 m, mod);
+                                 glyphs, mod);
                     }
                 }
                 pen += static_cast<float>(g->xadvance);
@@ -564,10 +609,13 @@ void SceneRenderer::drawEditBox(EditBox* e, const NodeInfo& info, uint8_t alpha)
     const Affine& m = info.screen;
     float textWidth = 0;
     float x = kEditPadding;
-    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, TextHAlign::Left, m)) {
+    // While typing, a text too long for the box shows its end, where the typing is; otherwise it
+    // (or the placeholder) is set smaller so that the whole of it shows.
+    const float room = cs.width - 2 * kEditPadding;
+    const float lineFit = e->isEditing() ? 0 : room;
+    if (const TextEntry* t = textFor(e->displayText(), font, size, 0, 0, lineFit, TextHAlign::Left, m)) {
         textWidth = t->extent.width;
-        // Too long for the box: the end shows, where the typing is.
-        if (!placeholder && textWidth > cs.width - 2 * kEditPadding) x = cs.width - kEditPadding - textWidth;
+        if (!placeholder && textWidth > room) x = cs.width - kEditPadding - textWidth;
         float w = static_cast<float>(t->tex.w) * t->unit, h = static_cast<float>(t->tex.h) * t->unit;
         float top = (cs.height + t->extent.height) / 2;
         drawQuad(t->tex, {0, 0, static_cast<float>(t->tex.w), static_cast<float>(t->tex.h)}, {x, top - h, w, h}, m, mod);

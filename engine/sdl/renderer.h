@@ -123,8 +123,15 @@ private:
     const Tex* pictureFor(Texture* t);
     const Tex* fileTexture(const std::string& path);
     // The text set at the size it shows at; null when nothing can be drawn.
-    const TextEntry* textFor(const std::string& text, const std::string& font, float size,
-                             float maxWidth, TextHAlign align, const Affine& m);
+    // Set smaller than `size` where the real font would not fit the box (maxWidth by boxHeight, a
+    // zero height holding any number of lines) or, unwrapped, the width lineFit: labels may have
+    // measured with other metrics than the real font's.
+    const TextEntry* textFor(const std::string& text, const std::string& font, float size, float maxWidth,
+                             float boxHeight, float lineFit, TextHAlign align, const Affine& m);
+    // A quad of node space drawn as triangles, its texture (or none) spread from one corner's
+    // coordinates to the other's.
+    void drawGrid(SDL_Texture* tex, const Rect& local, const Affine& m, SDL_Color c, SDL_FPoint uvTopLeft,
+                  SDL_FPoint uvBottomRight);
     // A text block in a box of node space, aligned as labels align.
     void drawTextInBox(const TextEntry& e, const Affine& m, Size box, TextHAlign h, TextVAlign v,
                        SDL_Color mod);

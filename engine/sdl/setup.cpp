@@ -5,6 +5,7 @@
 
 #include "engine/audio.h"
 #include "engine/label.h"
+#include "engine/sdl/font_faces.h"
 #include "engine/sdl/mixer_audio.h"
 #include "engine/sdl/text.h"
 
@@ -16,7 +17,7 @@ namespace engine::sdl {
 
 bool installTextMetrics() {
     auto fonts = FontSet::shared();
-    if (!fonts->ready() || !fonts->font(kBoldFontPath, 12)) return false;
+    if (!fonts->ready() || !fonts->font(FontFaces::boldPath(), 12)) return false;
     setTextMetrics(std::make_unique<TtfTextMetrics>(fonts));
     return true;
 }

@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/files.h"
+#include "engine/sdl/font_faces.h"
 #include "engine/utf8.h"
 
 namespace engine::sdl {
 
-std::string fontPathFor(const std::string& fontName) {
-    if (fontName.size() > 4 && fontName.compare(fontName.size() - 4, 4, ".ttf") == 0) {
-        std::string path = FileUtils::shared().fullPathForFilename(fontName);
-        if (!path.empty()) return path;
-    }
-    return fontName == "Arial" ? kRegularFontPath : kBoldFontPath;
-}
-
 namespace {
 TTF_Font* fontOrBold(FontSet& fonts, const std::string& path, int pixels) {
     TTF_Font* f = fonts.font(path, pixels);
-    return f ? f : fonts.font(kBoldFontPath, pixels);
+    return f ? f : fonts.font(FontFaces::boldPath(), pixels);
 }
 }  // namespace
 
@@ -51,7 +43,7 @@ bool layoutText(FontSet& fonts, const std::string& path, const std::string& text
 Size TtfTextMetrics::measure(const std::string& text, const std::string& font, float size,
                              float maxWidth) const {
     TextLayout layout;
-    if (!layoutText(*fonts_, fontPathFor(font), text, size, maxWidth, layout))
+    if (!layoutText(*fonts_, FontFaces::pathFor(font), text, size, maxWidth, layout))
         return fallback_.measure(text, font, size, maxWidth);
     return layout.extent;
 }

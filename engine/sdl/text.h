@@ -11,10 +11,6 @@
 
 namespace engine::sdl {
 
-// The font file for a font name the game uses: a ".ttf" found in the assets, else DejaVu Sans
-// (regular for plain "Arial", bold for everything else).
-std::string fontPathFor(const std::string& fontName);
-
 struct TextLayout {
     std::vector<std::u32string> lines;
     std::vector<float> widths;  // of each line

@@ -373,6 +373,41 @@ TEST_F(GraphicsBaseTest, ANewBubbleReplacesTheShownOneAtOnce) {
     EXPECT_EQ(screen->messageBubble.get(), nullptr);
 }
 
+TEST_F(GraphicsBaseTest, ABubbleStaysOnTheScreenFromItsStartToTheTopOfItsRise) {
+    auto onScreen = [](const Rect& r) {
+        return r.minX() >= -0.01f && r.minY() >= -0.01f && r.maxX() <= 1280.01f && r.maxY() <= 800.01f;
+    };
+    auto popup = engine::create<Popup>(787.0f, 500.0f);
+    screen->openPopup(popup);  // at (247, 150)
+    struct Case {
+        GraphicsBase* layer;
+        float x, y, size;
+        const char* text;
+        bool moves;  // whether it had to move or wrap
+    } cases[] = {
+        {screen.get(), 640, 400, 64, "Tickets are not sufficient!", false},
+        {screen.get(), 640, 400, 70, "Share Pass Code with friends to join the game now, and again", true},
+        {screen.get(), 0, 400, 35, "Unlocks at Level 7", true},             // centred on the left edge
+        {screen.get(), 640, 60, 64, "Unable to connect Game Server!", true},  // would rise past the top
+        {screen.get(), 1275, 790, 64, "Insufficient Gems, Buy Gems to proceed", true},
+        {popup.get(), 393, 250, 64, "Insufficient Gems, Buy Gems to proceed to the next step", true},
+    };
+    for (const auto& c : cases) {
+        auto bubble = c.layer->showMessageBubble(c.x, c.y, c.text, c.size, 100);
+        const Rect start = bubble->getWorldBoundingBox();
+        EXPECT_TRUE(onScreen(start)) << c.text;
+        if (c.layer == popup.get()) {
+            EXPECT_LE(start.size.width, 787 - 20) << c.text << ": wider than its popup";
+        }
+        const Vec2 asked = c.layer->convertToWorldSpace(c.layer->layoutPoint(c.x, c.y));
+        EXPECT_EQ(c.moves, start.midX() != asked.x || start.midY() != asked.y || bubble->getWidth() > 0) << c.text;
+        run(2.95);
+        EXPECT_TRUE(onScreen(bubble->getWorldBoundingBox())) << c.text << " at the top of its rise";
+        EXPECT_NEAR(bubble->getWorldBoundingBox().midY() - start.midY(), 150 * 2.95 / 3, 1) << c.text;
+        run(0.1);
+    }
+}
+
 TEST_F(GraphicsBaseTest, DestroyingALayerPurgesTexturesNoNodeUses) {
     auto kept = Sprite::create("kept.png");
     {

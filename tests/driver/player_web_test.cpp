@@ -241,7 +241,7 @@ TEST_F(PlayerWeb, WithoutTheServiceOrWithABadReplyNothingIsCredited) {
 }
 
 // Settings popup taps: the boxes (80 x 80) at their layout places on the popup centred at
-// (74, 40); the music slider's track from x 309 to 689 at y 535.
+// (74, 40); the music slider's track from x 404 to 594 at y 535.
 const char* const kOpenSettings = "tap-image setting_icon.png\nwait 1\n";
 const char* const kTapSound = "tap 489 245\n";
 const char* const kTapNotification = "tap 989 245\n";
@@ -252,7 +252,7 @@ const char* const kTapMusic = "tap 489 425\n";
 TEST_F(PlayerWeb, SettingsSurviveARestartAndTheResetsNoLeavesThemUsable) {
     startService();
     RunResult first = launch(std::string(kToTheMenu) + kOpenSettings + kTapEffects + kTapMusic +
-                             kTapNotification + kTapChat + "drag 320 535 650 535 0.3\n" +
+                             kTapNotification + kTapChat + "drag 410 535 570 535 0.3\n" +
                              "tap-image resetgame1.png\nwait 1\n"
                              "expect-text Do you Want to Reset Game ?\n" + kTapSound +
                              "tap-image nonormal.png\nwait 1\n"
@@ -266,7 +266,7 @@ TEST_F(PlayerWeb, SettingsSurviveARestartAndTheResetsNoLeavesThemUsable) {
     EXPECT_EQ(storedInt("bonusnoti"), 0);
     EXPECT_EQ(stored("bshowchat"), "false");
     const double volume = std::stod(stored("musicvol"));
-    EXPECT_NEAR(volume, (650.0 - 309) / 380, 0.02);
+    EXPECT_NEAR(volume, (570.0 - 404) / 190, 0.02);
     EXPECT_EQ(storedInt("level"), 1);
     EXPECT_EQ(javaCalls("setBonusNotification"), std::vector<std::string>{"0"});
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 
@@ -81,10 +82,61 @@ TEST(WidgetsLabel, PluggedMetricsDecideTheSize) {
     setTextMetrics(std::move(owned));
     auto label = Label::create("hi", "advert", 32, {100, 0});
     expectSize(label->getContentSize(), {100, 9});
-    EXPECT_EQ(fixed->calls, std::vector<std::string>{"hi|advert|32|100"});
+    // The fit to the box looks at the words first; the text is then set at the box's width.
+    ASSERT_FALSE(fixed->calls.empty());
+    EXPECT_EQ(fixed->calls.back(), "hi|advert|32|100");
     setTextMetrics(nullptr);
     label->setString("hi!");
     expectSize(label->getContentSize(), {100, 38.4f});
+}
+
+TEST(WidgetsLabel, ATextTooBigForItsBoxIsSetSmallerAndNoWordIsCut) {
+    // Headless metrics: a character is 0.55 x the size wide, a line 1.2 x the size high.
+    struct Case {
+        const char* text;
+        Size box;
+        float fitted;  // from a size of 10
+        int lines;
+    } cases[] = {
+        {"aaa bbb ccc", {40, 0}, 10, 2},         // every word fits: it only wraps
+        {"aaa bbb ccc", {40, 30}, 10, 2},        // two lines fit the height
+        {"abcdefghij", {22, 0}, 4, 1},           // the word alone is as wide as the box at 4
+        {"aaa bbb ccc", {40, 12}, 6.61f, 1},     // one line of 11 characters beats two lines at 5
+        {"Safety Triangle", {50, 0}, 10, 2},     // "Triangle" fits at 10
+        {"one\ntwo three", {40, 20}, 8.08f, 2}, // a forced break and "two three" on one line
+        {"aaa bbb ccc", {0, 5}, 10, 1},          // a box without a width holds any size
+        {"", {10, 10}, 10, 0},
+    };
+    for (const auto& c : cases) {
+        auto label = Label::create(c.text, "Arial Bold", 10, c.box);
+        EXPECT_NEAR(label->fittedFontSize(), c.fitted, 0.06f) << c.text << " in " << c.box.width;
+        EXPECT_LE(label->fittedFontSize(), c.fitted + 1e-3f) << c.text;
+        EXPECT_FLOAT_EQ(label->getFontSize(), 10) << c.text;  // what was asked stays
+        const Size text = label->textSize();
+        if (c.box.width > 0) {
+            EXPECT_LE(text.width, c.box.width + 1e-3f) << c.text;
+            if (c.box.height > 0) {
+                EXPECT_LE(text.height, c.box.height + 1e-3f) << c.text;
+            }
+        }
+        EXPECT_NEAR(text.height, 1.2f * label->fittedFontSize() * static_cast<float>(c.lines), 1e-3f) << c.text;
+    }
+    // Without a box a fit width keeps the lines whole and sets them smaller.
+    for (auto [text, width, fitted] : {std::tuple{"abcdefghij", 22.0f, 4.0f}, std::tuple{"ab cd", 100.0f, 10.0f},
+                                       std::tuple{"ab cd\nabcdefgh", 22.0f, 5.0f}}) {
+        auto unboxed = Label::create(text, "Arial Bold", 10);
+        unboxed->setFitWidth(width);
+        EXPECT_NEAR(unboxed->fittedFontSize(), fitted, 0.06f) << text;
+        EXPECT_LE(unboxed->getContentSize().width, width + 1e-3f) << text;
+        EXPECT_NEAR(unboxed->getContentSize().height, 1.2f * unboxed->fittedFontSize() *
+                                                         (std::string(text).find('\n') == std::string::npos ? 1 : 2),
+                    1e-3f)
+            << text;
+    }
+    // A new text that fits gets the whole size back.
+    auto label = Label::create("abcdefghij", "Arial Bold", 10, {22, 0});
+    label->setString("abcd");
+    EXPECT_FLOAT_EQ(label->fittedFontSize(), 10);
 }
 
 class BitmapLabelTest : public testing_support::EngineTest {
@@ -171,6 +223,33 @@ TEST_F(BitmapLabelTest, MissingOrBrokenFontsFallBackToNominalMetrics) {
         label->setWidth(100);
         expectSize(label->getContentSize(), {100, 40.8f}, file);
     }
+}
+
+TEST_F(BitmapLabelTest, AWordWiderThanTheWidthSetsTheGlyphsSmaller) {
+    write("fonts/font.fnt", kFont);
+    // "ABAB" is 40 wide in the font's units: at a width of 20 the glyphs are drawn at half size.
+    auto label = BitmapLabel::create("ABAB", "fonts/font.fnt", 20);
+    ASSERT_TRUE(label->font());
+    EXPECT_NEAR(label->glyphScale(), 0.5f, 0.01f);
+    EXPECT_LE(label->glyphScale(), 0.5f);
+    EXPECT_EQ(label->lines(), std::vector<std::string>{"ABAB"});
+    EXPECT_NEAR(label->getContentSize().height, 15, 0.2f);
+    label->setWidth(0);
+    EXPECT_FLOAT_EQ(label->glyphScale(), 1);
+
+    // A fit width keeps the line whole: "AB AB" is 45 wide, in a row 190 wide, fitting 25.
+    label->setString("AB AB");
+    label->setWidth(190);
+    label->setFitWidth(25);
+    EXPECT_EQ(label->lines(), std::vector<std::string>{"AB AB"});
+    EXPECT_NEAR(label->glyphScale(), 25 / 45.0f, 0.01f);
+    EXPECT_FLOAT_EQ(label->getContentSize().width, 190);
+
+    // The fallback metrics shrink the same way: "AB" is 37.4 wide at 34.
+    auto fallback = BitmapLabel::create("AB", "fonts/none.fnt", 20);
+    ASSERT_FALSE(fallback->font());
+    EXPECT_NEAR(fallback->glyphScale(), 20 / 37.4f, 0.01f);
+    EXPECT_NEAR(fallback->getContentSize().height, 40.8f * 20 / 37.4f, 0.3f);
 }
 
 }  // namespace

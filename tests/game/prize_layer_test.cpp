@@ -171,13 +171,16 @@ TEST_F(PrizeLayerTest, TheLockBubbleStandsBesideItsRowAndRises) {
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->getString(), "Unlocks at Level 3");
     EXPECT_EQ(bubble->getParent(), p.get());
-    EXPECT_EQ(bubble->getPosition(), Vec2(0, 511 - (255 + 50))) << "x 0, y half the height + 50";
+    // At x 0, y half the height + 50; centred on the screen's left edge half of it would be off
+    // the screen, so it is moved in.
+    EXPECT_EQ(bubble->getPositionY(), 511 - (255 + 50));
+    EXPECT_NEAR(bubble->getWorldBoundingBox().minX(), 10, 0.01f);
     EXPECT_FLOAT_EQ(bubble->getScale(), 35 * 1.9f / 64) << "0.55 font unit";
 
     director().tap(rowPoint(*p, 4));  // Early5 replaces it at once
     ASSERT_NE(p->messageBubble.get(), nullptr);
     EXPECT_EQ(p->messageBubble.get()->getString(), "Unlocks at Level 2");
-    EXPECT_EQ(p->messageBubble.get()->getPosition(), Vec2(0, 511 - 255));
+    EXPECT_EQ(p->messageBubble.get()->getPositionY(), 511 - 255);
     run(3.1);
     EXPECT_EQ(p->messageBubble.get(), nullptr) << "gone after its rise";
 }
@@ -261,6 +264,20 @@ TEST_F(PrizeLayerTest, AShorterListFromTheServerIsShownAsItIs) {
     p->reloadTable();
     director().tap(rowPoint(*p, 1));
     EXPECT_EQ(p->messageBubble.get(), nullptr);
+}
+
+TEST_F(PrizeLayerTest, TenRowsShareTheTableAndAShortListKeepsItsRows) {
+    auto p = panel(100);
+    // Ten rows of 50 would need 500 of the table's 449: they share its height.
+    EXPECT_FLOAT_EQ(p->rowSize().height, 44.9f);
+    const Rect view = p->tableView->getWorldBoundingBox();
+    for (size_t i = 0; i < p->prizeList.size(); ++i) {
+        const Vec2 centre = rowPoint(*p, i);
+        EXPECT_TRUE(view.containsPoint(centre)) << "row " << i << " needs a scroll";
+    }
+    p->prizeList.resize(4);
+    p->reloadTable();
+    EXPECT_FLOAT_EQ(p->rowSize().height, 50);
 }
 
 TEST_F(PrizeLayerTest, ReleasingThePanelReleasesItsList) {

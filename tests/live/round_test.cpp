@@ -196,6 +196,27 @@ TEST_F(RoundTest, ThePrizeListFollowsTheServer) {
     EXPECT_FALSE(claimButton(callItem::LINE1)->isEnabled());
 }
 
+TEST_F(RoundTest, EveryPrizeOfATableCanBeSeenInThePanel) {
+    seatAtTable();  // the server lists all ten kinds
+    ASSERT_EQ(game->prizeLayer->prizeList.size(), 10u);
+    const engine::TableView& table = *game->prizeLayer->tableView;
+    const engine::Rect seen = table.clipRect();
+    for (const auto& e : game->prizeLayer->prizeList) {
+        SCOPED_TRACE(e->name);
+        const auto shown = engine::testing::findShown(engine::testing::Match::Text, e->name + "  1", false);
+        ASSERT_EQ(shown.size(), 1u) << "its row is not shown";
+        // The whole row, text and all, inside the panel's view: no scrolling needed to find it.
+        const engine::Rect row = shown[0]->getParent()->getWorldBoundingBox();
+        const engine::Rect text = shown[0]->getWorldBoundingBox();
+        for (const engine::Rect& r : {row, text}) {
+            EXPECT_GE(r.minY(), seen.minY() - 0.5f);
+            EXPECT_LE(r.maxY(), seen.maxY() + 0.5f);
+            EXPECT_GE(r.minX(), seen.minX() - 0.5f);
+        }
+        EXPECT_EQ(shown[0]->getParent()->getParent(), table.getContainer()) << "a row of the panel's table";
+    }
+}
+
 TEST_F(RoundTest, AGameEndedByItsLastNumberAndByTheServerEndsAndIsCreditedOnce) {
     seatAtTable();
     const int xp = player().nXpTotal;

@@ -750,13 +750,22 @@ TEST_F(ExitLayerTest, ReferralOfferSharesTheLinkOfTheKey) {
         EventLog::shared().clear();
         Weak<ExitLayer> dialog(open([&](ExitLayer& d) { d.getReferralScreenLayer(opener, 1); }).get());
         std::vector<std::string> boxes;
+        std::vector<Label*> labels;
         for (Node* n : dialog.get()->sortedChildren())
             if (auto* l = dynamic_cast<Label*>(n)) {
                 boxes.push_back(l->getString());
-                EXPECT_EQ(l->getDimensions(), Size(650, 400));
+                labels.push_back(l);
                 EXPECT_FLOAT_EQ(l->getFontSize(), 32);
             }
         ASSERT_EQ(boxes.size(), 2u);
+        // The note has its 650 x 400 box; the offer's box keeps its top, 200 above the middle,
+        // and ends above the note's text, which the two boxes of 400 would reach.
+        EXPECT_EQ(labels[1]->getDimensions(), Size(650, 400));
+        EXPECT_FLOAT_EQ(labels[0]->getDimensions().width, 650);
+        const float offerTop = labels[0]->getPositionY() + labels[0]->getContentSize().height / 2;
+        EXPECT_FLOAT_EQ(offerTop, 500 - (250 - 200));
+        const float noteTextTop = labels[1]->getPositionY() + labels[1]->textSize().height / 2;
+        EXPECT_GE(labels[0]->getPositionY() - labels[0]->getContentSize().height / 2, noteTextTop);
         EXPECT_EQ(boxes[0],
                   "Recommend 'Nuvora Rivez' to your friends; share on facebook, twitter, g+ etc "
                   "and get free bonus 5 Gems per referral. Do you want to share ?");

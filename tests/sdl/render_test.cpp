@@ -303,6 +303,79 @@ TEST_F(RenderTest, BitmapLabelsDrawTheFontsGlyphsOrFallBackToTrueType) {
     EXPECT_EQ(lit(0, 0, 1280, 800).count - lit(0, 600, 400, 800).count, text.count);
 }
 
+// A label measured with other metrics than the real font's (the headless stand-in) still draws
+// inside its box: the drawing sets the text smaller where the real font would not fit.
+TEST_F(RenderTest, ABoxedTextDrawsInsideItsBoxWhateverItWasMeasuredWith) {
+    scene_->addChild(engine::LayerColor::create({0, 0, 0, 255}));
+    struct Case {
+        engine::Size box;
+        const char* text;
+    } cases[] = {
+        {{150, 0}, "WWWWWWWWWW"},             // one word far wider than the box
+        {{300, 60}, "Mmmm wwww Mmmm wwww Mmmm wwww"},  // lines that would run below it
+    };
+    std::vector<Ref<engine::Label>> labels;
+    float y = 600;
+    for (const auto& c : cases) {
+        auto label = engine::Label::create(c.text, "Arial Bold", 40, c.box);
+        label->setPosition(640, y);
+        scene_->addChild(label);
+        labels.push_back(label);
+        y -= 300;
+    }
+    engine::setTextMetrics(std::make_unique<engine::HeadlessTextMetrics>());
+    for (auto& l : labels) l->setFontSize(40);  // measured again, with the stand-in
+    engine::sdl::installTextMetrics();
+    draw();
+    for (const auto& l : labels) {
+        engine::Rect b = l->getWorldBoundingBox();
+        const int x0 = static_cast<int>(b.minX()), x1 = static_cast<int>(b.maxX()) + 1;
+        const int y0 = 800 - static_cast<int>(b.maxY()), y1 = 801 - static_cast<int>(b.minY());
+        Lit inside = lit(x0, y0, x1, y1);
+        EXPECT_GT(inside.count, 100) << l->getString();
+        EXPECT_EQ(lit(x0 - 200, y0 - 100, x1 + 200, y1 + 100).count, inside.count)
+            << l->getString() << ": text drawn outside its box";
+    }
+}
+
+// A big turning picture (the level-up overlay's rays): drawn as two big triangles, the software
+// renderer read far past the picture's end and crashed.
+TEST_F(RenderTest, ARotatedPictureFarPastTheEdgesDrawsItsVisiblePart) {
+    writePicture("rays.png", 1024, 1024, kRed);
+    scene_->addChild(engine::LayerColor::create({0, 0, 0, 255}));
+    auto rays = engine::Sprite::create("rays.png");
+    rays->setPosition(640, 400);
+    scene_->addChild(rays);
+    for (float angle : {9.0f, -9.0f, 45.0f, 170.0f}) {
+        rays->setRotation(angle);
+        rays->setScale(angle == 45 ? 3.0f : 1.0f);
+        draw();
+        EXPECT_TRUE(near(at(640, 400), kRed)) << angle;
+        EXPECT_TRUE(near(at(640, 795), kRed)) << angle;
+    }
+}
+
+// Without a box a text measured by the headless stand-in (wider than the real face here) still
+// draws centred on where it is placed, not against the left of its measured box.
+TEST_F(RenderTest, ATextMeasuredWithOtherMetricsDrawsWhereItIsPlaced) {
+    scene_->addChild(engine::LayerColor::create({0, 0, 0, 255}));
+    engine::setTextMetrics(std::make_unique<engine::HeadlessTextMetrics>());
+    auto bitmap = engine::BitmapLabel::create("Next game will start at", "fonts/none.fnt");
+    bitmap->setPosition(640, 600);
+    auto label = engine::Label::create("Players: 56", "Arial Bold", 40);
+    label->setPosition(640, 200);
+    scene_->addChild(bitmap);
+    scene_->addChild(label);
+    engine::sdl::installTextMetrics();
+    draw();
+    for (auto [y0, y1] : {std::pair{150, 250}, std::pair{550, 650}}) {
+        // Screen rows of the text: engine y 600 is row 200, y 200 row 600.
+        Lit text = lit(0, 800 - y1, 1280, 800 - y0);
+        ASSERT_GT(text.count, 100) << y0;
+        EXPECT_NEAR((text.minX + text.maxX) / 2.0, 640, 4) << y0;
+    }
+}
+
 TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     writePicture("field.png", 30, 30, {40, 40, 40});
     auto box = engine::EditBox::create({300, 60}, "field.png");
@@ -315,6 +388,7 @@ TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     EXPECT_GT(placeholder.count, 50);
 
     box->setText(std::string(60, 'W'));  // far wider than the box
+    box->beginEditing();
     draw();
     Lit text = lit(0, 0, 1280, 800);
     EXPECT_GT(text.count, 500);
@@ -322,6 +396,17 @@ TEST_F(RenderTest, EditBoxesShowTheirTextOrPlaceholderAndClipIt) {
     EXPECT_LE(text.maxX, 790);
     EXPECT_GE(text.minY, 370);
     EXPECT_LE(text.maxY, 430);
+    EXPECT_GT(text.maxY - text.minY, 18) << "while typing, the text keeps its size and shows its end";
+
+    // Not being edited, the whole text shows, set smaller: it starts at the box's left.
+    box->endEditing();
+    box->setText(std::string(12, 'W'));
+    draw();
+    Lit whole = lit(0, 0, 1280, 800);
+    EXPECT_GE(whole.minX, 490);
+    EXPECT_LE(whole.minX, 500);
+    EXPECT_LE(whole.maxX, 790);
+    EXPECT_LT(whole.maxY - whole.minY, text.maxY - text.minY);
 }
 
 class TransitionTest : public RenderTest {
