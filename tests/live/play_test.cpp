@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,10 +64,10 @@ protected:
         fs::remove_all(dir);
     }
     // Short games, at a pace that follows the run's time factor (a number every 0.06 s and a
-    // break of 1.5 s in a plain run under ./test) so that a slow build or machine keeps up; each
-    // table's first game starts after one break.
+    // break of 1.5 s in a plain run, or under ./test on a quiet machine) so that a slow build or
+    // machine keeps up; each table's first game starts after one break.
     bool startServer() {
-        const double scale = testing_support::timeScale() / 2;
+        const double scale = std::max(1.0, testing_support::timeScale() / 2);
         return server.startRetrying(
             nuvora::testing::gameServerProgram(),
             {"--port", std::to_string(port), "--cert", nuvora::testing::netFile("server.crt"), "--key",
