@@ -36,15 +36,8 @@ LiveLinks& BingoMain1::links() {
 
 Ref<engine::Scene> BingoMain1::scene() { return wrapInScene(create()); }
 
-BingoMain1::~BingoMain1() {
-    unscheduleAllCallbacks();
-    // Leaving without the leave dialog: the server hears of it, and the client goes without
-    // calling back into a screen that is going.
-    if (webSocket) {
-        webSocket->send(disconnectText(strGameId));
-        webSocket.reset();
-    }
-}
+// The session leaves the game, if it is still in one, as it goes with the screen.
+BingoMain1::~BingoMain1() { unscheduleAllCallbacks(); }
 
 bool BingoMain1::init() {
     if (!initBase()) return false;
@@ -71,7 +64,10 @@ bool BingoMain1::init() {
     bAllPrizesWon = false;
     nBlinkTick = 0;
 
-    if (const auto& chat = links().enterTableChat) chat();
+    if (const auto& chat = links().enterTableChat)
+        chat([screen = engine::Weak<BingoMain1>(this)](const std::string& text) {
+            if (BingoMain1* live = screen.get()) live->sendTableMessage(text);
+        });
     ticketDetails::hiddenBonusGame = 0;
 
     publicGames = std::make_shared<PublicGames>();
@@ -115,9 +111,8 @@ bool BingoMain1::init() {
     bHeardFromServer = false;
     bPrivateGame = false;
     bInGame = false;
-    webSocket.reset();
-    nPingInterval = kFirstWatchdogSeconds;
-    schedule(&BingoMain1::checkConnection, static_cast<float>(nPingInterval));
+    nPingInterval = LiveSession::kFirstWatchdogSeconds;
+    runWatchdogEvery(static_cast<float>(nPingInterval));
     p.bNetworkPopup = false;
     javaInvoke::showAds(1);
 

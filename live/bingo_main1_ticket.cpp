@@ -88,7 +88,7 @@ void BingoMain1::initTicketCell(int row, int column, int value) {
     c->number = value;
 }
 
-void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) {
+void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool newTicket) {
     if (tickets.empty()) return;
     ticketDetails* ticket = tickets[0].get();
     gameData& p = player();
@@ -111,15 +111,11 @@ void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) 
     updateGameState(playing);
 
     if (!bPrivateGame || newTicket) {
-        const Value* rows = live_json::array(message, "ticket");
-        for (int r = 0; rows && r < kRows && r < static_cast<int>(rows->Size()); ++r) {
-            const Value* cells = live_json::array((*rows)[static_cast<rapidjson::SizeType>(r)],
-                                                  rowKey(r).c_str());
+        for (int r = 0; r < kRows && r < static_cast<int>(game.rows.size()); ++r) {
+            const std::vector<int>& cells = game.rows[static_cast<size_t>(r)];
             std::vector<int> stored;
-            for (int c = 0; cells && c < kColumns && c < static_cast<int>(cells->Size()); ++c) {
-                initTicketCell(r, c,
-                               live_json::number(
-                                   live_json::text((*cells)[static_cast<rapidjson::SizeType>(c)])));
+            for (int c = 0; c < kColumns && c < static_cast<int>(cells.size()); ++c) {
+                initTicketCell(r, c, cells[static_cast<size_t>(c)]);
                 stored.push_back(ticket->cellAt(r, c)->number);
             }
             if (bPrivateGame) p.setEncodedString(rowKey(r), intList(rowKey(r).c_str(), stored));
@@ -274,45 +270,35 @@ void BingoMain1::setPrize(const std::string& code, const std::string& count, con
         k->id, n, std::max(0, live_json::number(amount)), PrizeLayer::kStateOpen));
 }
 
-void BingoMain1::updatePrizeLayer(const Value& message) {
+void BingoMain1::updatePrizeLayer(const live::GameSnapshot& game) {
     if (!prizeLayer) return;
     prizeLayer->prizeList.clear();
-    if (const Value* bingo = live_json::array(message, "bingo"))
-        for (const Value& entry : bingo->GetArray()) {
-            const std::string name = live_json::text(entry, "name");
-            const std::string id = live_json::text(entry, "id");
-            const std::string count = live_json::text(entry, "count", "0");
-            const std::string amount = live_json::text(entry, "amount", "0");
-            engine::log("name: %s %s %s", name.c_str(), id.c_str(), count.c_str());
-            setPrize(id, count, name, amount);
-            nPrizesLeft += std::max(0, live_json::number(count));
-        }
+    for (const live::Prize& entry : game.prizes) {
+        engine::log("name: %s %s %s", entry.name.c_str(), entry.id.c_str(), entry.count.c_str());
+        setPrize(entry.id, entry.count, entry.name, entry.amount);
+        nPrizesLeft += std::max(0, live_json::number(entry.count));
+    }
     setNumberText(prizesLabel, nPrizesLeft);
-    const Value* got = live_json::array(message, "bingogot");
-    engine::log("bingo got %d", got ? static_cast<int>(got->Size()) : 0);
-    if (got)
-        for (const Value& entry : got->GetArray())
-            updateBingoStatus(live_json::text(entry, "claim_id"),
-                              static_cast<int>(live_json::count(entry, "flag", -1)));
+    engine::log("bingo got %d", static_cast<int>(game.verdicts.size()));
+    for (const live::PrizeVerdict& verdict : game.verdicts)
+        updateBingoStatus(verdict.code, verdict.flag);
     prizeLayer->reloadTable();
 }
 
-void BingoMain1::updatePrizeNumbers(const Value& message) {
+void BingoMain1::updatePrizeNumbers(const std::vector<live::Prize>& prizes) {
     if (!prizeLayer) return;
-    if (const Value* bingo = live_json::array(message, "bingo"))
-        for (const Value& entry : bingo->GetArray()) {
-            const std::string id = live_json::text(entry, "id");
-            const PrizeKind* k = callItem::kindByServerCode(id);
-            if (!k) continue;
-            const int count = live_json::number(live_json::text(entry, "count", "0"));
-            const int amount = std::max(0, live_json::number(live_json::text(entry, "amount", "0")));
-            for (const auto& item : prizeLayer->prizeList) {
-                if (item->type != k->id) continue;
-                item->count = count;
-                item->amount = amount;
-                if (count == 0) updateBingoStatus(id, PrizeLayer::kStateLocked);
-            }
+    for (const live::Prize& entry : prizes) {
+        const PrizeKind* k = callItem::kindByServerCode(entry.id);
+        if (!k) continue;
+        const int count = live_json::number(entry.count);
+        const int amount = std::max(0, live_json::number(entry.amount));
+        for (const auto& item : prizeLayer->prizeList) {
+            if (item->type != k->id) continue;
+            item->count = count;
+            item->amount = amount;
+            if (count == 0) updateBingoStatus(entry.id, PrizeLayer::kStateLocked);
         }
+    }
     prizeLayer->reloadTable();
 }
 

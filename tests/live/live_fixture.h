@@ -124,6 +124,7 @@ protected:
                 ADD_FAILURE() << "the connection did not close";
                 return out;
             }
+            if (line->id != conn) continue;
             if (line->verb == "closed") return out;
             if (line->verb == "text") out.push_back(line->payload);
         }
@@ -140,8 +141,11 @@ protected:
         for (int i = 0; i < 100; ++i) {
             auto line = server.next(10s);
             ASSERT_TRUE(line) << "the game did not answer the ping";
-            if (line->verb == "closed") FAIL() << "the connection closed before the ping's answer";
-            if (line->verb != "text") continue;
+            // A connection closed before may end after this one opened: its goodbye goes on a
+            // thread of the engine's own.
+            if (line->verb == "closed" && line->id == conn)
+                FAIL() << "the connection closed before the ping's answer";
+            if (line->verb != "text" || line->id != conn) continue;
             if (cmdOf(line->payload) == "pong") return;
             requests.push_back(line->payload);
         }
