@@ -118,7 +118,9 @@ void leaveLiveScreen(benchmark::State& state, bool serverStopped) {
 
 void BM_LeaveLiveScreen_ServerAnswers(benchmark::State& state) { leaveLiveScreen(state, false); }
 void BM_LeaveLiveScreen_ServerStopped(benchmark::State& state) { leaveLiveScreen(state, true); }
-BENCHMARK(BM_LeaveLiveScreen_ServerAnswers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LeaveLiveScreen_ServerStopped)->Unit(benchmark::kMillisecond);
+// Each leave needs a connected screen first, which takes far longer than the leave itself: a
+// fixed count keeps the run short.
+BENCHMARK(BM_LeaveLiveScreen_ServerAnswers)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_LeaveLiveScreen_ServerStopped)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
