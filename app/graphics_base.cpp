@@ -17,7 +17,6 @@ using engine::Vec2;
 
 namespace {
 constexpr int kBubbleZ = 15000;
-constexpr float kBubbleSeconds = 3;
 constexpr float kZoomSeconds = 0.3f;
 constexpr float kZoomFrom = 0.1f;
 

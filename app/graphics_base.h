@@ -85,8 +85,10 @@ public:
     static void setButtonImage(engine::MenuItemSprite* item, const std::string& normal,
                                const std::string& selected, const std::string& disabled);
 
-    // A bitmap-font text that rises by rise + 50 points over 3 s and goes; it replaces the one
-    // this layer shows.
+    // How long a message bubble shows.
+    static constexpr float kBubbleSeconds = 3;
+    // A bitmap-font text that rises by rise + 50 points over kBubbleSeconds and goes; it replaces
+    // the one this layer shows.
     engine::Ref<engine::BitmapLabel> showMessageBubble(float x, float y, const std::string& text,
                                                        float size, float rise);
 

@@ -19,7 +19,6 @@ int BingoMain1::onlinePlayers = 0;
 
 namespace {
 
-constexpr float kBubbleRise = 100;
 constexpr float kEndMessageDelay = 3;
 constexpr float kEndAdDelay = 5;
 constexpr float kMenuOptionDelay = 8;
@@ -175,20 +174,28 @@ void BingoMain1::buildPrizePanel() {
 
 void BingoMain1::onKeyReleased(int) { openLeaveQuestion(50); }
 
-void BingoMain1::showBubble(const std::string& text, engine::Color3B colour) {
-    showMessageBubble(layoutWidth / 2, layoutHeight / 2, text, static_cast<float>(fontUnit(0.8)),
-                      kBubbleRise)
-        ->setColor(colour);
+void BingoMain1::showBubble(const std::string& text, engine::Color3B colour, double size) {
+    bubbles.show(text, colour, size);
 }
 
 void BingoMain1::showStatus(const std::string& text, engine::Color3B colour) {
+    statusBeforeLoading.reset();
     if (!statusLabel) return;
     statusLabel->setString(text);
     statusLabel->setColor(colour);
 }
 
 void BingoMain1::showStatus(const std::string& text) {
+    statusBeforeLoading.reset();
     if (statusLabel) statusLabel->setString(text);
+}
+
+void BingoMain1::showLoadingStatus(const std::string& text, std::vector<std::string> requests) {
+    if (!statusLabel) return;
+    if (!statusBeforeLoading)
+        statusBeforeLoading = StatusLine{statusLabel->getString(), statusLabel->getColor()};
+    loadingFor = std::move(requests);
+    statusLabel->setString(text);
 }
 
 // --- Run state and the screen's buttons ---------------------------------------------------------
@@ -229,6 +236,7 @@ void BingoMain1::pauseCallback(engine::Object*) {
         hostGame(nullptr);
         return;
     }
+    runStateBeforeStart = p.nGameState;
     if (p.nGameState == 1)
         p.nGameState = 2;
     else if (p.nGameState == 2)
@@ -312,6 +320,7 @@ void BingoMain1::initBalls() {
 // --- The end of a game --------------------------------------------------------------------------
 
 void BingoMain1::endGame(bool credit) {
+    closeClaims();
     if (!bEndShown) {
         bEndShown = true;
         scheduleOnce(&BingoMain1::showDelayedGameEndMsg, kEndMessageDelay);
@@ -325,10 +334,8 @@ void BingoMain1::endGame(bool credit) {
 
 void BingoMain1::showDelayedGameEndMsg(float) {
     gameSound::playEffect("over");
-    showMessageBubble(layoutWidth / 2, layoutHeight / 2,
-                      bAllPrizesWon ? "No more Prizes, Game over!"
-                                    : "No more balls to draw, Game over!",
-                      static_cast<float>(fontUnit(1)), kBubbleRise);
+    showBubble(bAllPrizesWon ? "No more Prizes, Game over!" : "No more balls to draw, Game over!",
+               engine::Color3B::white(), 1);
     scheduleOnce(&BingoMain1::showDelayedMenuOption, kMenuOptionDelay);
 }
 

@@ -16,14 +16,17 @@
 // Server data is outside input: members of the wrong type take their defaults, numbers outside
 // 1 to 90 are blanks, names are cut at a character boundary, and amounts below 0 count as 0.
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/network_error_layer.h"
 #include "game/game_screen_common.h"
+#include "live/bubble_queue.h"
 #include "live/live_session.h"
 #include "live/public_tables.h"
 
@@ -81,8 +84,8 @@ public:
     void sendTableMessage(const std::string& text) { session.sendTableMessage(text); }
     void DisconnectGame(const std::string& gameId) { session.DisconnectGame(gameId); }
     void sendPong() { session.sendPong(); }
-    // Without a connection: "Game server is not connected!".
-    void BingoClaim(const std::string& code);
+    // Without a connection: "Game server is not connected!", and false.
+    bool BingoClaim(const std::string& code);
 
     // The session's clock and its word to the screen.
     void runWatchdogEvery(float seconds) override;
@@ -115,11 +118,15 @@ public:
     void pauseCallback(engine::Object* sender);
     // The live-game options panel, raised by 50, unless a popup is open.
     void openOptionsPanel();
-    // The bubble of the message handling: centre of the screen, 0.8 font unit, rising 100.
-    void showBubble(const std::string& text, engine::Color3B colour);
+    // The round's bubbles, at the centre of the screen, rising 100, one after another: `size`
+    // in font units (0.8 for the message handling's).
+    void showBubble(const std::string& text, engine::Color3B colour, double size = 0.8);
     void showStatus(const std::string& text, engine::Color3B colour);
     // The status line's text, in the colour it already has.
     void showStatus(const std::string& text);
+    // A status that waits for the answer to `requests`: a refusal of one of them (the server's
+    // "error") brings back the status line as it was.
+    void showLoadingStatus(const std::string& text, std::vector<std::string> requests);
 
     // --- Ticket, prize list and claims (bingo_main1_ticket.cpp) ---------------------------------
     bool isNumberCalled(int number) const override;
@@ -131,6 +138,12 @@ public:
     void cellTapCallback(engine::Object* sender) override;
     void hideShowButtons(ticketDetails* ticket) override;
     void bingCallback(engine::Object* sender) override;
+    // A claim tapped during the blink of the one before goes now.
+    void blinkEnded() override;
+    // The game is over: no claim button takes a tap until the next ticket.
+    void closeClaims();
+    // A claim of the kind that the server did not take: it may be made again.
+    void reopenClaim(int kind);
     void updatePrizeLayer(const live::GameSnapshot& game);
     void setPrize(const std::string& code, const std::string& count, const std::string& name,
                   const std::string& amount);
@@ -160,6 +173,7 @@ public:
     std::shared_ptr<PublicGames> publicGames = std::make_shared<PublicGames>();
     engine::Weak<PGLayer> pgLayer;
 
+    BubbleQueue bubbles{*this};
     engine::Ref<engine::MenuItemImage> pauseButton;
     std::vector<std::string> calledNumbers;
     bool bLiveDraw = true;
@@ -176,6 +190,21 @@ public:
     std::set<std::string> creditedKinds;
     // The ticket ids that took a ticket from the balance.
     std::set<std::string> paidTickets;
+    // The game is over for the claims (its last number, or the server's end).
+    bool bClaimsClosed = false;
+    // Kinds of my claims sent and not yet answered, oldest first.
+    std::deque<int> claimsAwaiting;
+    // The status line before a loading status, and the requests whose refusal brings it back.
+    struct StatusLine {
+        std::string text;
+        engine::Color3B colour;
+    };
+    std::optional<StatusLine> statusBeforeLoading;
+    std::vector<std::string> loadingFor;
+    // The run state before the host's pause tap, until the server answers it.
+    std::optional<int> runStateBeforeStart;
+    // One claim tapped while the cells of the claim before still blink.
+    engine::Weak<engine::MenuItemSprite> claimAfterBlink;
     // The next ticket set-up is the ticket the player holds, handed back (a reconnect): its daubs
     // and its game's end and coins stay.
     bool bSameTicket = false;
@@ -205,10 +234,12 @@ private:
     void on(const live::PlayerJoined& p);
     void on(const live::PlayerLeft& p);
     void on(const live::TableList& t);
+    void on(const live::ServerError& e);
     // Earlier numbers of a reply, then its prize list.
     void replayNumbers(const live::GameSnapshot& game);
     void showPlayerCount();
     void endGame(bool credit);
-    // The player's own claim kind: its entry, or null.
+    // The prize list's entry of a kind, or null.
     callItem* prizeEntryOfCode(const std::string& code) const;
+    callItem* prizeEntryOfKind(int kind) const;
 };

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr float kBubbleRise = 100;
 const engine::Color3B kRed = engine::Color3B::red();
 
 gameData& player() { return *gameData::getData(); }
@@ -55,18 +54,17 @@ void BingoMain1::sessionLost(bool popup) {
     if (popup) NetworkErrorLayer::open(this);
 }
 
-void BingoMain1::BingoClaim(const std::string& code) {
-    if (session.BingoClaim(code)) return;
-    showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server is not connected!",
-                      static_cast<float>(fontUnit(1.1)), kBubbleRise);
+bool BingoMain1::BingoClaim(const std::string& code) {
+    if (session.BingoClaim(code)) return true;
+    showBubble("Game server is not connected!", engine::Color3B::white(), 1.1);
+    return false;
 }
 
 // --- "gamecommand" ------------------------------------------------------------------------------
 
 void BingoMain1::gameCommandCallback(engine::Object* payload) {
     if (!connected()) {
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server not connnected!",
-                          static_cast<float>(fontUnit(1.1)), kBubbleRise);
+        showBubble("Game server not connnected!", engine::Color3B::white(), 1.1);
         return;
     }
     auto* text = dynamic_cast<engine::String*>(payload);
@@ -85,7 +83,7 @@ void BingoMain1::gameCommandCallback(engine::Object* payload) {
         newKeyRequest();
     } else if (command == "joinpg") {
         unschedule(&BingoMain1::updateTime);
-        showStatus("Game: Loading game");
+        showLoadingStatus("Game: Loading game", {"init_game", "join"});
         session.changeTable(p.strPublicGameId, p.strPublicTicketId, nPGListShown);
     }
 }

@@ -1,6 +1,7 @@
 // Every event of the game server, as the screen applies it to the round. What belongs to the
 // connection (ids, the registration's watchdog, pongs) the session has already taken.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/game_data.h"
@@ -121,6 +122,7 @@ void BingoMain1::on(const live::NewKey& k) {
 
 void BingoMain1::on(const live::Started& s) {
     gameData& p = player();
+    runStateBeforeStart.reset();
     p.strFriendGameId = strGameId;
     p.strJoinGameId = s.code;
     p.save();
@@ -173,7 +175,7 @@ void BingoMain1::on(const live::TableGameStarted& s) {
     bAllPrizesWon = false;
     updateGameState(s.state);
     if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
-    showStatus("Game: Loading ticket");
+    showLoadingStatus("Game: Loading ticket", {"newticket"});
     newTicketRequest();
     unschedule(&BingoMain1::updateTime);
 }
@@ -181,6 +183,7 @@ void BingoMain1::on(const live::TableGameStarted& s) {
 void BingoMain1::on(const live::TableGameEnded& e) {
     updateGameState(e.state);
     showStatus("Game: Over");
+    closeClaims();
     bAllPrizesWon = e.allPrizesWon;
     if (bAllPrizesWon) endGame(true);
     nNextGameTime = e.nextStart;
@@ -223,6 +226,11 @@ void BingoMain1::on(const live::ClaimMade& c) {
 
 void BingoMain1::on(const live::ClaimSettled& c) {
     const bool mine = !strPlayerId.empty() && c.playerId == strPlayerId;
+    if (mine)
+        if (const PrizeKind* k = callItem::kindByServerCode(c.code))
+            if (auto at = std::find(claimsAwaiting.begin(), claimsAwaiting.end(), k->id);
+                at != claimsAwaiting.end())
+                claimsAwaiting.erase(at);
     if (c.accepted) {
         if (mine) {
             gameSound::playEffect("bingo");
@@ -256,6 +264,27 @@ void BingoMain1::on(const live::ClaimSettled& c) {
 }
 
 void BingoMain1::on(const live::PrizeCounts& c) { updatePrizeNumbers(c.prizes); }
+
+// --- Refusals ---------------------------------------------------------------------------------
+
+// The server refused a request: what it was waiting for comes back, and the player reads why.
+void BingoMain1::on(const live::ServerError& e) {
+    if (!e.message.empty()) showBubble(e.message, kWhite);
+    if (statusBeforeLoading && std::find(loadingFor.begin(), loadingFor.end(), e.request) !=
+                                   loadingFor.end()) {
+        const StatusLine before = *statusBeforeLoading;
+        showStatus(before.text, before.colour);
+    }
+    if (e.request == "claim" && !claimsAwaiting.empty()) {
+        reopenClaim(claimsAwaiting.front());
+        claimsAwaiting.pop_front();
+    } else if (e.request == "join" && bPrivateGame) {
+        post("gamejoined", "joinerror");
+    } else if (e.request == "start" && runStateBeforeStart) {
+        player().nGameState = *runStateBeforeStart;
+        runStateBeforeStart.reset();
+    }
+}
 
 // --- The table's people -------------------------------------------------------------------------
 

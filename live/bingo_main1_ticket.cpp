@@ -16,7 +16,6 @@ using rapidjson::Value;
 
 namespace {
 
-constexpr float kBubbleRise = 100;
 constexpr int kRows = 3;
 constexpr int kColumns = 9;
 
@@ -94,6 +93,9 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
     gameData& p = player();
     const bool same = bSameTicket;
     bSameTicket = false;
+    bClaimsClosed = false;
+    claimAfterBlink.reset();
+    claimsAwaiting.clear();
     if (newTicket && !same) {
         // A new ticket is a new game: its end and its coins are still to come.
         bEndShown = false;
@@ -153,7 +155,14 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
 }
 
 Ref<GraphicsBase> BingoMain1::getTicketLayer(int index, float x, float y) {
-    return buildTicketLayer(index, x, y, liveGeometry());
+    auto layer = buildTicketLayer(index, x, y, liveGeometry());
+    // The claim buttons' pictures, as they were laid out (up to the first locked kind).
+    if (prizeLayer)
+        for (const auto& entry : prizeLayer->prizeList) {
+            if (entry->state == PrizeLayer::kStateLocked) break;
+            engine::log("file %s", entry->image.c_str());
+        }
+    return layer;
 }
 
 void BingoMain1::resetPrizeList() {
@@ -190,8 +199,7 @@ void BingoMain1::numTapped(int number, bool daubed) {
 
 void BingoMain1::cellTapCallback(engine::Object* sender) {
     if (!webSocket) {
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server is not connected!",
-                          static_cast<float>(fontUnit(1.1)), kBubbleRise);
+        showBubble("Game server is not connected!", engine::Color3B::white(), 1.1);
         return;
     }
     auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
@@ -225,14 +233,23 @@ void BingoMain1::hideShowButtons(ticketDetails* ticket) {
         if (entry->count < 0) continue;
         if (auto* button = claimButtonOf(ticket, entry->type)) {
             button->setVisible(true);
-            button->setEnabled(entry->count >= 1 && entry->state == PrizeLayer::kStateOpen);
+            button->setEnabled(!bClaimsClosed && entry->count >= 1 &&
+                               entry->state == PrizeLayer::kStateOpen);
         }
     }
 }
 
 void BingoMain1::bingCallback(engine::Object* sender) {
     auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
-    if (!button || bDialogOpen || !blinkingCells.empty()) return;
+    if (!button || bDialogOpen || bClaimsClosed) return;
+    if (!blinkingCells.empty()) {
+        // The claim before still shows its cells: this one is taken when they stop.
+        if (!claimAfterBlink) {
+            claimAfterBlink.reset(button);
+            button->setEnabled(false);
+        }
+        return;
+    }
     if (!player().bNetworkUp) {
         openNetworkError();
         return;
@@ -248,15 +265,46 @@ void BingoMain1::bingCallback(engine::Object* sender) {
 
     if (isValidBingo(ticket, kind)) {
         button->setEnabled(false);
-        if (const PrizeKind* k = callItem::kind(kind)) BingoClaim(k->serverCode);
+        if (const PrizeKind* k = callItem::kind(kind); k && BingoClaim(k->serverCode))
+            claimsAwaiting.push_back(kind);
     } else {
+        button->setEnabled(true);  // it may have waited for a blink
         ticket->bClosed = true;
         if (record != ticket->prizes.end()) record->second->status = 3;
         gameSound::playEffect("nobingo");
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "INVALID CALL!",
-                          static_cast<float>(fontUnit(0.8)), kBubbleRise);
+        showBubble("INVALID CALL!", engine::Color3B::white());
     }
     animateCells(kind, index);
+}
+
+void BingoMain1::blinkEnded() {
+    engine::MenuItemSprite* waiting = claimAfterBlink.get();
+    claimAfterBlink.reset();
+    if (!waiting || !waiting->getParent()) return;  // its ticket has gone
+    const callItem* entry = prizeEntryOfKind(waiting->getTag() % kTagsPerTicket);
+    // Settled or used up meanwhile: the kind keeps the state it has now.
+    if (!entry || entry->state != PrizeLayer::kStateOpen || entry->count < 1) return;
+    waiting->setEnabled(true);
+    bingCallback(waiting);
+}
+
+void BingoMain1::reopenClaim(int kind) {
+    if (tickets.empty()) return;
+    ticketDetails* ticket = tickets[0].get();
+    if (auto record = ticket->prizes.find(std::to_string(kind)); record != ticket->prizes.end())
+        record->second->status = 0;
+    const callItem* entry = prizeEntryOfKind(kind);
+    if (auto* button = claimButtonOf(ticket, kind))
+        button->setEnabled(!bClaimsClosed && entry && entry->count >= 1 &&
+                           entry->state == PrizeLayer::kStateOpen);
+}
+
+void BingoMain1::closeClaims() {
+    bClaimsClosed = true;
+    claimAfterBlink.reset();
+    if (tickets.empty()) return;
+    const auto& buttons = tickets[0]->buttons;
+    for (size_t i = 1; i < buttons.size(); ++i) buttons[i]->setEnabled(false);
 }
 
 // --- The prize list -----------------------------------------------------------------------------
@@ -304,9 +352,13 @@ void BingoMain1::updatePrizeNumbers(const std::vector<live::Prize>& prizes) {
 
 callItem* BingoMain1::prizeEntryOfCode(const std::string& code) const {
     const PrizeKind* k = callItem::kindByServerCode(code);
-    if (!k || !prizeLayer) return nullptr;
+    return k ? prizeEntryOfKind(k->id) : nullptr;
+}
+
+callItem* BingoMain1::prizeEntryOfKind(int kind) const {
+    if (!prizeLayer) return nullptr;
     for (const auto& item : prizeLayer->prizeList)
-        if (item->type == k->id) return item.get();
+        if (item->type == kind) return item.get();
     return nullptr;
 }
 

@@ -140,12 +140,19 @@ struct TableList {
     std::vector<Table> tables;
 };
 
+// "error": the server refused the request named by "req".
+struct ServerError {
+    std::string request;
+    std::string message;
+};
+
 // No frame the game reads (not an object, no or another "cmd").
 struct Ignored {};
 
 using LiveEvent =
     std::variant<Ignored, Ping, SettingsSaved, Registered, JoinReply, NewKey, Started, NewGame,
                  TicketDealt, RunState, TableGameStarted, TableGameEnded, NumberCalled, ClaimMade,
-                 ClaimSettled, PrizeCounts, TableLine, PlayerJoined, PlayerLeft, TableList>;
+                 ClaimSettled, PrizeCounts, TableLine, PlayerJoined, PlayerLeft, TableList,
+                 ServerError>;
 
 }  // namespace live

@@ -154,5 +154,6 @@ live::LiveEvent LiveFrameDecoder::decode(std::string_view text) {
         return live::PlayerJoined{{live_json::text(m, "pl_name"), live_json::text(m, "pl_id")}};
     if (cmd == "remove_pl") return live::PlayerLeft{live_json::text(m, "pl_id")};
     if (cmd == "pg") return tablesOf(m);
+    if (cmd == "error") return live::ServerError{live_json::text(m, "req"), live_json::text(m, "msg")};
     return live::Ignored{};
 }

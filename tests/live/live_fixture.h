@@ -217,6 +217,28 @@ protected:
                 if (c->number == number && number != 0) return c.get();
         return nullptr;
     }
+    engine::MenuItemSprite* callButton() const { return game->tickets.at(0)->buttons.at(0).get(); }
+    // The claim button of a kind (its tag is the kind on ticket 0).
+    engine::MenuItemSprite* claimButton(int kind) const {
+        for (const auto& b : game->tickets.at(0)->buttons)
+            if (b.get() != callButton() && b->getTag() == kind) return b.get();
+        return nullptr;
+    }
+    void showClaims() {
+        if (game->tickets.at(0)->bButtonsHidden) tap(callButton());
+    }
+    void daub(int number) {
+        cell* c = cellOf(number);
+        ASSERT_NE(c, nullptr) << number;
+        tap(c->button.get());
+    }
+    // The top row of the test ticket called and daubed: the first line and early five hold.
+    void completeFirstLine() {
+        for (int n : {3, 21, 45, 67, 88}) {
+            call(n);
+            daub(n);
+        }
+    }
     static void tap(const engine::Node* node) {
         ASSERT_NE(node, nullptr);
         ASSERT_TRUE(engine::testing::isShown(node));
