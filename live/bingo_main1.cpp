@@ -190,10 +190,11 @@ void BingoMain1::showStatus(const std::string& text) {
     if (statusLabel) statusLabel->setString(text);
 }
 
-void BingoMain1::showLoadingStatus(const std::string& text, std::vector<std::string> requests) {
+void BingoMain1::showLoadingStatus(const std::string& text, std::vector<std::string> requests,
+                                   std::optional<StatusLine> onRefusal) {
     if (!statusLabel) return;
-    if (!statusBeforeLoading)
-        statusBeforeLoading = StatusLine{statusLabel->getString(), statusLabel->getColor()};
+    statusBeforeLoading =
+        onRefusal ? *onRefusal : StatusLine{statusLabel->getString(), statusLabel->getColor()};
     loadingFor = std::move(requests);
     statusLabel->setString(text);
 }

@@ -93,6 +93,7 @@ public:
     void connecting() override;
     void sessionOpened() override;
     void sessionLost(bool popup) override;
+    void sessionRetrying() override;
 
     // --- Events of the server (bingo_main1_messages.cpp) ---------------------------------------
     // One text frame of the server, through the session.
@@ -125,8 +126,13 @@ public:
     // The status line's text, in the colour it already has.
     void showStatus(const std::string& text);
     // A status that waits for the answer to `requests`: a refusal of one of them (the server's
-    // "error") brings back the status line as it was.
-    void showLoadingStatus(const std::string& text, std::vector<std::string> requests);
+    // "error") shows `onRefusal`, by default the status line as it was.
+    struct StatusLine {
+        std::string text;
+        engine::Color3B colour;
+    };
+    void showLoadingStatus(const std::string& text, std::vector<std::string> requests,
+                           std::optional<StatusLine> onRefusal = {});
 
     // --- Ticket, prize list and claims (bingo_main1_ticket.cpp) ---------------------------------
     bool isNumberCalled(int number) const override;
@@ -151,6 +157,9 @@ public:
     int updateBingoStatus(const std::string& code, int status);
     // The default prize list of a new or resumed ticket.
     void resetPrizeList();
+    // Whether the numbers called `now` go on from those called `before` (the same draw).
+    static bool drawGoesOn(const std::vector<std::string>& before,
+                           const std::vector<std::string>& now);
 
     // --- Members --------------------------------------------------------------------------------
     LiveSession session{*this};
@@ -194,11 +203,7 @@ public:
     bool bClaimsClosed = false;
     // Kinds of my claims sent and not yet answered, oldest first.
     std::deque<int> claimsAwaiting;
-    // The status line before a loading status, and the requests whose refusal brings it back.
-    struct StatusLine {
-        std::string text;
-        engine::Color3B colour;
-    };
+    // The status line a refusal of the requests of a loading status brings, and those requests.
     std::optional<StatusLine> statusBeforeLoading;
     std::vector<std::string> loadingFor;
     // The run state before the host's pause tap, until the server answers it.
@@ -211,6 +216,12 @@ public:
 
 private:
     void buildPrizePanel();
+    // The parts of a ticket's set-up: the round's claims (and, for a new game, its end and
+    // coins) anew; the daubs of the ticket held, in the order made; the rows; the ticket's layer.
+    void startTicketRound(bool newGame);
+    std::vector<int> heldDaubs() const;
+    void fillTicketRows(const live::GameSnapshot& game, bool newTicket);
+    void showTicketOfRound();
     // The live-game settings screen, first page, over this one.
     void pushSettingsScene();
     // The events of the server, one overload a kind (bingo_main1_messages.cpp).

@@ -26,7 +26,7 @@ void BingoMain1::showPrivateGameOptions(engine::Object*) {
 
 void BingoMain1::reconnectServerCallback(engine::Object*) { session.connect(); }
 
-void BingoMain1::reconnectionCallback(float) { reconnectServerCallback(nullptr); }
+void BingoMain1::reconnectionCallback(float) { session.retryDue(); }
 
 // --- The session's clock and its word -------------------------------------------------------------
 
@@ -53,6 +53,8 @@ void BingoMain1::sessionLost(bool popup) {
     showStatus("Game: Disconnected", kRed);
     if (popup) NetworkErrorLayer::open(this);
 }
+
+void BingoMain1::sessionRetrying() { showStatus("Game: Reconnecting", kRed); }
 
 bool BingoMain1::BingoClaim(const std::string& code) {
     if (session.BingoClaim(code)) return true;
@@ -83,7 +85,9 @@ void BingoMain1::gameCommandCallback(engine::Object* payload) {
         newKeyRequest();
     } else if (command == "joinpg") {
         unschedule(&BingoMain1::updateTime);
-        showLoadingStatus("Game: Loading game", {"init_game", "join"});
+        // The old table is left: refused, the player is at no table.
+        showLoadingStatus("Game: Loading game", {"init_game", "join"},
+                          StatusLine{"Game: Connected", engine::Color3B::green()});
         session.changeTable(p.strPublicGameId, p.strPublicTicketId, nPGListShown);
     }
 }

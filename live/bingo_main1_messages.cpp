@@ -45,7 +45,8 @@ void BingoMain1::apply(const live::LiveEvent& event) {
 // --- Registration -------------------------------------------------------------------------------
 
 void BingoMain1::on(const live::Registered& r) {
-    player().nGameState = 0;
+    // Joining the game again, the run state stays the server's last word until its reply.
+    if (!r.rejoins) player().nGameState = 0;
     showStatus("Game: Connected", kGreen);
     // A first registration with friends hosts a game; at public tables the session goes on.
     if (!r.gameReply || !bPrivateGame || !r.firstRegistration) return;

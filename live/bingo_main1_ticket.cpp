@@ -89,29 +89,69 @@ void BingoMain1::initTicketCell(int row, int column, int value) {
 
 void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool newTicket) {
     if (tickets.empty()) return;
-    ticketDetails* ticket = tickets[0].get();
     gameData& p = player();
     const bool same = bSameTicket;
     bSameTicket = false;
-    bClaimsClosed = false;
-    claimAfterBlink.reset();
-    claimsAwaiting.clear();
-    if (newTicket && !same) {
-        // A new ticket is a new game: its end and its coins are still to come.
-        bEndShown = false;
-        bGameCredited = false;
-        creditedKinds.clear();
-    }
-    // The daubs of a ticket handed back stay (a private game keeps its own on the device).
+    startTicketRound(newTicket && !same);
+    // A ticket the player holds keeps its daubs only while its draw goes on: a draw that started
+    // again under it (a restarted server) would leave them on numbers no longer called.
+    // (A private game's new ticket starts its stored daubs anew, whatever its id.)
+    const bool held = !newTicket || (same && !bPrivateGame);
+    const bool restarted = held && !drawGoesOn(calledNumbers, game.nums);
     std::vector<int> daubed;
-    if (same && !bPrivateGame)
-        for (const auto& row : ticket->rows)
-            for (const auto& c : row)
-                if (!c->bFree && c->bMarked) daubed.push_back(c->number);
+    if (held && !restarted) daubed = heldDaubs();
     if (calledPanel) calledPanel->resetList();
     initBalls();
     updateGameState(playing);
 
+    fillTicketRows(game, newTicket);
+    if (restarted)
+        for (const auto& row : tickets[0]->rows)
+            for (const auto& c : row) c->bMarked = false;
+    showTicketOfRound();
+    if (bPrivateGame && (newTicket || restarted)) p.setEncodedString("nt", intList("nt", {}));
+    // Toggled in the order daubed, as the player left them.
+    for (int n : daubed) markCellAsTapped(n);
+    if (restarted) showBubble("The game started again: your ticket is clean!", {});
+}
+
+void BingoMain1::startTicketRound(bool newGame) {
+    bClaimsClosed = false;
+    claimAfterBlink.reset();
+    claimsAwaiting.clear();
+    if (!newGame) return;
+    // A new ticket is a new game: its end and its coins are still to come.
+    bEndShown = false;
+    bGameCredited = false;
+    creditedKinds.clear();
+}
+
+bool BingoMain1::drawGoesOn(const std::vector<std::string>& before,
+                            const std::vector<std::string>& now) {
+    // Numbers replayed more than once count once, where they first came.
+    const auto distinct = [](const std::vector<std::string>& numbers) {
+        std::vector<std::string> out;
+        for (const std::string& n : numbers)
+            if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+        return out;
+    };
+    const std::vector<std::string> a = distinct(before), b = distinct(now);
+    return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::vector<int> BingoMain1::heldDaubs() const {
+    std::vector<int> out;
+    // A private game keeps its own on the device; a public table's are on the screen.
+    if (bPrivateGame) return storedList(player().getEncodedString("nt"), "nt");
+    for (const auto& row : tickets[0]->rows)
+        for (const auto& c : row)
+            if (!c->bFree && c->bMarked) out.push_back(c->number);
+    return out;
+}
+
+void BingoMain1::fillTicketRows(const live::GameSnapshot& game, bool newTicket) {
+    gameData& p = player();
+    ticketDetails* ticket = tickets[0].get();
     if (!bPrivateGame || newTicket) {
         for (int r = 0; r < kRows && r < static_cast<int>(game.rows.size()); ++r) {
             const std::vector<int>& cells = game.rows[static_cast<size_t>(r)];
@@ -133,7 +173,9 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
     ticket->numbers.clear();
     for (const auto& row : ticket->rows)
         for (const auto& c : row) ticket->numbers[engine::intKey(c->number)] = c;
+}
 
+void BingoMain1::showTicketOfRound() {
     if (auto* old = refTicketLayer.get()) old->removeFromParentAndCleanup(true);
     refTicketLayer.reset();
     resetPrizeList();
@@ -141,17 +183,7 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
     scaleAboutContentCentre(layer, 0.94f, 0.97f);
     addNode(layer, menuLayer);
     refTicketLayer = layer;
-    ticket->bButtonsHidden = true;
-
-    if (!bPrivateGame) {
-        for (int n : daubed) markCellAsTapped(n);
-        return;
-    }
-    if (newTicket) {
-        p.setEncodedString("nt", intList("nt", {}));
-    } else {
-        for (int n : storedList(p.getEncodedString("nt"), "nt")) markCellAsTapped(n);
-    }
+    tickets[0]->bButtonsHidden = true;
 }
 
 Ref<GraphicsBase> BingoMain1::getTicketLayer(int index, float x, float y) {

@@ -62,6 +62,7 @@ struct Registered {
     std::string code;
     long long ping = 31;
     bool firstRegistration = false;  // session: the player had no id before this reply
+    bool rejoins = false;            // session: the game with friends is joined again next
 };
 struct JoinReply {
     bool error = false;  // "status" "error"

@@ -1,5 +1,7 @@
 #include "live/live_session.h"
 
+#include <algorithm>
+
 #include "app/game_data.h"
 #include "app/settings.h"
 #include "engine/log.h"
@@ -54,6 +56,7 @@ void LiveSession::enterGameWithFriends(const std::string& gameId, const std::str
 void LiveSession::connect() {
     listener_.connecting();
     if (webSocket) return;
+    bOpened = false;
     webSocket = std::make_unique<WebSocket>();
     // A connection that cannot be made reports an error.
     webSocket->init(this, gameData::serverUrl, {}, socketSettings());
@@ -70,6 +73,9 @@ void LiveSession::send(const std::string& text) {
 
 void LiveSession::onOpen(WebSocket& ws) {
     if (&ws != webSocket.get()) return;
+    bOpened = true;
+    bRetrying = false;
+    nRetries = 0;
     listener_.sessionOpened();
     if (bPrivateGame) {
         initGame();
@@ -120,7 +126,17 @@ void LiveSession::onError(WebSocket& ws, WebSocket::ErrorCode code) {
 void LiveSession::connectionLost() {
     webSocket.reset();  // allowed from inside the client's own callbacks
     nSessionState = 2;
-    listener_.sessionLost(wantPopup(bSessionWanted && bWatchdogArmed));
+    if (bRetrying && !bOpened && bSessionWanted) {
+        // An attempt that did not get through: the loss has been told once; the next one waits
+        // longer.
+        listener_.sessionRetrying();
+        const float delay = std::min(kLongestRetryDelay,
+                                     kReconnectDelay * static_cast<float>(1 << std::min(nRetries, 8)));
+        listener_.reconnectAfter(delay);
+        return;
+    }
+    // Lost, or never made: told once, whether or not the server had registered the player.
+    listener_.sessionLost(wantPopup(bSessionWanted));
 }
 
 bool LiveSession::wantPopup(bool sessionMatters) {
@@ -131,7 +147,19 @@ bool LiveSession::wantPopup(bool sessionMatters) {
     return true;
 }
 
-void LiveSession::reconnectLater() { listener_.reconnectAfter(kReconnectDelay); }
+void LiveSession::reconnectLater() {
+    bRetrying = true;
+    nRetries = 0;
+    listener_.sessionRetrying();
+    listener_.reconnectAfter(kReconnectDelay);
+}
+
+void LiveSession::retryDue() {
+    // Nothing is retried for a session that was left.
+    if (!bSessionWanted) return;
+    if (!webSocket) ++nRetries;
+    connect();
+}
 
 void LiveSession::close() {
     if (!webSocket) return;
@@ -192,15 +220,26 @@ void LiveSession::apply(live::LiveEvent& event) {
         if (n->startsPlaying) nSessionState = 1;
     }
     listener_.apply(event);
+    followUp(event);
+}
 
+void LiveSession::followUp(const live::LiveEvent& event) {
     if (std::holds_alternative<live::TicketDealt>(event) && !bPrivateGame) bInGame = true;
-    if (auto* r = std::get_if<live::Registered>(&event); r && r->gameReply && !bPrivateGame) {
-        if (bWantPGList) {
-            bWantPGList = false;
-            getPGListRequest();
-        } else {
-            JoinGame(player().strPublicGameId);
-        }
+    if (bPrivateGame) {
+        if (const auto* j = std::get_if<live::JoinReply>(&event); j && !j->error)
+            strRejoinCode = strJoinCodeSent;
+        if (const auto* s = std::get_if<live::Started>(&event)) strRejoinCode = s->code;
+    }
+    const auto* r = std::get_if<live::Registered>(&event);
+    if (!r || !r->gameReply) return;
+    if (bPrivateGame) {
+        // Back into the game with friends that the loss took the player out of.
+        if (r->rejoins) JoinGame(strRejoinCode);
+    } else if (bWantPGList) {
+        bWantPGList = false;
+        getPGListRequest();
+    } else {
+        JoinGame(player().strPublicGameId);
     }
 }
 
@@ -213,6 +252,7 @@ void LiveSession::registered(live::Registered& r) {
         p.strCode = r.code;
         p.save();
     }
+    r.rejoins = r.gameReply && bPrivateGame && !r.firstRegistration && !strRejoinCode.empty();
     nSessionState = 0;
     long long ping = r.ping;
     // A period the watchdog cannot keep (none, or absurdly long) is the default one.

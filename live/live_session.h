@@ -20,6 +20,8 @@ public:
     static constexpr int kFirstWatchdogSeconds = 5;
     static constexpr int kDefaultPing = 31;
     static constexpr float kReconnectDelay = 5;
+    // Retries after the first wait twice as long each time, up to this.
+    static constexpr float kLongestRetryDelay = 30;
 
     class Listener {
     public:
@@ -34,6 +36,8 @@ public:
         virtual void sessionOpened() = 0;
         // The connection has gone; `popup`: the network popup is to open now.
         virtual void sessionLost(bool popup) = 0;
+        // A connection is being tried again, until one opens.
+        virtual void sessionRetrying() = 0;
         // A frame of the server, once the session has taken its part.
         virtual void apply(const live::LiveEvent& event) = 0;
     };
@@ -56,8 +60,11 @@ public:
     void checkConnection();
     // Leaves the game and closes the connection, without the network popup.
     void close();
-    // A connection again, kReconnectDelay seconds from now.
+    // A connection again, kReconnectDelay seconds from now, and again after each attempt that
+    // does not get through, waiting longer each time, until one opens.
     void reconnectLater();
+    // The reconnection timer: the next attempt, while a session is wanted.
+    void retryDue();
     // One text frame of the server.
     void receiveText(const std::string& text);
     bool connected() const { return webSocket != nullptr; }
@@ -120,6 +127,14 @@ public:
     bool bInGame = false;
     // After the registration, ask for the table list rather than joining a table.
     bool bWantPGList = false;
+    // After a loss: connections are tried until one opens; attempts made so far.
+    bool bRetrying = false;
+    int nRetries = 0;
+    // The current client has opened.
+    bool bOpened = false;
+    // The pass code of the game with friends the player is in (joined or hosted): after a
+    // reconnect the game is joined again with it.
+    std::string strRejoinCode;
 
 private:
     // The closed and error callbacks of the current client.
@@ -128,6 +143,11 @@ private:
     bool wantPopup(bool sessionMatters);
     void apply(live::LiveEvent& event);
     void registered(live::Registered& r);
+    // What the session does once the screen has the event.
+    void followUp(const live::LiveEvent& event);
+
+    // The code of the last "join" sent in a game with friends.
+    std::string strJoinCodeSent;
 
     Listener& listener_;
 };

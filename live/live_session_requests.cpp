@@ -227,6 +227,7 @@ void LiveSession::getPGListRequest() {
 
 void LiveSession::JoinGame(const std::string& code) {
     bSessionWanted = true;
+    if (bPrivateGame) strJoinCodeSent = code;
     send(joinText(code));
 }
 

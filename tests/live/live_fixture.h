@@ -94,8 +94,10 @@ protected:
             requests.pop_front();
             return r;
         }
-        auto line = server.waitFor("text", timeout);
-        return line ? line->payload : std::string();
+        // Only this connection's: one closed before may still be saying goodbye.
+        for (auto line = server.waitFor("text", timeout); line; line = server.waitFor("text", timeout))
+            if (conn == 0 || line->id == conn) return line->payload;
+        return std::string();
     }
     // The "cmd" of a request.
     static std::string cmdOf(const std::string& request) {

@@ -207,16 +207,19 @@ TEST_F(LivePlayTest, TheServerKilledAndRestartedInTheMiddleOfAGame) {
     ASSERT_TRUE(startServer(port));
     ASSERT_TRUE(player.run("tap-image closebutton.png\nwait 6"));
     EXPECT_FALSE(player.showsName("NetworkErrorLayer"));
+    // The restarted server deals the same ticket; its daubs stay only if its draw has got as far
+    // as before (the same seed draws the same order), else the ticket starts clean and says so.
     ASSERT_TRUE(player.waitUntil(
         [&] {
             std::set<int> now;
             for (const auto& [n, c] : player.cells())
                 if (c.second) now.insert(n);
-            return now == daubs &&
-                   player.cells().size() == 15;
+            const bool clean = now.empty() &&
+                player.bubbleCount("The game started again: your ticket is clean!") == 1;
+            return (now == daubs || clean) && player.cells().size() == 15;
         },
         10))
-        << "back at the table with the same ticket and daubs";
+        << "back at the table with the same ticket";
     EXPECT_EQ(player.stored("ticket"), ticketsAtStart - 1) << "no ticket taken twice";
     EXPECT_FALSE(player.showsName("PGLayer")) << "not sent back to the list";
     EXPECT_EQ(player.child.wait(20s), 0) << player.child.err();
