@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 
@@ -62,6 +63,7 @@ bool BingoMain1::init() {
     nCurrentTicket = 0;
     bAllPrizesWon = false;
     nBlinkTick = 0;
+    ticketRecord = LiveTicketRecord::load();
 
     if (const auto& chat = links().enterTableChat)
         chat([screen = engine::Weak<BingoMain1>(this)](const std::string& text) {
@@ -256,7 +258,7 @@ void BingoMain1::hostGame(engine::Object*) {
 void BingoMain1::newBingoGame(int kind) {
     gameData& p = player();
     if (p.strHostPlId.empty() || strTicketId.empty()) {
-        newTicketRequest();
+        askForTicket(false);
         return;
     }
     gameState = kRunning;
@@ -269,7 +271,50 @@ void BingoMain1::newBingoGame(int kind) {
     notice->setPosition(notice->getPosition() + engine::Vec2(100, 50));
 }
 
-void BingoMain1::startNewGame() { newTicketRequest(); }
+void BingoMain1::startNewGame() { askForTicket(false); }
+
+// --- Tickets and the balance --------------------------------------------------------------------
+
+bool BingoMain1::ticketAffordable(bool newRound) const {
+    // The ticket of a game the player holds already costs nothing (the server hands it back).
+    return player().nTicket >= 1 || (!newRound && ticketRecord.isForGame(strGameId));
+}
+
+void BingoMain1::askForTicket(bool newRound) {
+    if (ticketAffordable(newRound))
+        newTicketRequest();
+    else
+        watchWithoutTicket();
+}
+
+void BingoMain1::watchWithoutTicket() {
+    gameData& p = player();
+    showBubble("Tickets are not sufficient!", engine::Color3B::white(), 1);
+    strTicketId.clear();
+    p.bNewGame = false;
+    p.save();
+    // The game's numbers are shown; no ticket of an earlier game stays to daub or claim.
+    if (!bPrivateGame) bInGame = true;
+    if (auto* old = refTicketLayer.get()) old->removeFromParentAndCleanup(true);
+    refTicketLayer.reset();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 9; ++c) initTicketCell(r, c, 0);
+    if (calledPanel) calledPanel->resetList();
+    initBalls();
+    startTicketRound(true);
+}
+
+void BingoMain1::payForTicket() {
+    gameData& p = player();
+    paidTickets.insert(strTicketId);
+    // The ticket before, for a game that called no number while it was held (one the player
+    // hosted, say, and left for a friend's), is given back.
+    if (!ticketRecord.ticketId.empty() && ticketRecord.gameId != strGameId &&
+        ticketRecord.nums.empty())
+        wallet::credit(p.nTicket, 1);
+    ticketRecord = LiveTicketRecord{strGameId, strTicketId, {}, {}};
+    ticketRecord.save();
+}
 
 void BingoMain1::settingsCallback(engine::Object*) {
     if (bDialogOpen) return;

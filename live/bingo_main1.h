@@ -28,6 +28,7 @@
 #include "game/game_screen_common.h"
 #include "live/bubble_queue.h"
 #include "live/live_session.h"
+#include "live/live_ticket_record.h"
 #include "live/public_tables.h"
 
 // What the live game reaches in the other subsystems, filled at launch (app/links.h); an empty
@@ -110,6 +111,14 @@ public:
     void hostGame(engine::Object* sender);
     void newBingoGame(int kind);
     void startNewGame();
+    // A ticket for the game, when the balance holds one or the player holds this game's already
+    // (not for a new round); otherwise the player watches it without one.
+    bool ticketAffordable(bool newRound) const;
+    void askForTicket(bool newRound);
+    // "Tickets are not sufficient!": the game's numbers show, with no ticket to daub or claim.
+    void watchWithoutTicket();
+    // The ticket just dealt takes one from the balance (and gives back an unplayed one).
+    void payForTicket();
     void collectGameAchievements();
     void showDelayedGameEndMsg(float dt);
     void showDelayedMenuOption(float dt);
@@ -199,6 +208,8 @@ public:
     std::set<std::string> creditedKinds;
     // The ticket ids that took a ticket from the balance.
     std::set<std::string> paidTickets;
+    // The ticket last paid for, as the store keeps it.
+    LiveTicketRecord ticketRecord;
     // The game is over for the claims (its last number, or the server's end).
     bool bClaimsClosed = false;
     // Kinds of my claims sent and not yet answered, oldest first.

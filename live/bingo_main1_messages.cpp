@@ -85,7 +85,7 @@ void BingoMain1::on(const live::JoinReply& j) {
     showPlayerCount();
 
     if (p.bNewGame || strGameId.empty() || !bInGame) {
-        newTicketRequest();
+        askForTicket(false);
     } else if (strGameId != j.previousGameId) {
         if (bPrivateGame)
             p.strFriendGameId = strGameId;
@@ -96,7 +96,7 @@ void BingoMain1::on(const live::JoinReply& j) {
         return;
     } else if (!bPrivateGame && !j.game.hasTicket()) {
         // The server holds no ticket of this player for the game (it restarted): a new one.
-        newTicketRequest();
+        askForTicket(false);
     } else {
         bSameTicket = true;
         initTicket(j.game, j.state, false);
@@ -148,12 +148,21 @@ void BingoMain1::on(const live::NewGame& g) {
 void BingoMain1::on(const live::TicketDealt& t) {
     gameData& p = player();
     bAllPrizesWon = false;
-    // A ticket is paid for once: the server hands the same one back after a reconnect.
-    if (!strTicketId.empty() && strTicketId != t.previousTicketId &&
-        paidTickets.insert(strTicketId).second)
-        wallet::spend(p.nTicket, 1);
+    // A ticket is paid for once: the server hands the same one back after a reconnect, and after
+    // the program was killed (the store keeps it).
+    const std::string& id = strTicketId;
+    const bool same = !id.empty() && (id == t.previousTicketId || ticketRecord.isFor(strGameId, id));
+    if (!id.empty() && !same && paidTickets.count(id) == 0) {
+        if (!wallet::spend(p.nTicket, 1)) {
+            // Not dealt: the player watches the game.
+            watchWithoutTicket();
+            replayNumbers(t.game);
+            return;
+        }
+        payForTicket();
+    }
     p.bNewGame = false;
-    bSameTicket = !strTicketId.empty() && strTicketId == t.previousTicketId;
+    bSameTicket = same;
     if (bPrivateGame) {
         p.strFriendTicketId = strTicketId;
     } else {
@@ -176,9 +185,13 @@ void BingoMain1::on(const live::TableGameStarted& s) {
     bAllPrizesWon = false;
     updateGameState(s.state);
     if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
+    unschedule(&BingoMain1::updateTime);
+    if (!ticketAffordable(true)) {
+        watchWithoutTicket();
+        return;
+    }
     showLoadingStatus("Game: Loading ticket", {"newticket"});
     newTicketRequest();
-    unschedule(&BingoMain1::updateTime);
 }
 
 void BingoMain1::on(const live::TableGameEnded& e) {
@@ -213,6 +226,10 @@ void BingoMain1::on(const live::NumberCalled& n) {
     bLiveBall = true;
     drawBall(live_json::number(*n.number));
     calledNumbers.push_back(*n.number);
+    if (ticketRecord.isFor(strGameId, strTicketId)) {
+        ticketRecord.called(*n.number);
+        ticketRecord.save();
+    }
 }
 
 // --- Claims -------------------------------------------------------------------------------------

@@ -97,7 +97,8 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
     // again under it (a restarted server) would leave them on numbers no longer called.
     // (A private game's new ticket starts its stored daubs anew, whatever its id.)
     const bool held = !newTicket || (same && !bPrivateGame);
-    const bool restarted = held && !drawGoesOn(calledNumbers, game.nums);
+    const bool recorded = ticketRecord.isFor(strGameId, strTicketId);
+    const bool restarted = held && !drawGoesOn(recorded ? ticketRecord.nums : calledNumbers, game.nums);
     std::vector<int> daubed;
     if (held && !restarted) daubed = heldDaubs();
     if (calledPanel) calledPanel->resetList();
@@ -112,6 +113,12 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
     if (bPrivateGame && (newTicket || restarted)) p.setEncodedString("nt", intList("nt", {}));
     // Toggled in the order daubed, as the player left them.
     for (int n : daubed) markCellAsTapped(n);
+    if (recorded) {
+        ticketRecord.nums.clear();
+        for (const std::string& n : game.nums) ticketRecord.called(n);
+        if (!bPrivateGame) ticketRecord.daubs = daubed;
+        ticketRecord.save();
+    }
     if (restarted) showBubble("The game started again: your ticket is clean!", {});
 }
 
@@ -141,8 +148,10 @@ bool BingoMain1::drawGoesOn(const std::vector<std::string>& before,
 
 std::vector<int> BingoMain1::heldDaubs() const {
     std::vector<int> out;
-    // A private game keeps its own on the device; a public table's are on the screen.
+    // A private game keeps its own on the device, enciphered; a public table's are in the
+    // ticket's record, or (a ticket the store does not know) on the screen.
     if (bPrivateGame) return storedList(player().getEncodedString("nt"), "nt");
+    if (ticketRecord.isFor(strGameId, strTicketId)) return ticketRecord.daubs;
     for (const auto& row : tickets[0]->rows)
         for (const auto& c : row)
             if (!c->bFree && c->bMarked) out.push_back(c->number);
@@ -220,7 +229,14 @@ void BingoMain1::markCellAsTapped(int number) {
 }
 
 void BingoMain1::numTapped(int number, bool daubed) {
-    if (!bPrivateGame) return;
+    if (!bPrivateGame) {
+        // A public table's daubs are kept with its ticket's record.
+        if (ticketRecord.isFor(strGameId, strTicketId)) {
+            ticketRecord.daubed(number, daubed);
+            ticketRecord.save();
+        }
+        return;
+    }
     gameData& p = player();
     std::vector<int> list = storedList(p.getEncodedString("nt"), "nt");
     auto at = std::find(list.begin(), list.end(), number);
