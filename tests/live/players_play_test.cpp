@@ -109,7 +109,8 @@ protected:
         toTheLiveScreen(player, "playlive.png");
         ASSERT_TRUE(player.waitUntil([&] { return player.showsText("Playing"); }, 10));
         ASSERT_TRUE(did(player, "tap-text Playing"));
-        ASSERT_TRUE(player.waitUntil([&] { return player.cells().size() == 15; }, 5));
+        ASSERT_TRUE(player.waitUntil(
+            [&] { return player.cells().size() == 15 && !player.showsName("PGLayer"); }, 5));
     }
     // A text the player's store holds under `key` ("" when none).
     static std::string storedText(Player& player, const char* key) {
@@ -169,6 +170,120 @@ TEST_F(PlayersPlayTest, AFriendJoiningWithAWrongCodeThenTheRightOneIsToldItJoine
         8))
         << "the player reads it on the round";
     EXPECT_EQ(storedText(friendly, "joingameid"), code);
+}
+
+// A first visit to "Play with friends" hosts a game and deals its ticket; the player then joins a
+// friend's game: the first ticket, whose game never called a number, is given back.
+TEST_F(PlayersPlayTest, AFirstVisitorWhoJoinsAFriendPaysOneTicketInAll) {
+    ASSERT_TRUE(startServer({}));
+    Player host, friendly;
+    ASSERT_TRUE(host.start(dataFor("host", 5)) && friendly.start(dataFor("friend", 5)));
+    toTheMenu({&host, &friendly});
+    toTheLiveScreen(host, "playfriends.png");
+    toTheLiveScreen(friendly, "playfriends.png");
+    ASSERT_TRUE(host.waitUntil([&] { return storedText(host, "code").size() == 6; }, 5));
+    const std::string code = storedText(host, "code");
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.stored("ticket") == 4; }, 5))
+        << "the ticket of the game it hosts";
+
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("ExitLayer"); }, 5));
+    ASSERT_TRUE(did(friendly, "wait 0.5\ntap-image joingame.png\nwait 0.3"));
+    typeInto(friendly, code);
+    ASSERT_TRUE(did(friendly, "tap-image join.png"));
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("ExitLayer"); }, 5))
+        << "the new game's notice";
+    ASSERT_TRUE(did(friendly, "wait 0.5\ntap-image oknormal.png"));
+    ASSERT_TRUE(friendly.waitUntil([&] { return friendly.cells().size() == 15; }, 5));
+    ASSERT_TRUE(did(friendly, "wait 0.5"));
+    EXPECT_EQ(friendly.stored("ticket"), 4) << "the hosted game's ticket came back";
+}
+
+// Entered with its last ticket: a game at the table takes it, the next one is watched without one.
+TEST_F(PlayersPlayTest, APlayerWithOneTicketWatchesTheNextGameWithoutOne) {
+    ASSERT_TRUE(startServer({"--pace", "0.05"}));
+    Player player;
+    ASSERT_TRUE(player.start(dataFor("player", 1)));
+    toTheMenu({&player});
+    ASSERT_TRUE(did(player, "tap-image nonormal.png\nwait 0.3"));  // no tickets bought
+    toATicket(player);
+    EXPECT_EQ(player.stored("ticket"), 0);
+
+    ASSERT_TRUE(player.waitUntil(
+        [&] { return player.bubbleCount("Tickets are not sufficient!") == 1; }, 10))
+        << "the next game, at balance 0";
+    EXPECT_TRUE(player.cells().empty()) << "no ticket dealt";
+    const size_t heard = player.calledNumbers().size();
+    EXPECT_TRUE(player.waitUntil([&] { return player.calledNumbers().size() > heard + 3; }, 3))
+        << "the game is watched";
+    EXPECT_TRUE(player.cells().empty());
+    EXPECT_EQ(player.stored("ticket"), 0);
+}
+
+TEST_F(PlayersPlayTest, AGameStartedWithTheServerDownSaysSoAndFindsTheServerOnceItIsUp) {
+    Player player;
+    ASSERT_TRUE(player.start(dataFor("player")));
+    toTheMenu({&player});
+    toTheLiveScreen(player, "playlive.png");
+    ASSERT_TRUE(player.waitUntil([&] { return player.showsName("NetworkErrorLayer"); }, 5));
+    EXPECT_TRUE(player.showsText("Game: Disconnected"));
+
+    ASSERT_TRUE(startServer({}));
+    ASSERT_TRUE(did(player, "tap-image closebutton.png\nwait 0.5"));
+    EXPECT_TRUE(player.showsText("Game: Reconnecting"));
+    EXPECT_TRUE(player.waitUntil([&] { return player.showsName("PGLayer"); }, 8))
+        << "the table list, once connected";
+}
+
+// Killed (SIGKILL) with a ticket and two daubs, started again on its folder: the table deals the
+// same ticket, which is not paid again, and the daubs are back.
+TEST_F(PlayersPlayTest, APlayerKilledInTheMiddleOfARoundComesBackToItsTicketAndDaubs) {
+    ASSERT_TRUE(startServer({"--pace", "0.25"}));
+    const fs::path data = dataFor("player", 5);
+    Player first;
+    ASSERT_TRUE(first.start(data));
+    toTheMenu({&first});
+    toATicket(first);
+    ASSERT_EQ(first.stored("ticket"), 4);
+    const auto cells = first.cells();
+    ASSERT_TRUE(first.tap(cells.begin()->second.first));
+    ASSERT_TRUE(first.tap(std::next(cells.begin())->second.first));
+    const std::set<int> before = daubs(first);
+    ASSERT_EQ(before.size(), 2u);
+    first.child.kill();
+
+    Player again;
+    ASSERT_TRUE(again.start(data));
+    toTheMenu({&again});
+    toATicket(again);
+    EXPECT_TRUE(again.waitUntil([&] { return daubs(again) == before; }, 3));
+    EXPECT_EQ(again.stored("ticket"), 4) << "not paid twice";
+}
+
+// The host's connection lost while its game plays (the server stopped for longer than the
+// watchdog's period): back, it is in its game again, and its pause button tells the game's run
+// state as the server last gave it.
+TEST_F(PlayersPlayTest, AHostBackFromALossIsInItsGameAgainWithItsRunState) {
+    ASSERT_TRUE(startServer({"--pace", "0.2", "--ping", "1"}));
+    Player host;
+    ASSERT_TRUE(host.start(dataFor("host")));
+    toTheMenu({&host});
+    toTheLiveScreen(host, "playfriends.png");
+    ASSERT_TRUE(host.waitUntil([&] { return host.showsName("ExitLayer"); }, 5));
+    ASSERT_TRUE(did(host, "wait 0.5\ntap-image closebutton.png\nwait 0.2\ntap-image resume_game.png"));
+    ASSERT_TRUE(host.waitUntil([&] { return host.calledNumbers().size() >= 2; }, 5));
+
+    server.pause();
+    ASSERT_TRUE(host.waitUntil([&] { return host.showsName("NetworkErrorLayer"); }, 5));
+    server.resume();
+    const size_t heard = host.calledNumbers().size();
+    // Closing the popup, then the settings screen, which asks for the connection at once.
+    ASSERT_TRUE(did(host, "tap-image closebutton.png\nwait 0.2\ntap-image mainsetting.png\n"
+                          "wait 0.5\ntap-image closeprofile.png"));
+    EXPECT_TRUE(host.waitUntil([&] { return host.calledNumbers().size() > heard + 2; }, 5))
+        << "numbers again: back in the game";
+    EXPECT_TRUE(host.showsName("BingoMain1"));
+    ASSERT_TRUE(did(host, "tap-image pause_game.png")) << "the button of a game that plays";
+    EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Game: Paused"); }, 5));
 }
 
 }  // namespace
