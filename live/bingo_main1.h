@@ -8,7 +8,8 @@
 // its LiveSession (live/live_session.h); the screen applies the session's events to the round.
 // The operations and members of the connection keep their names here, handed to the session.
 //
-// Files: bingo_main1.cpp (set-up, head-up display, buttons, called numbers, the end of a game),
+// Files: bingo_main1.cpp (set-up, head-up display, buttons, called numbers, tickets and the
+// balance, the end of a game),
 // bingo_main1_connection.cpp (the session's clock and its losses, the mode entries, the
 // "gamecommand" notification), bingo_main1_messages.cpp (every event of the server),
 // bingo_main1_ticket.cpp (the ticket, the prize list, daubs and claims).
@@ -111,14 +112,6 @@ public:
     void hostGame(engine::Object* sender);
     void newBingoGame(int kind);
     void startNewGame();
-    // A ticket for the game, when the balance holds one or the player holds this game's already
-    // (not for a new round); otherwise the player watches it without one.
-    bool ticketAffordable(bool newRound) const;
-    void askForTicket(bool newRound);
-    // "Tickets are not sufficient!": the game's numbers show, with no ticket to daub or claim.
-    void watchWithoutTicket();
-    // The ticket just dealt takes one from the balance (and gives back an unplayed one).
-    void payForTicket();
     void collectGameAchievements();
     void showDelayedGameEndMsg(float dt);
     void showDelayedMenuOption(float dt);
@@ -134,14 +127,6 @@ public:
     void showStatus(const std::string& text, engine::Color3B colour);
     // The status line's text, in the colour it already has.
     void showStatus(const std::string& text);
-    // A status that waits for the answer to `requests`: a refusal of one of them (the server's
-    // "error") shows `onRefusal`, by default the status line as it was.
-    struct StatusLine {
-        std::string text;
-        engine::Color3B colour;
-    };
-    void showLoadingStatus(const std::string& text, std::vector<std::string> requests,
-                           std::optional<StatusLine> onRefusal = {});
 
     // --- Ticket, prize list and claims (bingo_main1_ticket.cpp) ---------------------------------
     bool isNumberCalled(int number) const override;
@@ -155,10 +140,6 @@ public:
     void bingCallback(engine::Object* sender) override;
     // A claim tapped during the blink of the one before goes now.
     void blinkEnded() override;
-    // The game is over: no claim button takes a tap until the next ticket.
-    void closeClaims();
-    // A claim of the kind that the server did not take: it may be made again.
-    void reopenClaim(int kind);
     void updatePrizeLayer(const live::GameSnapshot& game);
     void setPrize(const std::string& code, const std::string& count, const std::string& name,
                   const std::string& amount);
@@ -166,9 +147,6 @@ public:
     int updateBingoStatus(const std::string& code, int status);
     // The default prize list of a new or resumed ticket.
     void resetPrizeList();
-    // Whether the numbers called `now` go on from those called `before` (the same draw).
-    static bool drawGoesOn(const std::vector<std::string>& before,
-                           const std::vector<std::string>& now);
 
     // --- Members --------------------------------------------------------------------------------
     LiveSession session{*this};
@@ -208,24 +186,35 @@ public:
     std::set<std::string> creditedKinds;
     // The ticket ids that took a ticket from the balance.
     std::set<std::string> paidTickets;
-    // The ticket last paid for, as the store keeps it.
-    LiveTicketRecord ticketRecord;
-    // The game is over for the claims (its last number, or the server's end).
-    bool bClaimsClosed = false;
-    // Kinds of my claims sent and not yet answered, oldest first.
-    std::deque<int> claimsAwaiting;
-    // The status line a refusal of the requests of a loading status brings, and those requests.
-    std::optional<StatusLine> statusBeforeLoading;
-    std::vector<std::string> loadingFor;
-    // The run state before the host's pause tap, until the server answers it.
-    std::optional<int> runStateBeforeStart;
-    // One claim tapped while the cells of the claim before still blink.
-    engine::Weak<engine::MenuItemSprite> claimAfterBlink;
     // The next ticket set-up is the ticket the player holds, handed back (a reconnect): its daubs
     // and its game's end and coins stay.
     bool bSameTicket = false;
 
 private:
+    struct StatusLine {
+        std::string text;
+        engine::Color3B colour;
+    };
+
+    // A ticket for the game, when the balance holds one or the player holds this game's already
+    // (not for a new round); otherwise the player watches it without one.
+    bool ticketAffordable(bool newRound) const;
+    void askForTicket(bool newRound);
+    // "Tickets are not sufficient!": the game's numbers show, with no ticket to daub or claim.
+    void watchWithoutTicket();
+    // The ticket just dealt takes one from the balance (and gives back an unplayed one).
+    void payForTicket();
+    // A status that waits for the answer to `requests`: a refusal of one of them (the server's
+    // "error") shows `onRefusal`, by default the status line as it was.
+    void showLoadingStatus(const std::string& text, std::vector<std::string> requests,
+                           std::optional<StatusLine> onRefusal = {});
+    // The game is over: no claim button takes a tap until the next ticket.
+    void closeClaims();
+    // A claim of the kind that the server did not take: it may be made again.
+    void reopenClaim(int kind);
+    // Whether the numbers called `now` go on from those called `before` (the same draw).
+    static bool drawGoesOn(const std::vector<std::string>& before,
+                           const std::vector<std::string>& now);
     void buildPrizePanel();
     // The parts of a ticket's set-up: the round's claims (and, for a new game, its end and
     // coins) anew; the daubs of the ticket held, in the order made; the rows; the ticket's layer.
@@ -264,4 +253,18 @@ private:
     // The prize list's entry of a kind, or null.
     callItem* prizeEntryOfCode(const std::string& code) const;
     callItem* prizeEntryOfKind(int kind) const;
+
+    // The ticket last paid for, as the store keeps it.
+    LiveTicketRecord ticketRecord;
+    // The game is over for the claims (its last number, or the server's end).
+    bool bClaimsClosed = false;
+    // Kinds of my claims sent and not yet answered, oldest first.
+    std::deque<int> claimsAwaiting;
+    // The status line a refusal of the requests of a loading status brings, and those requests.
+    std::optional<StatusLine> statusBeforeLoading;
+    std::vector<std::string> loadingFor;
+    // The run state before the host's pause tap, until the server answers it.
+    std::optional<int> runStateBeforeStart;
+    // One claim tapped while the cells of the claim before still blink.
+    engine::Weak<engine::MenuItemSprite> claimAfterBlink;
 };
