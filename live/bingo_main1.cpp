@@ -297,8 +297,13 @@ void BingoMain1::watchWithoutTicket() {
     if (!bPrivateGame) bInGame = true;
     if (auto* old = refTicketLayer.get()) old->removeFromParentAndCleanup(true);
     refTicketLayer.reset();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 9; ++c) initTicketCell(r, c, 0);
+    if (!tickets.empty())
+        for (const auto& row : tickets[0]->rows)
+            for (const auto& c : row) {
+                c->bMarked = false;
+                c->bFree = true;
+                c->number = 0;
+            }
     if (calledPanel) calledPanel->resetList();
     initBalls();
     startTicketRound(true);

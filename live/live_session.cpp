@@ -148,6 +148,8 @@ bool LiveSession::wantPopup(bool sessionMatters) {
 }
 
 void LiveSession::reconnectLater() {
+    // The popup of another loss (the network's) closed over a live connection: nothing to do.
+    if (webSocket) return;
     bRetrying = true;
     nRetries = 0;
     listener_.sessionRetrying();
