@@ -124,6 +124,8 @@ protected:
         if (v.IsObject() && v.HasMember("value") && v["value"].IsString()) return v["value"].GetString();
         return "";
     }
+    // The program ends cleanly when its script does (under the sanitizers: nothing leaked).
+    static void ends(Player& player) { EXPECT_EQ(player.child.wait(20s), 0) << player.child.err(); }
     static std::set<int> daubs(Player& player) {
         std::set<int> out;
         for (const auto& [n, c] : player.cells())
@@ -170,6 +172,8 @@ TEST_F(PlayersPlayTest, AFriendJoiningWithAWrongCodeThenTheRightOneIsToldItJoine
         8))
         << "the player reads it on the round";
     EXPECT_EQ(storedText(friendly, "joingameid"), code);
+    ends(friendly);
+    ends(host);
 }
 
 // A first visit to "Play with friends" hosts a game and deals its ticket; the player then joins a
@@ -196,6 +200,8 @@ TEST_F(PlayersPlayTest, AFirstVisitorWhoJoinsAFriendPaysOneTicketInAll) {
     ASSERT_TRUE(friendly.waitUntil([&] { return friendly.cells().size() == 15; }, 5));
     ASSERT_TRUE(did(friendly, "wait 0.5"));
     EXPECT_EQ(friendly.stored("ticket"), 4) << "the hosted game's ticket came back";
+    ends(friendly);
+    ends(host);
 }
 
 // Entered with its last ticket: a game at the table takes it, the next one is watched without one.
@@ -217,6 +223,7 @@ TEST_F(PlayersPlayTest, APlayerWithOneTicketWatchesTheNextGameWithoutOne) {
         << "the game is watched";
     EXPECT_TRUE(player.cells().empty());
     EXPECT_EQ(player.stored("ticket"), 0);
+    ends(player);
 }
 
 TEST_F(PlayersPlayTest, AGameStartedWithTheServerDownSaysSoAndFindsTheServerOnceItIsUp) {
@@ -232,6 +239,7 @@ TEST_F(PlayersPlayTest, AGameStartedWithTheServerDownSaysSoAndFindsTheServerOnce
     EXPECT_TRUE(player.showsText("Game: Reconnecting"));
     EXPECT_TRUE(player.waitUntil([&] { return player.showsName("PGLayer"); }, 8))
         << "the table list, once connected";
+    ends(player);
 }
 
 // Killed (SIGKILL) with a ticket and two daubs, started again on its folder: the table deals the
@@ -257,6 +265,7 @@ TEST_F(PlayersPlayTest, APlayerKilledInTheMiddleOfARoundComesBackToItsTicketAndD
     toATicket(again);
     EXPECT_TRUE(again.waitUntil([&] { return daubs(again) == before; }, 3));
     EXPECT_EQ(again.stored("ticket"), 4) << "not paid twice";
+    ends(again);
 }
 
 // The host's connection lost while its game plays (the server stopped for longer than the
@@ -284,6 +293,7 @@ TEST_F(PlayersPlayTest, AHostBackFromALossIsInItsGameAgainWithItsRunState) {
     EXPECT_TRUE(host.showsName("BingoMain1"));
     ASSERT_TRUE(did(host, "tap-image pause_game.png")) << "the button of a game that plays";
     EXPECT_TRUE(host.waitUntil([&] { return host.showsText("Game: Paused"); }, 5));
+    ends(host);
 }
 
 }  // namespace
