@@ -88,6 +88,7 @@ public:
     void connecting() override {}
     void sessionOpened() override {}
     void sessionLost(bool) override {}
+    void sessionRetrying() override {}
     void apply(const live::LiveEvent& event) override {
         if (const auto* j = std::get_if<live::JoinReply>(&event)) checkRows(j->game);
         if (const auto* t = std::get_if<live::TicketDealt>(&event)) checkRows(t->game);
