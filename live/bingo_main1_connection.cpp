@@ -16,12 +16,12 @@ gameData& player() { return *gameData::getData(); }
 
 void BingoMain1::playPGCallback(engine::Object*) {
     const gameData& p = player();
-    session.enterPublicTables(p.strPublicGameId, p.strPublicTicketId);
+    session.enter(false, p.strPublicGameId, p.strPublicTicketId);
 }
 
 void BingoMain1::showPrivateGameOptions(engine::Object*) {
     const gameData& p = player();
-    session.enterGameWithFriends(p.strFriendGameId, p.strFriendTicketId);
+    session.enter(true, p.strFriendGameId, p.strFriendTicketId);
 }
 
 void BingoMain1::reconnectServerCallback(engine::Object*) { session.connect(); }

@@ -9,8 +9,6 @@ using rapidjson::Value;
 namespace {
 
 constexpr int kDefaultPing = 31;
-constexpr size_t kValueBytes = 8192;
-constexpr size_t kStackBytes = 2048;
 constexpr int kRows = 3;
 constexpr int kColumns = 9;
 
@@ -107,14 +105,8 @@ live::TableList tablesOf(const Value& m) {
 }  // namespace
 
 live::LiveEvent LiveFrameDecoder::decode(std::string_view text) {
-    // Most frames fit in these; a larger one takes more from the heap as it goes.
-    char values[kValueBytes], stack[kStackBytes];
-    rapidjson::MemoryPoolAllocator<> valueAllocator(values, sizeof values);
-    rapidjson::MemoryPoolAllocator<> stackAllocator(stack, sizeof stack);
-    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
-                               rapidjson::MemoryPoolAllocator<>>
-        doc(&valueAllocator, sizeof stack, &stackAllocator);
-    doc.Parse(text.data(), text.size());
+    live_json::SmallDocument parsed;
+    const auto& doc = parsed.parse(text.data(), text.size());
     if (doc.HasParseError() || !doc.IsObject()) return live::Ignored{};
     const Value& m = doc;
     const std::string cmd = live_json::text(m, "cmd");

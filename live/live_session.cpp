@@ -36,20 +36,13 @@ LiveSession::~LiveSession() {
 
 // --- Opening --------------------------------------------------------------------------------------
 
-void LiveSession::enterPublicTables(const std::string& gameId, const std::string& ticketId) {
-    bPrivateGame = false;
-    bInGame = false;
+void LiveSession::enter(bool privateGame, const std::string& gameId, const std::string& ticketId) {
+    bPrivateGame = privateGame;
+    // A game with friends takes its numbers from the start; a table once its ticket is dealt.
+    bInGame = privateGame;
     strGameId = gameId;
     strTicketId = ticketId;
-    close();
-    connect();
-}
-
-void LiveSession::enterGameWithFriends(const std::string& gameId, const std::string& ticketId) {
-    bPrivateGame = true;
-    bInGame = true;
-    strGameId = gameId;
-    strTicketId = ticketId;
+    if (!privateGame) close();
     connect();
 }
 

@@ -49,9 +49,9 @@ public:
     LiveSession& operator=(const LiveSession&) = delete;
 
     // --- The connection (live_session.cpp) -----------------------------------------------------
-    // The two modes, entered once: the round's game and ticket ids, then a connection.
-    void enterPublicTables(const std::string& gameId, const std::string& ticketId);
-    void enterGameWithFriends(const std::string& gameId, const std::string& ticketId);
+    // The mode (a game with friends, or public tables), entered once: the round's game and ticket
+    // ids, then a connection.
+    void enter(bool privateGame, const std::string& gameId, const std::string& ticketId);
     // Opens a connection unless one exists.
     void connect();
     // One request text; without a connection it is dropped and a connection opens.

@@ -142,15 +142,24 @@ public:
         return pred();
     }
     int stored(const std::string& key) {
-        std::vector<std::string> out;
-        if (!run("store -", &out) || out.empty()) return -1;
         rapidjson::Document d;
+        const Value* v = storedValue(key, d);
+        return v && v->IsInt() ? v->GetInt() : -1;
+    }
+    // A text the store holds under `key` ("" when none).
+    std::string storedText(const std::string& key) {
+        rapidjson::Document d;
+        const Value* v = storedValue(key, d);
+        return v && v->IsString() ? v->GetString() : "";
+    }
+    // The value the store holds under `key` (its "value" when typed so), kept in `d`; or null.
+    const Value* storedValue(const std::string& key, rapidjson::Document& d) {
+        std::vector<std::string> out;
+        if (!run("store -", &out) || out.empty()) return nullptr;
         d.Parse(out.back().c_str());
-        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key.c_str())) return -1;
+        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key.c_str())) return nullptr;
         const Value& v = d[key.c_str()];
-        if (v.IsInt()) return v.GetInt();
-        if (v.IsObject() && v.HasMember("value") && v["value"].IsInt()) return v["value"].GetInt();
-        return -1;
+        return v.IsObject() && v.HasMember("value") ? &v["value"] : &v;
     }
     // Number -> the centre of its cell on the ticket shown, and whether it is daubed.
     std::map<int, std::pair<Shown, bool>> cells() {

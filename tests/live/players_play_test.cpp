@@ -112,18 +112,6 @@ protected:
         ASSERT_TRUE(player.waitUntil(
             [&] { return player.cells().size() == 15 && !player.showsName("PGLayer"); }, 5));
     }
-    // A text the player's store holds under `key` ("" when none).
-    static std::string storedText(Player& player, const char* key) {
-        std::vector<std::string> out;
-        if (!player.run("store -", &out) || out.empty()) return "";
-        rapidjson::Document d;
-        d.Parse(out.back().c_str());
-        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key)) return "";
-        const rapidjson::Value& v = d[key];
-        if (v.IsString()) return v.GetString();
-        if (v.IsObject() && v.HasMember("value") && v["value"].IsString()) return v["value"].GetString();
-        return "";
-    }
     // The program ends cleanly when its script does (under the sanitizers: nothing leaked).
     static void ends(Player& player) { EXPECT_EQ(player.child.wait(20s), 0) << player.child.err(); }
     static std::set<int> daubs(Player& player) {
@@ -150,8 +138,8 @@ TEST_F(PlayersPlayTest, AFriendJoiningWithAWrongCodeThenTheRightOneIsToldItJoine
     toTheMenu({&host, &friendly});
     toTheLiveScreen(host, "playfriends.png");
     toTheLiveScreen(friendly, "playfriends.png");
-    ASSERT_TRUE(host.waitUntil([&] { return storedText(host, "code").size() == 6; }, 5));
-    const std::string code = storedText(host, "code");
+    ASSERT_TRUE(host.waitUntil([&] { return host.storedText("code").size() == 6; }, 5));
+    const std::string code = host.storedText("code");
 
     // The friend's first visit hosts a game of its own; the settings' join screen takes the codes.
     ASSERT_TRUE(friendly.waitUntil([&] { return friendly.showsName("ExitLayer"); }, 5));
@@ -171,7 +159,7 @@ TEST_F(PlayersPlayTest, AFriendJoiningWithAWrongCodeThenTheRightOneIsToldItJoine
         },
         8))
         << "the player reads it on the round";
-    EXPECT_EQ(storedText(friendly, "joingameid"), code);
+    EXPECT_EQ(friendly.storedText("joingameid"), code);
     ends(friendly);
     ends(host);
 }
@@ -185,8 +173,8 @@ TEST_F(PlayersPlayTest, AFirstVisitorWhoJoinsAFriendPaysOneTicketInAll) {
     toTheMenu({&host, &friendly});
     toTheLiveScreen(host, "playfriends.png");
     toTheLiveScreen(friendly, "playfriends.png");
-    ASSERT_TRUE(host.waitUntil([&] { return storedText(host, "code").size() == 6; }, 5));
-    const std::string code = storedText(host, "code");
+    ASSERT_TRUE(host.waitUntil([&] { return host.storedText("code").size() == 6; }, 5));
+    const std::string code = host.storedText("code");
     ASSERT_TRUE(friendly.waitUntil([&] { return friendly.stored("ticket") == 4; }, 5))
         << "the ticket of the game it hosts";
 

@@ -25,6 +25,7 @@
 #include "engine/main_queue.h"
 #include "engine/testing/reset.h"
 #include "live/live_session.h"
+#include "live/server_json.h"
 
 namespace {
 
@@ -41,16 +42,12 @@ std::vector<std::string> linesOf(const uint8_t* data, size_t size) {
     }
 }
 
-// A request must stay one JSON object with its "cmd". Parsed on the stack: a document's own
-// first block of memory is larger than any request, and filling it would take most of the time.
+// A request must stay one JSON object with its "cmd". Parsed as the session parses frames: a
+// document's own first block of memory is larger than any request, and filling it would take
+// most of the time.
 void check(const std::string& request, const char* cmd) {
-    char values[8192], stack[2048];
-    rapidjson::MemoryPoolAllocator<> valueAllocator(values, sizeof values);
-    rapidjson::MemoryPoolAllocator<> stackAllocator(stack, sizeof stack);
-    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<>,
-                               rapidjson::MemoryPoolAllocator<>>
-        d(&valueAllocator, sizeof stack, &stackAllocator);
-    d.Parse(request.data(), request.size());
+    live_json::SmallDocument parsed;
+    const auto& d = parsed.parse(request.data(), request.size());
     if (d.HasParseError() || !d.IsObject() || !d.HasMember("cmd") || !d["cmd"].IsString() ||
         std::string(d["cmd"].GetString()) != cmd)
         std::abort();
@@ -122,10 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StandIn screen;
     {
         LiveSession session(screen);
-        if (size % 2 == 0)
-            session.enterPublicTables(outside, outside);
-        else
-            session.enterGameWithFriends(outside, outside);
+        session.enter(size % 2 == 1, outside, outside);
         session.strPlayerId = outside;
         for (size_t i = 1; i < lines.size(); ++i) {
             session.receiveText(lines[i]);
