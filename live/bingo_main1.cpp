@@ -290,7 +290,7 @@ void BingoMain1::askForTicket(bool newRound) {
 void BingoMain1::watchWithoutTicket() {
     gameData& p = player();
     showBubble("Tickets are not sufficient!", engine::Color3B::white(), 1);
-    strTicketId.clear();
+    bWatching = true;
     p.bNewGame = false;
     p.save();
     // The game's numbers are shown; no ticket of an earlier game stays to daub or claim.

@@ -267,4 +267,6 @@ private:
     std::optional<int> runStateBeforeStart;
     // One claim tapped while the cells of the claim before still blink.
     engine::Weak<engine::MenuItemSprite> claimAfterBlink;
+    // The game is watched without a ticket (the balance did not hold one).
+    bool bWatching = false;
 };

@@ -97,10 +97,11 @@ void BingoMain1::on(const live::JoinReply& j) {
     } else if (!bPrivateGame && !j.game.hasTicket()) {
         // The server holds no ticket of this player for the game (it restarted): a new one.
         askForTicket(false);
-    } else {
+    } else if (!bWatching) {
         bSameTicket = true;
         initTicket(j.game, j.state, false);
     }
+    // (Watching, the game goes on without a ticket: a ticket the server holds was not paid.)
     replayNumbers(j.game);
 }
 
@@ -154,7 +155,8 @@ void BingoMain1::on(const live::TicketDealt& t) {
     const bool same = !id.empty() && (id == t.previousTicketId || ticketRecord.isFor(strGameId, id));
     if (!id.empty() && !same && paidTickets.count(id) == 0) {
         if (!wallet::spend(p.nTicket, 1)) {
-            // Not dealt: the player watches the game.
+            // Not dealt: the player watches the game, and holds the ticket it held before.
+            strTicketId = t.previousTicketId;
             watchWithoutTicket();
             replayNumbers(t.game);
             return;

@@ -92,6 +92,7 @@ void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool n
     gameData& p = player();
     const bool same = bSameTicket;
     bSameTicket = false;
+    bWatching = false;
     startTicketRound(newTicket && !same);
     // A ticket the player holds keeps its daubs only while its draw goes on: a draw that started
     // again under it (a restarted server) would leave them on numbers no longer called.

@@ -2,6 +2,7 @@
 // it (the player watches that game), a ticket paid before the program went is not paid again and
 // keeps its daubs, and a ticket whose game called no number is given back for the next game.
 
+#include "app/network_error_layer.h"
 #include "engine/event_log.h"
 #include "meta/exit_layer.h"
 #include "live_fixture.h"
@@ -52,10 +53,23 @@ TEST_F(TicketsTest, AtBalanceZeroTheNextGameIsWatchedAndATicketComesOnceTheBalan
     EXPECT_EQ(player().nTicket, 0);
     EXPECT_EQ(storedTickets(), 0);
 
-    // A ticket the server deals all the same is not dealt either.
+    // A ticket the server deals all the same is not dealt either, nor after a reconnect, when
+    // the server's join names it.
     deliver(ticketReply("table1", "t-2"));
     EXPECT_EQ(player().nTicket, 0);
     EXPECT_EQ(shownPictures("call.png"), 0u);
+    server.drop(conn);
+    ASSERT_TRUE(waitDisconnected());
+    dynamic_cast<NetworkErrorLayer*>(game->getChildByName("NetworkErrorLayer"))->menuCloseCallback(nullptr);
+    director().advance(5.1);
+    ASSERT_EQ(cmdOf(connect()), "init_game");
+    registered();
+    ASSERT_EQ(cmdOf(nextRequest()), "join");
+    deliver(R"({"cmd":"join","status":"ok","game_id":"table1","pl_id":"me-1","state":true,)"
+            R"("pls":[],"nums":["45","46"],"ticket":)" + ticketJson() + R"(,"bingo":[]})");
+    EXPECT_EQ(shownPictures("call.png"), 0u);
+    EXPECT_EQ(player().nTicket, 0);
+    EXPECT_EQ(game->calledNumbers.back(), "46") << "still watched";
 
     // With the balance back, the next game's ticket comes and is paid.
     player().nTicket = 2;
