@@ -72,7 +72,6 @@ public:
     void Reconnect() override { session.reconnectLater(); }
     void reconnectionCallback(float dt);
     bool connected() const { return session.connected(); }
-    bool seated() const { return session.seated(); }
     void gameCommandCallback(engine::Object* payload);
 
     // The session's requests.
