@@ -229,7 +229,6 @@ void gameData::load() {
     nGameState = 0;
     strPublicGameId.clear();
     strPublicTicketId.clear();
-    strChatText.clear();
 
     read(*this, {"gems", "coin", "ticket", "reward_type", "RewardCoins", "RewardSpin", "openads",
                  "coinsbet", "key", "bingo1", "level", "theme", "thunder", "bonusnoti", "collect1",

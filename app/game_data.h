@@ -122,7 +122,6 @@ public:
     std::string strPublicGameId;
     std::string strPublicTicketId;
     int nGameState = 0;
-    std::string strChatText;
     bool bAppOpenAds = false;
 
     // Fixed for a build.

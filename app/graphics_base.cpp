@@ -20,7 +20,6 @@ using engine::Vec2;
 
 namespace {
 constexpr int kBubbleZ = 15000;
-constexpr float kBubbleSeconds = 3;
 constexpr float kBubbleMargin = 10;  // points kept free between a bubble and the screen's edge
 constexpr float kZoomSeconds = 0.3f;
 constexpr float kZoomFrom = 0.1f;

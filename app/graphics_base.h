@@ -85,9 +85,11 @@ public:
     static void setButtonImage(engine::MenuItemSprite* item, const std::string& normal,
                                const std::string& selected, const std::string& disabled);
 
-    // A bitmap-font text that rises by rise + 50 points over 3 s and goes; it replaces the one
-    // this layer shows. It stays on the screen all the way: wrapped when wider than the screen
-    // (or than the popup it is shown on), moved in from an edge it would cross.
+    // How long a message bubble shows.
+    static constexpr float kBubbleSeconds = 3;
+    // A bitmap-font text that rises by rise + 50 points over kBubbleSeconds and goes; it replaces
+    // the one this layer shows. It stays on the screen all the way: wrapped when wider than the
+    // screen (or than the popup it is shown on), moved in from an edge it would cross.
     engine::Ref<engine::BitmapLabel> showMessageBubble(float x, float y, const std::string& text,
                                                        float size, float rise);
 

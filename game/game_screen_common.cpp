@@ -588,7 +588,9 @@ void GameScreenBase::animateCells(int type, int index) {
 }
 
 void GameScreenBase::blinkCells(float) {
-    if (stepCellBlink()) unschedule(&GameScreenBase::blinkCells);
+    if (!stepCellBlink()) return;
+    unschedule(&GameScreenBase::blinkCells);
+    blinkEnded();
 }
 
 // --- Popups -------------------------------------------------------------------------------------

@@ -116,6 +116,8 @@ public:
     virtual void hideShowButtons(ticketDetails* ticket) = 0;
     virtual void cellTapCallback(engine::Object* sender) = 0;
     virtual void bingCallback(engine::Object* sender) = 0;
+    // The blink of a claimed pattern has ended (blinkingCells is empty again).
+    virtual void blinkEnded() {}
     virtual void homeCallback(engine::Object* sender) = 0;
     // The booster buttons (hidden on the live screen).
     virtual void powerCallback(engine::Object*) {}

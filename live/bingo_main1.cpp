@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 
@@ -19,7 +20,6 @@ int BingoMain1::onlinePlayers = 0;
 
 namespace {
 
-constexpr float kBubbleRise = 100;
 constexpr float kEndMessageDelay = 3;
 constexpr float kEndAdDelay = 5;
 constexpr float kMenuOptionDelay = 8;
@@ -36,15 +36,8 @@ LiveLinks& BingoMain1::links() {
 
 Ref<engine::Scene> BingoMain1::scene() { return wrapInScene(create()); }
 
-BingoMain1::~BingoMain1() {
-    unscheduleAllCallbacks();
-    // Leaving without the leave dialog: the server hears of it, and the client goes without
-    // calling back into a screen that is going.
-    if (webSocket) {
-        webSocket->send(disconnectText(strGameId));
-        webSocket.reset();
-    }
-}
+// The session leaves the game, if it is still in one, as it goes with the screen.
+BingoMain1::~BingoMain1() { unscheduleAllCallbacks(); }
 
 bool BingoMain1::init() {
     if (!initBase()) return false;
@@ -70,8 +63,12 @@ bool BingoMain1::init() {
     nCurrentTicket = 0;
     bAllPrizesWon = false;
     nBlinkTick = 0;
+    ticketRecord = LiveTicketRecord::load();
 
-    if (const auto& chat = links().enterTableChat) chat();
+    if (const auto& chat = links().enterTableChat)
+        chat([screen = engine::Weak<BingoMain1>(this)](const std::string& text) {
+            if (BingoMain1* live = screen.get()) live->sendTableMessage(text);
+        });
     ticketDetails::hiddenBonusGame = 0;
 
     publicGames = std::make_shared<PublicGames>();
@@ -115,9 +112,8 @@ bool BingoMain1::init() {
     bHeardFromServer = false;
     bPrivateGame = false;
     bInGame = false;
-    webSocket.reset();
-    nPingInterval = kFirstWatchdogSeconds;
-    schedule(&BingoMain1::checkConnection, static_cast<float>(nPingInterval));
+    nPingInterval = LiveSession::kFirstWatchdogSeconds;
+    runWatchdogEvery(static_cast<float>(nPingInterval));
     p.bNetworkPopup = false;
     javaInvoke::showAds(1);
 
@@ -181,20 +177,29 @@ void BingoMain1::buildPrizePanel() {
 
 void BingoMain1::onKeyReleased(int) { openLeaveQuestion(50); }
 
-void BingoMain1::showBubble(const std::string& text, engine::Color3B colour) {
-    showMessageBubble(layoutWidth / 2, layoutHeight / 2, text, static_cast<float>(fontUnit(0.8)),
-                      kBubbleRise)
-        ->setColor(colour);
+void BingoMain1::showBubble(const std::string& text, engine::Color3B colour, double size) {
+    bubbles.show(text, colour, size);
 }
 
 void BingoMain1::showStatus(const std::string& text, engine::Color3B colour) {
+    statusBeforeLoading.reset();
     if (!statusLabel) return;
     statusLabel->setString(text);
     statusLabel->setColor(colour);
 }
 
 void BingoMain1::showStatus(const std::string& text) {
+    statusBeforeLoading.reset();
     if (statusLabel) statusLabel->setString(text);
+}
+
+void BingoMain1::showLoadingStatus(const std::string& text, std::vector<std::string> requests,
+                                   std::optional<StatusLine> onRefusal) {
+    if (!statusLabel) return;
+    statusBeforeLoading =
+        onRefusal ? *onRefusal : StatusLine{statusLabel->getString(), statusLabel->getColor()};
+    loadingFor = std::move(requests);
+    statusLabel->setString(text);
 }
 
 // --- Run state and the screen's buttons ---------------------------------------------------------
@@ -235,6 +240,7 @@ void BingoMain1::pauseCallback(engine::Object*) {
         hostGame(nullptr);
         return;
     }
+    runStateBeforeStart = p.nGameState;
     if (p.nGameState == 1)
         p.nGameState = 2;
     else if (p.nGameState == 2)
@@ -253,7 +259,7 @@ void BingoMain1::hostGame(engine::Object*) {
 void BingoMain1::newBingoGame(int kind) {
     gameData& p = player();
     if (p.strHostPlId.empty() || strTicketId.empty()) {
-        newTicketRequest();
+        askForTicket(false);
         return;
     }
     gameState = kRunning;
@@ -266,7 +272,55 @@ void BingoMain1::newBingoGame(int kind) {
     notice->setPosition(notice->getPosition() + engine::Vec2(100, 50));
 }
 
-void BingoMain1::startNewGame() { newTicketRequest(); }
+void BingoMain1::startNewGame() { askForTicket(false); }
+
+// --- Tickets and the balance --------------------------------------------------------------------
+
+bool BingoMain1::ticketAffordable(bool newRound) const {
+    // The ticket of a game the player holds already costs nothing (the server hands it back).
+    return player().nTicket >= 1 || (!newRound && ticketRecord.isForGame(strGameId));
+}
+
+void BingoMain1::askForTicket(bool newRound) {
+    if (ticketAffordable(newRound))
+        newTicketRequest();
+    else
+        watchWithoutTicket();
+}
+
+void BingoMain1::watchWithoutTicket() {
+    gameData& p = player();
+    showBubble("Tickets are not sufficient!", engine::Color3B::white(), 1);
+    bWatching = true;
+    p.bNewGame = false;
+    p.save();
+    // The game's numbers are shown; no ticket of an earlier game stays to daub or claim.
+    if (!bPrivateGame) bInGame = true;
+    if (auto* old = refTicketLayer.get()) old->removeFromParentAndCleanup(true);
+    refTicketLayer.reset();
+    if (!tickets.empty())
+        for (const auto& row : tickets[0]->rows)
+            for (const auto& c : row) {
+                c->bMarked = false;
+                c->bFree = true;
+                c->number = 0;
+            }
+    if (calledPanel) calledPanel->resetList();
+    initBalls();
+    startTicketRound(true);
+}
+
+void BingoMain1::payForTicket() {
+    gameData& p = player();
+    paidTickets.insert(strTicketId);
+    // The ticket before, for a game that called no number while it was held (one the player
+    // hosted, say, and left for a friend's), is given back.
+    if (!ticketRecord.ticketId.empty() && ticketRecord.gameId != strGameId &&
+        ticketRecord.nums.empty())
+        wallet::credit(p.nTicket, 1);
+    ticketRecord = LiveTicketRecord{strGameId, strTicketId, {}, {}};
+    ticketRecord.save();
+}
 
 void BingoMain1::settingsCallback(engine::Object*) {
     if (bDialogOpen) return;
@@ -318,6 +372,7 @@ void BingoMain1::initBalls() {
 // --- The end of a game --------------------------------------------------------------------------
 
 void BingoMain1::endGame(bool credit) {
+    closeClaims();
     if (!bEndShown) {
         bEndShown = true;
         scheduleOnce(&BingoMain1::showDelayedGameEndMsg, kEndMessageDelay);
@@ -331,10 +386,8 @@ void BingoMain1::endGame(bool credit) {
 
 void BingoMain1::showDelayedGameEndMsg(float) {
     gameSound::playEffect("over");
-    showMessageBubble(layoutWidth / 2, layoutHeight / 2,
-                      bAllPrizesWon ? "No more Prizes, Game over!"
-                                    : "No more balls to draw, Game over!",
-                      static_cast<float>(fontUnit(1)), kBubbleRise);
+    showBubble(bAllPrizesWon ? "No more Prizes, Game over!" : "No more balls to draw, Game over!",
+               engine::Color3B::white(), 1);
     scheduleOnce(&BingoMain1::showDelayedMenuOption, kMenuOptionDelay);
 }
 

@@ -4,26 +4,32 @@
 // keeps the prize counts and settles the claims. It shares the offline screen's head-up display,
 // ticket layer and claim rules (GameScreenBase) and stays on screen from game to game.
 //
-// Files: bingo_main1.cpp (set-up, head-up display, buttons, called numbers, the end of a game),
-// bingo_main1_connection.cpp (the connection, the watchdog, losing and regaining the server),
-// bingo_main1_requests.cpp (every request and the "gamecommand" notification),
-// bingo_main1_messages.cpp (every message of the server), bingo_main1_ticket.cpp (the ticket,
-// the prize list, daubs and claims).
+// The connection, its watchdog, the requests and the decoding of the server's frames belong to
+// its LiveSession (live/live_session.h); the screen applies the session's events to the round.
+// The operations and members of the connection keep their names here, handed to the session.
+//
+// Files: bingo_main1.cpp (set-up, head-up display, buttons, called numbers, tickets and the
+// balance, the end of a game),
+// bingo_main1_connection.cpp (the session's clock and its losses, the mode entries, the
+// "gamecommand" notification), bingo_main1_messages.cpp (every event of the server),
+// bingo_main1_ticket.cpp (the ticket, the prize list, daubs and claims).
 //
 // Server data is outside input: members of the wrong type take their defaults, numbers outside
 // 1 to 90 are blanks, names are cut at a character boundary, and amounts below 0 count as 0.
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "app/network_error_layer.h"
-#include "engine/net/websocket.h"
 #include "game/game_screen_common.h"
+#include "live/bubble_queue.h"
+#include "live/live_session.h"
+#include "live/live_ticket_record.h"
 #include "live/public_tables.h"
 
 // What the live game reaches in the other subsystems, filled at launch (app/links.h); an empty
@@ -31,12 +37,13 @@
 struct LiveLinks {
     // The live-game settings screen, for a launch mode (0 the first page) and a private game.
     std::function<engine::Ref<engine::Scene>(int launch, bool privateGame)> settingsScene;
-    // The chat of the table goes through the game server: its lines are the table's.
-    std::function<void()> enterTableChat;
+    // The chat of the table goes through the game server: its lines are the table's, and the
+    // lines typed go to the channel given.
+    std::function<void(std::function<void(const std::string& text)> channel)> enterTableChat;
 };
 
 class BingoMain1 : public GameScreenBase,
-                   public engine::net::WebSocket::Delegate,
+                   public LiveSession::Listener,
                    public ReconnectTarget {
 public:
     // 1 public tables, 0 a game with friends; set by the menu before the screen is built.
@@ -46,10 +53,6 @@ public:
     // The first value of the players counter.
     static int onlinePlayers;
 
-    static constexpr const char* kGameName = "nuvora";
-    static constexpr int kFirstWatchdogSeconds = 5;
-    static constexpr int kDefaultPing = 31;
-    static constexpr float kReconnectDelay = 5;
     static constexpr size_t kShownNameBytes = 8;
 
     static LiveLinks& links();
@@ -59,50 +62,44 @@ public:
     ~BingoMain1() override;
     void onKeyReleased(int code) override;
 
-    // --- Connection (bingo_main1_connection.cpp) ----------------------------------------------
+    // --- Connection (bingo_main1_connection.cpp), handed to the session ------------------------
     void playPGCallback(engine::Object* sender);
     void showPrivateGameOptions(engine::Object* sender);
     void reconnectServerCallback(engine::Object* sender);
-    void send(const std::string& text);
-    void checkConnection(float dt);
-    void CloseSocket();
-    void Reconnect() override;
+    void send(const std::string& text) { session.send(text); }
+    void checkConnection(float) { session.checkConnection(); }
+    void CloseSocket() { session.close(); }
+    void Reconnect() override { session.reconnectLater(); }
     void reconnectionCallback(float dt);
-    void onOpen(engine::net::WebSocket& ws) override;
-    void onMessage(engine::net::WebSocket& ws, const engine::net::WebSocket::Message& m) override;
-    void onClose(engine::net::WebSocket& ws) override;
-    void onError(engine::net::WebSocket& ws, engine::net::WebSocket::ErrorCode code) override;
-    bool connected() const { return webSocket != nullptr; }
-
-    // --- Requests (bingo_main1_requests.cpp) ----------------------------------------------------
-    void initGame();
-    void getPGListRequest();
-    void JoinGame(const std::string& code);
-    void StartNewGame(int flag, int force);
-    void newTicketRequest();
-    void changeSettings();
-    void newKeyRequest();
-    void sendTableMessage(const std::string& text);
-    void DisconnectGame(const std::string& gameId);
-    void sendPong();
-    void BingoClaim(const std::string& code);
+    bool connected() const { return session.connected(); }
     void gameCommandCallback(engine::Object* payload);
-    // The request texts, as sent (the builders above hand them to send).
-    std::string initGameText() const;
-    std::string pgListText() const;
-    std::string joinText(const std::string& code) const;
-    std::string startText(int flag, int force) const;
-    std::string newTicketText() const;
-    std::string settingsText() const;
-    std::string newKeyText() const;
-    std::string tableMessageText(const std::string& text) const;
-    std::string disconnectText(const std::string& gameId) const;
-    std::string pongText() const;
-    std::string claimText(const std::string& code) const;
 
-    // --- Messages (bingo_main1_messages.cpp) ----------------------------------------------------
-    // One text frame of the server.
-    void receiveText(const std::string& text);
+    // The session's requests.
+    void initGame() { session.initGame(); }
+    void getPGListRequest() { session.getPGListRequest(); }
+    void JoinGame(const std::string& code) { session.JoinGame(code); }
+    void StartNewGame(int flag, int force) { session.StartNewGame(flag, force); }
+    void newTicketRequest() { session.newTicketRequest(); }
+    void changeSettings() { session.changeSettings(); }
+    void newKeyRequest() { session.newKeyRequest(); }
+    void sendTableMessage(const std::string& text) { session.sendTableMessage(text); }
+    void DisconnectGame(const std::string& gameId) { session.DisconnectGame(gameId); }
+    void sendPong() { session.sendPong(); }
+    // Without a connection: "Game server is not connected!", and false.
+    bool BingoClaim(const std::string& code);
+
+    // The session's clock and its word to the screen.
+    void runWatchdogEvery(float seconds) override;
+    void reconnectAfter(float seconds) override;
+    void connecting() override;
+    void sessionOpened() override;
+    void sessionLost(bool popup) override;
+    void sessionRetrying() override;
+
+    // --- Events of the server (bingo_main1_messages.cpp) ---------------------------------------
+    // One text frame of the server, through the session.
+    void receiveText(const std::string& text) { session.receiveText(text); }
+    void apply(const live::LiveEvent& event) override;
     void updateTime(float dt);
     // A player name as the panel shows it: at most 8 bytes, cut at a character boundary, "..".
     static std::string shownName(const std::string& name);
@@ -123,15 +120,16 @@ public:
     void pauseCallback(engine::Object* sender);
     // The live-game options panel, raised by 50, unless a popup is open.
     void openOptionsPanel();
-    // The bubble of the message handling: centre of the screen, 0.8 font unit, rising 100.
-    void showBubble(const std::string& text, engine::Color3B colour);
+    // The round's bubbles, at the centre of the screen, rising 100, one after another: `size`
+    // in font units (0.8 for the message handling's).
+    void showBubble(const std::string& text, engine::Color3B colour, double size = 0.8);
     void showStatus(const std::string& text, engine::Color3B colour);
     // The status line's text, in the colour it already has.
     void showStatus(const std::string& text);
 
     // --- Ticket, prize list and claims (bingo_main1_ticket.cpp) ---------------------------------
     bool isNumberCalled(int number) const override;
-    void initTicket(const rapidjson::Value& message, bool playing, bool newTicket);
+    void initTicket(const live::GameSnapshot& game, bool playing, bool newTicket);
     void initTicketCell(int row, int column, int value);
     engine::Ref<GraphicsBase> getTicketLayer(int index, float x, float y);
     void markCellAsTapped(int number);
@@ -139,32 +137,38 @@ public:
     void cellTapCallback(engine::Object* sender) override;
     void hideShowButtons(ticketDetails* ticket) override;
     void bingCallback(engine::Object* sender) override;
-    void updatePrizeLayer(const rapidjson::Value& message);
+    // A claim tapped during the blink of the one before goes now.
+    void blinkEnded() override;
+    void updatePrizeLayer(const live::GameSnapshot& game);
     void setPrize(const std::string& code, const std::string& count, const std::string& name,
                   const std::string& amount);
-    void updatePrizeNumbers(const rapidjson::Value& message);
+    void updatePrizeNumbers(const std::vector<live::Prize>& prizes);
     int updateBingoStatus(const std::string& code, int status);
     // The default prize list of a new or resumed ticket.
     void resetPrizeList();
 
     // --- Members --------------------------------------------------------------------------------
-    std::unique_ptr<engine::net::WebSocket> webSocket;
-    int nPingInterval = kFirstWatchdogSeconds;
-    bool bHeardFromServer = false;
-    bool bWatchdogArmed = false;
-    bool bSessionWanted = true;
-    int nSessionState = 0;  // 0 registered, not running; 1 running; 2 lost
+    LiveSession session{*this};
+    // The session's state under the names the screen's operations use.
+    std::unique_ptr<engine::net::WebSocket>& webSocket = session.webSocket;
+    int& nPingInterval = session.nPingInterval;
+    bool& bHeardFromServer = session.bHeardFromServer;
+    bool& bWatchdogArmed = session.bWatchdogArmed;
+    bool& bSessionWanted = session.bSessionWanted;
+    int& nSessionState = session.nSessionState;
+    std::string& strPlayerId = session.strPlayerId;
+    std::string& strGameId = session.strGameId;
+    std::string& strTicketId = session.strTicketId;
+    bool& bPrivateGame = session.bPrivateGame;
+    bool& bInGame = session.bInGame;
+    bool& bWantPGList = session.bWantPGList;
+
     engine::Ref<engine::BitmapLabel> statusLabel;
-    std::string strPlayerId;
-    std::string strGameId;
-    std::string strTicketId;
-    bool bPrivateGame = false;
-    bool bInGame = false;
-    bool bWantPGList = false;
     long long nNextGameTime = 0;
     std::shared_ptr<PublicGames> publicGames = std::make_shared<PublicGames>();
     engine::Weak<PGLayer> pgLayer;
 
+    BubbleQueue bubbles{*this};
     engine::Ref<engine::MenuItemImage> pauseButton;
     std::vector<std::string> calledNumbers;
     bool bLiveDraw = true;
@@ -184,38 +188,84 @@ public:
     // The next ticket set-up is the ticket the player holds, handed back (a reconnect): its daubs
     // and its game's end and coins stay.
     bool bSameTicket = false;
-    // At a public table with a ticket of the current game.
-    bool seated() const { return !bPrivateGame && bInGame && !strGameId.empty(); }
 
 private:
+    struct StatusLine {
+        std::string text;
+        engine::Color3B colour;
+    };
+
+    // A ticket for the game, when the balance holds one or the player holds this game's already
+    // (not for a new round); otherwise the player watches it without one.
+    bool ticketAffordable(bool newRound) const;
+    void askForTicket(bool newRound);
+    // "Tickets are not sufficient!": the game's numbers show, with no ticket to daub or claim.
+    void watchWithoutTicket();
+    // The ticket just dealt takes one from the balance (and gives back an unplayed one).
+    void payForTicket();
+    // A status that waits for the answer to `requests`: a refusal of one of them (the server's
+    // "error") shows `onRefusal`, by default the status line as it was.
+    void showLoadingStatus(const std::string& text, std::vector<std::string> requests,
+                           std::optional<StatusLine> onRefusal = {});
+    // The game is over: no claim button takes a tap until the next ticket.
+    void closeClaims();
+    // A claim of the kind that the server did not take: it may be made again.
+    void reopenClaim(int kind);
+    // Whether the numbers called `now` go on from those called `before` (the same draw).
+    static bool drawGoesOn(const std::vector<std::string>& before,
+                           const std::vector<std::string>& now);
     void buildPrizePanel();
-    void connectionLost();
-    void openNetworkPopup();
+    // The parts of a ticket's set-up: the round's claims (and, for a new game, its end and
+    // coins) anew; the daubs of the ticket held, in the order made; the rows; the ticket's layer.
+    void startTicketRound(bool newGame);
+    std::vector<int> heldDaubs() const;
+    void fillTicketRows(const live::GameSnapshot& game, bool newTicket);
+    void showTicketOfRound();
     // The live-game settings screen, first page, over this one.
     void pushSettingsScene();
-    // Handlers of the messages, by "cmd".
-    void onInit(const rapidjson::Value& m, bool initGameReply);
-    void onJoin(const rapidjson::Value& m);
-    void onNewKey(const rapidjson::Value& m);
-    void onStart(const rapidjson::Value& m);
-    void onNewGame(const rapidjson::Value& m);
-    void onNewTicket(const rapidjson::Value& m);
-    void onState(const rapidjson::Value& m);
-    void onPGStart(const rapidjson::Value& m);
-    void onPGEnd(const rapidjson::Value& m);
-    void onNumber(const rapidjson::Value& m);
-    void onClaim(const rapidjson::Value& m);
-    void onClaimConf(const rapidjson::Value& m);
-    void onTableMessage(const rapidjson::Value& m);
-    void onAddPlayer(const rapidjson::Value& m);
-    void onRemovePlayer(const rapidjson::Value& m);
-    void onTables(const rapidjson::Value& m);
+    // The events of the server, one overload a kind (bingo_main1_messages.cpp).
+    void on(const live::Ignored&) {}
+    void on(const live::Ping&) {}
+    void on(const live::SettingsSaved&) {}
+    void on(const live::Registered& r);
+    void on(const live::JoinReply& j);
+    void on(const live::NewKey& k);
+    void on(const live::Started& s);
+    void on(const live::NewGame& g);
+    void on(const live::TicketDealt& t);
+    void on(const live::RunState& s);
+    void on(const live::TableGameStarted& s);
+    void on(const live::TableGameEnded& e);
+    void on(const live::NumberCalled& n);
+    void on(const live::ClaimMade& c);
+    void on(const live::ClaimSettled& c);
+    void on(const live::PrizeCounts& c);
+    void on(const live::TableLine& l);
+    void on(const live::PlayerJoined& p);
+    void on(const live::PlayerLeft& p);
+    void on(const live::TableList& t);
+    void on(const live::ServerError& e);
     // Earlier numbers of a reply, then its prize list.
-    void replayNumbers(const rapidjson::Value& m);
+    void replayNumbers(const live::GameSnapshot& game);
     void showPlayerCount();
-    // The server's run state of the game: the session and the screen follow it.
-    void applyRunState(bool playing);
     void endGame(bool credit);
-    // The player's own claim kind: its entry, or null.
+    // The prize list's entry of a kind, or null.
     callItem* prizeEntryOfCode(const std::string& code) const;
+    callItem* prizeEntryOfKind(int kind) const;
+
+    // The ticket last paid for, as the store keeps it.
+    LiveTicketRecord ticketRecord;
+    // The game is over for the claims (its last number, or the server's end).
+    bool bClaimsClosed = false;
+    // Kinds of my claims sent and not yet answered, oldest first.
+    std::deque<int> claimsAwaiting;
+    // The status line a refusal of the requests of a loading status brings, and those requests.
+    std::optional<StatusLine> statusBeforeLoading;
+    std::vector<std::string> loadingFor;
+    // The run state before the host's pause tap, until the server answers it.
+    std::optional<int> runStateBeforeStart;
+    // One claim tapped while the cells of the claim before still blink.
+    engine::Weak<engine::MenuItemSprite> claimAfterBlink;
+    // The game is watched without a ticket (the balance did not hold one).
+    bool bWatching = false;
 };

@@ -1,19 +1,18 @@
-// Every message of the game server, by its "cmd". A frame that is not a JSON object, an unknown
-// "cmd" and members of the wrong type change nothing beyond their defaults.
+// Every event of the game server, as the screen applies it to the round. What belongs to the
+// connection (ids, the registration's watchdog, pongs) the session has already taken.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "engine/clock.h"
-#include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/utf8.h"
 #include "live/bingo_main1.h"
 #include "live/server_json.h"
-
-using rapidjson::Value;
+#include "meta/wallet.h"
 
 namespace {
 
@@ -32,16 +31,6 @@ void post(const char* name, const char* payload) {
     engine::NotificationCenter::shared().postNotification(name, std::string(payload));
 }
 
-bool hasTicket(const Value& m) {
-    const Value* rows = live_json::array(m, "ticket");
-    return rows && !rows->Empty();
-}
-
-const Value& orEmpty(const Value* v) {
-    static const Value empty(rapidjson::kObjectType);
-    return v ? *v : empty;
-}
-
 }  // namespace
 
 std::string BingoMain1::shownName(const std::string& name) {
@@ -49,134 +38,55 @@ std::string BingoMain1::shownName(const std::string& name) {
     return engine::utf8::truncate(name, kShownNameBytes) + "..";
 }
 
-void BingoMain1::receiveText(const std::string& text) {
-    rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) return;
-    const Value& m = doc;
-    const std::string cmd = live_json::text(m, "cmd");
-
-    if (cmd == "settings") {
-        engine::log("settings reply");
-    } else if (cmd == "ping") {
-        bHeardFromServer = true;
-        sendPong();
-    } else if (cmd == "init") {
-        onInit(m, false);
-    } else if (cmd == "init_game") {
-        onInit(m, true);
-    } else if (cmd == "join") {
-        onJoin(m);
-    } else if (cmd == "newkey") {
-        onNewKey(m);
-    } else if (cmd == "start") {
-        onStart(m);
-    } else if (cmd == "new_game") {
-        onNewGame(m);
-    } else if (cmd == "newticket") {
-        onNewTicket(m);
-    } else if (cmd == "state") {
-        onState(m);
-    } else if (cmd == "pgstart") {
-        onPGStart(m);
-    } else if (cmd == "pgend") {
-        onPGEnd(m);
-    } else if (cmd == "num") {
-        onNumber(m);
-    } else if (cmd == "claim") {
-        onClaim(m);
-    } else if (cmd == "claimconf") {
-        onClaimConf(m);
-    } else if (cmd == "prize") {
-        updatePrizeNumbers(m);
-    } else if (cmd == "msg") {
-        onTableMessage(m);
-    } else if (cmd == "add_pl") {
-        onAddPlayer(m);
-    } else if (cmd == "remove_pl") {
-        onRemovePlayer(m);
-    } else if (cmd == "pg") {
-        onTables(m);
-    }
+void BingoMain1::apply(const live::LiveEvent& event) {
+    std::visit([this](const auto& e) { on(e); }, event);
 }
 
 // --- Registration -------------------------------------------------------------------------------
 
-void BingoMain1::onInit(const Value& m, bool initGameReply) {
-    gameData& p = player();
-    strPlayerId = live_json::text(m, "pl_id");
-    const bool firstRegistration = p.strUuid.empty();
-    if (firstRegistration) {
-        p.strUuid = strPlayerId;
-        p.strCode = live_json::text(m, "code");
-        p.save();
-    }
-    nSessionState = 0;
-    p.nGameState = 0;
+void BingoMain1::on(const live::Registered& r) {
+    // Joining the game again, the run state stays the server's last word until its reply.
+    if (!r.rejoins) player().nGameState = 0;
     showStatus("Game: Connected", kGreen);
-
-    long long ping = live_json::count(m, "ping", kDefaultPing);
-    // A period the watchdog cannot keep (none, or absurdly long) is the default one.
-    if (ping < 1 || ping > 24 * 3600) ping = kDefaultPing;
-    nPingInterval = static_cast<int>(ping);
-    bWatchdogArmed = true;
-    unschedule(&BingoMain1::checkConnection);
-    schedule(&BingoMain1::checkConnection, static_cast<float>(nPingInterval));
-    if (!initGameReply) return;
-
-    if (bPrivateGame) {
-        if (!firstRegistration) return;
-        hostGame(nullptr);
-        openOptionsPanel();
-    } else if (bWantPGList) {
-        bWantPGList = false;
-        getPGListRequest();
-    } else {
-        JoinGame(p.strPublicGameId);
-    }
+    // A first registration with friends hosts a game; at public tables the session goes on.
+    if (!r.gameReply || !bPrivateGame || !r.firstRegistration) return;
+    hostGame(nullptr);
+    openOptionsPanel();
 }
 
 // --- Joining, hosting, tickets -------------------------------------------------------------------
 
-void BingoMain1::onJoin(const Value& m) {
+void BingoMain1::on(const live::JoinReply& j) {
     gameData& p = player();
-    if (live_json::text(m, "status") == "error") {
+    if (j.error) {
         // An error never counts as joined.
-        showBubble(live_json::text(m, "msg"), kGreen);
+        showBubble(j.message, kGreen);
         if (!bPrivateGame || bDialogOpen) return;
         post("gamejoined", "joinerror");
         updateGameState(false);
         post("gamecommand", p.strHostPlId.empty() || strTicketId.empty() ? "restart" : "start");
         return;
     }
-    const std::string oldGameId = strGameId;
-    strGameId = live_json::text(m, "game_id");
-    if (const std::string id = live_json::text(m, "pl_id"); !id.empty()) strPlayerId = id;
-    if (bPrivateGame)
-        if (const std::string host = live_json::text(m, "host_pl_id"); !host.empty())
-            p.strHostPlId = host;
+    if (bPrivateGame && !j.hostPlayerId.empty()) p.strHostPlId = j.hostPlayerId;
     if (p.strUuid.empty()) {
         p.strUuid = strPlayerId;
         pushSettingsScene();
     }
     p.save();
     bAllPrizesWon = false;
-    const bool state = live_json::flag(m, "state");
-    applyRunState(state);
+    updateGameState(j.state);
     post("gamejoined", "gameconnected");
 
     if (playerLayer) {
         playerLayer->clearList();
-        if (const Value* players = live_json::array(m, "pls"))
-            for (const Value& entry : players->GetArray())
-                playerLayer->addPlayer(shownName(live_json::text(entry, "pl_name")),
-                                       live_json::text(entry, "pl_id"), "");
+        for (const live::Player& pl : j.players)
+            playerLayer->addPlayer(shownName(pl.name), pl.id, "");
     }
     showPlayerCount();
 
     if (p.bNewGame || strGameId.empty() || !bInGame) {
-        newTicketRequest();
-    } else if (strGameId != oldGameId) {
+        askForTicket(false);
+    } else if (strGameId != j.previousGameId) {
         if (bPrivateGame)
             p.strFriendGameId = strGameId;
         else
@@ -184,72 +94,77 @@ void BingoMain1::onJoin(const Value& m) {
         p.save();
         newBingoGame(1);
         return;
-    } else if (!bPrivateGame && !hasTicket(m)) {
+    } else if (!bPrivateGame && !j.game.hasTicket()) {
         // The server holds no ticket of this player for the game (it restarted): a new one.
-        newTicketRequest();
-    } else {
+        askForTicket(false);
+    } else if (!bWatching) {
         bSameTicket = true;
-        initTicket(m, state, false);
+        initTicket(j.game, j.state, false);
     }
-    replayNumbers(m);
+    // (Watching, the game goes on without a ticket: a ticket the server holds was not paid.)
+    replayNumbers(j.game);
 }
 
-void BingoMain1::replayNumbers(const Value& m) {
+void BingoMain1::replayNumbers(const live::GameSnapshot& game) {
     bLiveDraw = false;
-    if (const Value* nums = live_json::array(m, "nums"))
-        for (const Value& n : nums->GetArray()) {
-            const std::string text = live_json::text(n);
-            drawBall(live_json::number(text));
-            calledNumbers.push_back(text);
-        }
+    for (const std::string& text : game.nums) {
+        drawBall(live_json::number(text));
+        calledNumbers.push_back(text);
+    }
     bLiveDraw = true;
-    updatePrizeLayer(m);
+    updatePrizeLayer(game);
 }
 
-void BingoMain1::onNewKey(const Value& m) {
+void BingoMain1::on(const live::NewKey& k) {
     gameData& p = player();
-    p.strCode = live_json::text(m, "code");
+    p.strCode = k.code;
     p.save();
     post("gamestarted", "newkey");
 }
 
-void BingoMain1::onStart(const Value& m) {
+void BingoMain1::on(const live::Started& s) {
     gameData& p = player();
-    strGameId = live_json::text(m, "game_id");
+    runStateBeforeStart.reset();
     p.strFriendGameId = strGameId;
-    p.strJoinGameId = live_json::text(m, "code");
+    p.strJoinGameId = s.code;
     p.save();
-    applyRunState(live_json::flag(m, "state"));
+    updateGameState(s.state);
     post("gamestarted", "gamestarted");
 }
 
-void BingoMain1::onNewGame(const Value& m) {
+void BingoMain1::on(const live::NewGame& g) {
     gameData& p = player();
-    strGameId = live_json::text(m, "game_id");
     if (bPrivateGame) {
         p.strFriendGameId = strGameId;
     } else {
         p.strPublicGameId = strGameId;
         p.strPublicTicketId.clear();
     }
-    if (const std::string host = live_json::text(m, "host_pl_id"); !host.empty())
-        p.strHostPlId = host;
+    if (!g.hostPlayerId.empty()) p.strHostPlId = g.hostPlayerId;
     p.save();
     newBingoGame(1);
     if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
 }
 
-void BingoMain1::onNewTicket(const Value& m) {
+void BingoMain1::on(const live::TicketDealt& t) {
     gameData& p = player();
     bAllPrizesWon = false;
-    const std::string previous = strTicketId;
-    strTicketId = live_json::text(m, "ticket_id");
-    // A ticket is paid for once: the server hands the same one back after a reconnect.
-    if (!strTicketId.empty() && strTicketId != previous && paidTickets.insert(strTicketId).second) {
-        if (p.nTicket > 0) --p.nTicket;
+    // A ticket is paid for once: the server hands the same one back after a reconnect, and after
+    // the program was killed (the store keeps it).
+    const std::string& id = strTicketId;
+    const bool same = !id.empty() && (id == t.previousTicketId || ticketRecord.isFor(strGameId, id));
+    if (!id.empty() && !same && paidTickets.count(id) == 0) {
+        if (!wallet::spend(p.nTicket, 1)) {
+            // Not dealt: the player watches the game, and holds the ticket it held before.
+            strTicketId = t.previousTicketId;
+            watchWithoutTicket();
+            replayNumbers(t.game);
+            return;
+        }
+        payForTicket();
     }
     p.bNewGame = false;
-    bSameTicket = !strTicketId.empty() && strTicketId == previous;
+    bSameTicket = same;
     if (bPrivateGame) {
         p.strFriendTicketId = strTicketId;
     } else {
@@ -257,44 +172,42 @@ void BingoMain1::onNewTicket(const Value& m) {
         if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
     }
     p.save();
-    initTicket(m, live_json::flag(m, "state"), true);
-    replayNumbers(m);
-    if (!bPrivateGame) bInGame = true;
+    initTicket(t.game, t.state, true);
+    replayNumbers(t.game);
 }
 
 // --- The run of a game --------------------------------------------------------------------------
 
-void BingoMain1::onState(const Value& m) {
-    const bool playing = live_json::flag(m, "flag");
-    updateGameState(playing);
-    if (!playing) javaInvoke::showAd(1);
+void BingoMain1::on(const live::RunState& s) {
+    updateGameState(s.playing);
+    if (!s.playing) javaInvoke::showAd(1);
 }
 
-void BingoMain1::onPGStart(const Value& m) {
+void BingoMain1::on(const live::TableGameStarted& s) {
     bAllPrizesWon = false;
-    applyRunState(live_json::flag(m, "state"));
+    updateGameState(s.state);
     if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
-    showStatus("Game: Loading ticket");
-    newTicketRequest();
     unschedule(&BingoMain1::updateTime);
+    if (!ticketAffordable(true)) {
+        watchWithoutTicket();
+        return;
+    }
+    showLoadingStatus("Game: Loading ticket", {"newticket"});
+    newTicketRequest();
 }
 
-void BingoMain1::onPGEnd(const Value& m) {
-    applyRunState(live_json::flag(m, "state"));
+void BingoMain1::on(const live::TableGameEnded& e) {
+    updateGameState(e.state);
     showStatus("Game: Over");
-    bAllPrizesWon = live_json::flag(m, "bingo");
+    closeClaims();
+    bAllPrizesWon = e.allPrizesWon;
     if (bAllPrizesWon) endGame(true);
-    nNextGameTime = live_json::count(m, "time", 0);
+    nNextGameTime = e.nextStart;
     // Games with friends have no next game to count down to.
     if (!bPrivateGame) {
         unschedule(&BingoMain1::updateTime);
         schedule(&BingoMain1::updateTime, 1.0f);
     }
-}
-
-void BingoMain1::applyRunState(bool playing) {
-    nSessionState = playing ? 1 : 0;
-    updateGameState(playing);
 }
 
 void BingoMain1::updateTime(float) {
@@ -309,82 +222,101 @@ void BingoMain1::updateTime(float) {
     }
 }
 
-void BingoMain1::onNumber(const Value& m) {
-    if (!bPrivateGame && !bInGame) return;
-    if (nSessionState == 0) {
-        nSessionState = 1;
-        updateGameState(true);
-    }
-    const Value* data = live_json::object(m, "data");
-    const Value* num = data ? live_json::memberOf(*data, "num") : nullptr;
-    if (!num || !num->IsString()) return;
-    const std::string text = live_json::text(*num);
+void BingoMain1::on(const live::NumberCalled& n) {
+    if (n.startsPlaying) updateGameState(true);
+    if (!n.number) return;
     bLiveBall = true;
-    drawBall(live_json::number(text));
-    calledNumbers.push_back(text);
+    drawBall(live_json::number(*n.number));
+    calledNumbers.push_back(*n.number);
+    if (ticketRecord.isFor(strGameId, strTicketId)) {
+        ticketRecord.called(*n.number);
+        ticketRecord.save();
+    }
 }
 
 // --- Claims -------------------------------------------------------------------------------------
 
-void BingoMain1::onClaim(const Value& m) {
-    const Value& data = orEmpty(live_json::object(m, "data"));
-    const bool mine = !strPlayerId.empty() && live_json::text(data, "pl_id") == strPlayerId;
-    const std::string prize = live_json::text(data, "bingo_name");
+void BingoMain1::on(const live::ClaimMade& c) {
+    const bool mine = !strPlayerId.empty() && c.playerId == strPlayerId;
     if (mine)
-        showBubble(format("Your %s prize claim send", prize), kGreen);
+        showBubble(format("Your %s prize claim send", c.prizeName), kGreen);
     else
-        showBubble(format("%s Claimed %s prize", live_json::text(data, "name"), prize), kGreen);
+        showBubble(format("%s Claimed %s prize", c.name, c.prizeName), kGreen);
 }
 
-void BingoMain1::onClaimConf(const Value& m) {
-    const Value& data = orEmpty(live_json::object(m, "data"));
-    const bool mine = !strPlayerId.empty() && live_json::text(data, "pl_id") == strPlayerId;
-    const std::string code = live_json::text(data, "claim_id");
-    const std::string prize = live_json::text(data, "bingo_name");
-    const std::string name = live_json::text(data, "name");
-    if (live_json::flag(data, "flag")) {
+void BingoMain1::on(const live::ClaimSettled& c) {
+    const bool mine = !strPlayerId.empty() && c.playerId == strPlayerId;
+    if (mine)
+        if (const PrizeKind* k = callItem::kindByServerCode(c.code))
+            if (auto at = std::find(claimsAwaiting.begin(), claimsAwaiting.end(), k->id);
+                at != claimsAwaiting.end())
+                claimsAwaiting.erase(at);
+    if (c.accepted) {
         if (mine) {
             gameSound::playEffect("bingo");
-            const int amount = updateBingoStatus(code, 1);
+            updateBingoStatus(c.code, 1);
+            const callItem* won = prizeEntryOfCode(c.code);
+            const int amount = won ? won->amount : 0;
             // Coins of a kind come once a game, and only a positive amount.
-            if (!bPrivateGame && amount > 0 && creditedKinds.insert(code).second) {
+            if (!bPrivateGame && amount > 0 && creditedKinds.insert(c.code).second) {
                 gameData& p = player();
-                p.nCoin += amount;
+                wallet::credit(p.nCoin, amount);
                 p.save();
                 char text[512];
-                std::snprintf(text, sizeof text, "You Got %s prize %d coins", prize.c_str(), amount);
+                std::snprintf(text, sizeof text, "You Got %s prize %d coins", c.prizeName.c_str(),
+                              amount);
                 showBubble(text, kGreen);
             } else {
-                showBubble(format("You Got %s prize", prize), kGreen);
+                showBubble(format("You Got %s prize", c.prizeName), kGreen);
             }
         } else {
-            showBubble(format("%s Win %s prize", name, prize), kGreen);
+            showBubble(format("%s Win %s prize", c.name, c.prizeName), kGreen);
         }
     } else if (mine) {
         gameSound::playEffect("nobingo");
-        showBubble(format("Your %s prize claim is Invalid OR No more Prizes!", prize), kWhite);
-        updateBingoStatus(code, 2);
+        showBubble(format("Your %s prize claim is Invalid OR No more Prizes!", c.prizeName), kWhite);
+        updateBingoStatus(c.code, 2);
     } else {
-        showBubble(format("%s %s prize claim is Invalid or no more prizes", name, prize), kWhite);
+        showBubble(format("%s %s prize claim is Invalid or no more prizes", c.name, c.prizeName),
+                   kWhite);
     }
-    updatePrizeNumbers(m);
+    updatePrizeNumbers(c.prizes);
+}
+
+void BingoMain1::on(const live::PrizeCounts& c) { updatePrizeNumbers(c.prizes); }
+
+// --- Refusals ---------------------------------------------------------------------------------
+
+// The server refused a request: what it was waiting for comes back, and the player reads why.
+void BingoMain1::on(const live::ServerError& e) {
+    if (!e.message.empty()) showBubble(e.message, kWhite);
+    if (statusBeforeLoading && std::find(loadingFor.begin(), loadingFor.end(), e.request) !=
+                                   loadingFor.end()) {
+        const StatusLine before = *statusBeforeLoading;
+        showStatus(before.text, before.colour);
+    }
+    if (e.request == "claim" && !claimsAwaiting.empty()) {
+        reopenClaim(claimsAwaiting.front());
+        claimsAwaiting.pop_front();
+    } else if (e.request == "join" && bPrivateGame) {
+        post("gamejoined", "joinerror");
+    } else if (e.request == "start" && runStateBeforeStart) {
+        player().nGameState = *runStateBeforeStart;
+        runStateBeforeStart.reset();
+    }
 }
 
 // --- The table's people -------------------------------------------------------------------------
 
-void BingoMain1::onTableMessage(const Value& m) {
-    player().messageRecieved(live_json::text(m, "pl_name") + ": " + live_json::text(m, "msg"));
-}
+void BingoMain1::on(const live::TableLine& l) { player().messageRecieved(l.sender + ": " + l.text); }
 
-void BingoMain1::onAddPlayer(const Value& m) {
-    if (playerLayer)
-        playerLayer->addPlayer(shownName(live_json::text(m, "pl_name")),
-                               live_json::text(m, "pl_id"), "");
+void BingoMain1::on(const live::PlayerJoined& j) {
+    if (playerLayer) playerLayer->addPlayer(shownName(j.player.name), j.player.id, "");
     showPlayerCount();
 }
 
-void BingoMain1::onRemovePlayer(const Value& m) {
-    if (playerLayer) playerLayer->removePlayer(live_json::text(m, "pl_id"));
+void BingoMain1::on(const live::PlayerLeft& l) {
+    if (playerLayer) playerLayer->removePlayer(l.id);
     showPlayerCount();
 }
 
@@ -394,16 +326,12 @@ void BingoMain1::showPlayerCount() {
                       playerLayer ? static_cast<int>(playerLayer->playerList.size()) : 0);
 }
 
-void BingoMain1::onTables(const Value& m) {
+void BingoMain1::on(const live::TableList& t) {
     publicGames->clear();
-    if (const Value* list = live_json::array(m, "list"))
-        for (const Value& entry : list->GetArray())
-            publicGames->push_back(publicGame::createObject(
-                live_json::text(entry, "name"), live_json::text(entry, "gm_id"),
-                live_json::flag(entry, "s") ? 1 : 0,
-                static_cast<int>(live_json::count(entry, "count", 0)),
-                live_json::count(entry, "time", 0),
-                static_cast<int>(live_json::count(entry, "balls", 0))));
+    for (const live::Table& table : t.tables)
+        publicGames->push_back(publicGame::createObject(table.name, table.id, table.playing ? 1 : 0,
+                                                        table.players, table.startTime,
+                                                        table.balls));
     if (publicGames->empty()) {
         showBubble("Tap Tables to join game!", kGreen);
         return;

@@ -16,7 +16,6 @@ using rapidjson::Value;
 
 namespace {
 
-constexpr float kBubbleRise = 100;
 constexpr int kRows = 3;
 constexpr int kColumns = 9;
 
@@ -88,38 +87,87 @@ void BingoMain1::initTicketCell(int row, int column, int value) {
     c->number = value;
 }
 
-void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) {
+void BingoMain1::initTicket(const live::GameSnapshot& game, bool playing, bool newTicket) {
     if (tickets.empty()) return;
-    ticketDetails* ticket = tickets[0].get();
     gameData& p = player();
     const bool same = bSameTicket;
     bSameTicket = false;
-    if (newTicket && !same) {
-        // A new ticket is a new game: its end and its coins are still to come.
-        bEndShown = false;
-        bGameCredited = false;
-        creditedKinds.clear();
-    }
-    // The daubs of a ticket handed back stay (a private game keeps its own on the device).
+    bWatching = false;
+    startTicketRound(newTicket && !same);
+    // A ticket the player holds keeps its daubs only while its draw goes on: a draw that started
+    // again under it (a restarted server) would leave them on numbers no longer called.
+    // (A private game's new ticket starts its stored daubs anew, whatever its id.)
+    const bool held = !newTicket || (same && !bPrivateGame);
+    const bool recorded = ticketRecord.isFor(strGameId, strTicketId);
+    const bool restarted = held && !drawGoesOn(recorded ? ticketRecord.nums : calledNumbers, game.nums);
     std::vector<int> daubed;
-    if (same && !bPrivateGame)
-        for (const auto& row : ticket->rows)
-            for (const auto& c : row)
-                if (!c->bFree && c->bMarked) daubed.push_back(c->number);
+    if (held && !restarted) daubed = heldDaubs();
     if (calledPanel) calledPanel->resetList();
     initBalls();
     updateGameState(playing);
 
+    fillTicketRows(game, newTicket);
+    if (restarted)
+        for (const auto& row : tickets[0]->rows)
+            for (const auto& c : row) c->bMarked = false;
+    showTicketOfRound();
+    if (bPrivateGame && (newTicket || restarted)) p.setEncodedString("nt", intList("nt", {}));
+    // Toggled in the order daubed, as the player left them.
+    for (int n : daubed) markCellAsTapped(n);
+    if (recorded) {
+        ticketRecord.nums.clear();
+        for (const std::string& n : game.nums) ticketRecord.called(n);
+        if (!bPrivateGame) ticketRecord.daubs = daubed;
+        ticketRecord.save();
+    }
+    if (restarted) showBubble("The game started again: your ticket is clean!", {});
+}
+
+void BingoMain1::startTicketRound(bool newGame) {
+    bClaimsClosed = false;
+    claimAfterBlink.reset();
+    claimsAwaiting.clear();
+    if (!newGame) return;
+    // A new ticket is a new game: its end and its coins are still to come.
+    bEndShown = false;
+    bGameCredited = false;
+    creditedKinds.clear();
+}
+
+bool BingoMain1::drawGoesOn(const std::vector<std::string>& before,
+                            const std::vector<std::string>& now) {
+    // Numbers replayed more than once count once, where they first came.
+    const auto distinct = [](const std::vector<std::string>& numbers) {
+        std::vector<std::string> out;
+        for (const std::string& n : numbers)
+            if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+        return out;
+    };
+    const std::vector<std::string> a = distinct(before), b = distinct(now);
+    return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+std::vector<int> BingoMain1::heldDaubs() const {
+    std::vector<int> out;
+    // A private game keeps its own on the device, enciphered; a public table's are in the
+    // ticket's record, or (a ticket the store does not know) on the screen.
+    if (bPrivateGame) return storedList(player().getEncodedString("nt"), "nt");
+    if (ticketRecord.isFor(strGameId, strTicketId)) return ticketRecord.daubs;
+    for (const auto& row : tickets[0]->rows)
+        for (const auto& c : row)
+            if (!c->bFree && c->bMarked) out.push_back(c->number);
+    return out;
+}
+
+void BingoMain1::fillTicketRows(const live::GameSnapshot& game, bool newTicket) {
+    gameData& p = player();
+    ticketDetails* ticket = tickets[0].get();
     if (!bPrivateGame || newTicket) {
-        const Value* rows = live_json::array(message, "ticket");
-        for (int r = 0; rows && r < kRows && r < static_cast<int>(rows->Size()); ++r) {
-            const Value* cells = live_json::array((*rows)[static_cast<rapidjson::SizeType>(r)],
-                                                  rowKey(r).c_str());
+        for (int r = 0; r < kRows && r < static_cast<int>(game.rows.size()); ++r) {
+            const std::vector<int>& cells = game.rows[static_cast<size_t>(r)];
             std::vector<int> stored;
-            for (int c = 0; cells && c < kColumns && c < static_cast<int>(cells->Size()); ++c) {
-                initTicketCell(r, c,
-                               live_json::number(
-                                   live_json::text((*cells)[static_cast<rapidjson::SizeType>(c)])));
+            for (int c = 0; c < kColumns && c < static_cast<int>(cells.size()); ++c) {
+                initTicketCell(r, c, cells[static_cast<size_t>(c)]);
                 stored.push_back(ticket->cellAt(r, c)->number);
             }
             if (bPrivateGame) p.setEncodedString(rowKey(r), intList(rowKey(r).c_str(), stored));
@@ -135,7 +183,9 @@ void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) 
     ticket->numbers.clear();
     for (const auto& row : ticket->rows)
         for (const auto& c : row) ticket->numbers[engine::intKey(c->number)] = c;
+}
 
+void BingoMain1::showTicketOfRound() {
     if (auto* old = refTicketLayer.get()) old->removeFromParentAndCleanup(true);
     refTicketLayer.reset();
     resetPrizeList();
@@ -143,21 +193,18 @@ void BingoMain1::initTicket(const Value& message, bool playing, bool newTicket) 
     scaleAboutContentCentre(layer, 0.94f, 0.97f);
     addNode(layer, menuLayer);
     refTicketLayer = layer;
-    ticket->bButtonsHidden = true;
-
-    if (!bPrivateGame) {
-        for (int n : daubed) markCellAsTapped(n);
-        return;
-    }
-    if (newTicket) {
-        p.setEncodedString("nt", intList("nt", {}));
-    } else {
-        for (int n : storedList(p.getEncodedString("nt"), "nt")) markCellAsTapped(n);
-    }
+    tickets[0]->bButtonsHidden = true;
 }
 
 Ref<GraphicsBase> BingoMain1::getTicketLayer(int index, float x, float y) {
-    return buildTicketLayer(index, x, y, liveGeometry());
+    auto layer = buildTicketLayer(index, x, y, liveGeometry());
+    // The claim buttons' pictures, as they were laid out (up to the first locked kind).
+    if (prizeLayer)
+        for (const auto& entry : prizeLayer->prizeList) {
+            if (entry->state == PrizeLayer::kStateLocked) break;
+            engine::log("file %s", entry->image.c_str());
+        }
+    return layer;
 }
 
 void BingoMain1::resetPrizeList() {
@@ -183,7 +230,14 @@ void BingoMain1::markCellAsTapped(int number) {
 }
 
 void BingoMain1::numTapped(int number, bool daubed) {
-    if (!bPrivateGame) return;
+    if (!bPrivateGame) {
+        // A public table's daubs are kept with its ticket's record.
+        if (ticketRecord.isFor(strGameId, strTicketId)) {
+            ticketRecord.daubed(number, daubed);
+            ticketRecord.save();
+        }
+        return;
+    }
     gameData& p = player();
     std::vector<int> list = storedList(p.getEncodedString("nt"), "nt");
     auto at = std::find(list.begin(), list.end(), number);
@@ -194,8 +248,7 @@ void BingoMain1::numTapped(int number, bool daubed) {
 
 void BingoMain1::cellTapCallback(engine::Object* sender) {
     if (!webSocket) {
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server is not connected!",
-                          static_cast<float>(fontUnit(1.1)), kBubbleRise);
+        showBubble("Game server is not connected!", engine::Color3B::white(), 1.1);
         return;
     }
     auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
@@ -229,14 +282,23 @@ void BingoMain1::hideShowButtons(ticketDetails* ticket) {
         if (entry->count < 0) continue;
         if (auto* button = claimButtonOf(ticket, entry->type)) {
             button->setVisible(true);
-            button->setEnabled(entry->count >= 1 && entry->state == PrizeLayer::kStateOpen);
+            button->setEnabled(!bClaimsClosed && entry->count >= 1 &&
+                               entry->state == PrizeLayer::kStateOpen);
         }
     }
 }
 
 void BingoMain1::bingCallback(engine::Object* sender) {
     auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
-    if (!button || bDialogOpen || !blinkingCells.empty()) return;
+    if (!button || bDialogOpen || bClaimsClosed) return;
+    if (!blinkingCells.empty()) {
+        // The claim before still shows its cells: this one is taken when they stop.
+        if (!claimAfterBlink) {
+            claimAfterBlink.reset(button);
+            button->setEnabled(false);
+        }
+        return;
+    }
     if (!player().bNetworkUp) {
         openNetworkError();
         return;
@@ -252,15 +314,46 @@ void BingoMain1::bingCallback(engine::Object* sender) {
 
     if (isValidBingo(ticket, kind)) {
         button->setEnabled(false);
-        if (const PrizeKind* k = callItem::kind(kind)) BingoClaim(k->serverCode);
+        if (const PrizeKind* k = callItem::kind(kind); k && BingoClaim(k->serverCode))
+            claimsAwaiting.push_back(kind);
     } else {
+        button->setEnabled(true);  // it may have waited for a blink
         ticket->bClosed = true;
         if (record != ticket->prizes.end()) record->second->status = 3;
         gameSound::playEffect("nobingo");
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "INVALID CALL!",
-                          static_cast<float>(fontUnit(0.8)), kBubbleRise);
+        showBubble("INVALID CALL!", engine::Color3B::white());
     }
     animateCells(kind, index);
+}
+
+void BingoMain1::blinkEnded() {
+    engine::MenuItemSprite* waiting = claimAfterBlink.get();
+    claimAfterBlink.reset();
+    if (!waiting || !waiting->getParent()) return;  // its ticket has gone
+    const callItem* entry = prizeEntryOfKind(waiting->getTag() % kTagsPerTicket);
+    // Settled or used up meanwhile: the kind keeps the state it has now.
+    if (!entry || entry->state != PrizeLayer::kStateOpen || entry->count < 1) return;
+    waiting->setEnabled(true);
+    bingCallback(waiting);
+}
+
+void BingoMain1::reopenClaim(int kind) {
+    if (tickets.empty()) return;
+    ticketDetails* ticket = tickets[0].get();
+    if (auto record = ticket->prizes.find(std::to_string(kind)); record != ticket->prizes.end())
+        record->second->status = 0;
+    const callItem* entry = prizeEntryOfKind(kind);
+    if (auto* button = claimButtonOf(ticket, kind))
+        button->setEnabled(!bClaimsClosed && entry && entry->count >= 1 &&
+                           entry->state == PrizeLayer::kStateOpen);
+}
+
+void BingoMain1::closeClaims() {
+    bClaimsClosed = true;
+    claimAfterBlink.reset();
+    if (tickets.empty()) return;
+    const auto& buttons = tickets[0]->buttons;
+    for (size_t i = 1; i < buttons.size(); ++i) buttons[i]->setEnabled(false);
 }
 
 // --- The prize list -----------------------------------------------------------------------------
@@ -274,53 +367,47 @@ void BingoMain1::setPrize(const std::string& code, const std::string& count, con
         k->id, n, std::max(0, live_json::number(amount)), PrizeLayer::kStateOpen));
 }
 
-void BingoMain1::updatePrizeLayer(const Value& message) {
+void BingoMain1::updatePrizeLayer(const live::GameSnapshot& game) {
     if (!prizeLayer) return;
     prizeLayer->prizeList.clear();
-    if (const Value* bingo = live_json::array(message, "bingo"))
-        for (const Value& entry : bingo->GetArray()) {
-            const std::string name = live_json::text(entry, "name");
-            const std::string id = live_json::text(entry, "id");
-            const std::string count = live_json::text(entry, "count", "0");
-            const std::string amount = live_json::text(entry, "amount", "0");
-            engine::log("name: %s %s %s", name.c_str(), id.c_str(), count.c_str());
-            setPrize(id, count, name, amount);
-            nPrizesLeft += std::max(0, live_json::number(count));
-        }
+    for (const live::Prize& entry : game.prizes) {
+        engine::log("name: %s %s %s", entry.name.c_str(), entry.id.c_str(), entry.count.c_str());
+        setPrize(entry.id, entry.count, entry.name, entry.amount);
+        nPrizesLeft += std::max(0, live_json::number(entry.count));
+    }
     setNumberText(prizesLabel, nPrizesLeft);
-    const Value* got = live_json::array(message, "bingogot");
-    engine::log("bingo got %d", got ? static_cast<int>(got->Size()) : 0);
-    if (got)
-        for (const Value& entry : got->GetArray())
-            updateBingoStatus(live_json::text(entry, "claim_id"),
-                              static_cast<int>(live_json::count(entry, "flag", -1)));
+    engine::log("bingo got %d", static_cast<int>(game.verdicts.size()));
+    for (const live::PrizeVerdict& verdict : game.verdicts)
+        updateBingoStatus(verdict.code, verdict.flag);
     prizeLayer->reloadTable();
 }
 
-void BingoMain1::updatePrizeNumbers(const Value& message) {
+void BingoMain1::updatePrizeNumbers(const std::vector<live::Prize>& prizes) {
     if (!prizeLayer) return;
-    if (const Value* bingo = live_json::array(message, "bingo"))
-        for (const Value& entry : bingo->GetArray()) {
-            const std::string id = live_json::text(entry, "id");
-            const PrizeKind* k = callItem::kindByServerCode(id);
-            if (!k) continue;
-            const int count = live_json::number(live_json::text(entry, "count", "0"));
-            const int amount = std::max(0, live_json::number(live_json::text(entry, "amount", "0")));
-            for (const auto& item : prizeLayer->prizeList) {
-                if (item->type != k->id) continue;
-                item->count = count;
-                item->amount = amount;
-                if (count == 0) updateBingoStatus(id, PrizeLayer::kStateLocked);
-            }
+    for (const live::Prize& entry : prizes) {
+        const PrizeKind* k = callItem::kindByServerCode(entry.id);
+        if (!k) continue;
+        const int count = live_json::number(entry.count);
+        const int amount = std::max(0, live_json::number(entry.amount));
+        for (const auto& item : prizeLayer->prizeList) {
+            if (item->type != k->id) continue;
+            item->count = count;
+            item->amount = amount;
+            if (count == 0) updateBingoStatus(entry.id, PrizeLayer::kStateLocked);
         }
+    }
     prizeLayer->reloadTable();
 }
 
 callItem* BingoMain1::prizeEntryOfCode(const std::string& code) const {
     const PrizeKind* k = callItem::kindByServerCode(code);
-    if (!k || !prizeLayer) return nullptr;
+    return k ? prizeEntryOfKind(k->id) : nullptr;
+}
+
+callItem* BingoMain1::prizeEntryOfKind(int kind) const {
+    if (!prizeLayer) return nullptr;
     for (const auto& item : prizeLayer->prizeList)
-        if (item->type == k->id) return item.get();
+        if (item->type == kind) return item.get();
     return nullptr;
 }
 

@@ -17,6 +17,7 @@ using engine::Vec2;
 engine::Array<chatItem> MorvaChat::arrayText;
 int MorvaChat::nMessages = 0;
 int MorvaChat::bPrivateMsg = 0;
+MorvaChat::TableChannel MorvaChat::tableChannel;
 std::string MorvaChat::strMessage;
 int MorvaChat::showAds = 1;
 engine::Weak<MorvaChat> MorvaChat::self;
@@ -72,12 +73,14 @@ void MorvaChat::addLine(const std::string& received) {
 
 void MorvaChat::enterPublicChat() {
     bPrivateMsg = 0;
+    tableChannel = nullptr;
     arrayText.clear();
     nMessages = 0;
 }
 
-void MorvaChat::enterTableChat() {
+void MorvaChat::enterTableChat(TableChannel channel) {
     bPrivateMsg = 1;
+    tableChannel = std::move(channel);
     arrayText.clear();
     nMessages = 0;
 }
@@ -212,9 +215,7 @@ void MorvaChat::sendMessage(const std::string& text) {
     if (bPrivateMsg == 1) {
         // The table's chat: the live game under the popup sends it. Without it there is no table
         // to send to, and the public chat is not this screen's.
-        if (!ownerLayer.get()) return;
-        data->strChatText = text;
-        engine::NotificationCenter::shared().postNotification("gamecommand", "sendMsg");
+        if (ownerLayer.get() && tableChannel) tableChannel(text);
         return;
     }
     // The chat switched off: nothing goes to the Java side.

@@ -4,13 +4,14 @@
 //
 // Two channels. Outside a live game the chat is the chat server's public room, reached through
 // the Java side (VxAdapter): typed lines go out with javaInvoke::sendChatMsg and come back as the
-// "datarecvd" notification. Inside a live game (bPrivateMsg 1) it is the table's chat, through
-// the live game's "msg" request. Either way a line joins the list only when it comes back in:
+// "datarecvd" notification. Inside a live game (bPrivateMsg 1) it is the table's chat: typed lines
+// go to the channel the live game opened, which sends them as its "msg" request. Either way a line joins the list only when it comes back in:
 // gameData::messageRecieved hands every incoming line to MorvaChat::addLine.
 //
 // Chat lines are other people's words: a line that is not UTF-8 is repaired, a row shows only as
 // much of a long line as its box holds, and the list keeps the newest kMaxLines lines.
 
+#include <functional>
 #include <string>
 
 #include "app/graphics_base.h"
@@ -58,6 +59,9 @@ public:
     // 1 while the live game is the current game: lines go to its table, and the chat server's
     // are dropped.
     static int bPrivateMsg;
+    // Where a line typed at the table goes: the live game's table, while it is there.
+    using TableChannel = std::function<void(const std::string& text)>;
+    static TableChannel tableChannel;
     // The player's last confirmed text of either box.
     static std::string strMessage;
     // 0 while a popup opened over a game screen, which shows no ads under it.
@@ -74,7 +78,7 @@ public:
     static void addLine(const std::string& line);
     // The menu's and the live game's set-up: the chat of that screen starts empty.
     static void enterPublicChat();
-    static void enterTableChat();
+    static void enterTableChat(TableChannel channel = {});
     // The open popup stops hearing new lines (its screen is about to go).
     static void removeObserver();
 

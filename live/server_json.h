@@ -13,6 +13,28 @@ namespace live_json {
 
 using engine::json::memberOf;
 
+// A document that parses into buffers of its own first, which most frames and requests fit,
+// and takes more from the heap only as it needs it.
+class SmallDocument {
+public:
+    using Allocator = rapidjson::MemoryPoolAllocator<>;
+    using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, Allocator, Allocator>;
+
+    Document& parse(const char* text, size_t size) {
+        doc_.Parse(text, size);
+        return doc_;
+    }
+
+private:
+    static constexpr size_t kValueBytes = 8192;
+    static constexpr size_t kStackBytes = 2048;
+    char values_[kValueBytes]{};
+    char stack_[kStackBytes]{};
+    Allocator valueAllocator_{values_, sizeof values_};
+    Allocator stackAllocator_{stack_, sizeof stack_};
+    Document doc_{&valueAllocator_, sizeof stack_, &stackAllocator_};
+};
+
 // A JSON string, else the fallback.
 inline std::string text(const rapidjson::Value& object, const char* name,
                         const std::string& fallback = {}) {

@@ -189,6 +189,15 @@ void UserInfo::bubble(const std::string& text, Color3B colour, double fontFactor
         ->setColor(colour);
 }
 
+BingoMain1* UserInfo::roundBelow() {
+    auto& director = engine::Director::shared();
+    for (size_t i = director.sceneStackDepth(); i-- > 0;)
+        if (engine::Scene* scene = director.sceneAt(i))
+            for (const auto& child : scene->getChildren())
+                if (auto* round = dynamic_cast<BingoMain1*>(child.get())) return round;
+    return nullptr;
+}
+
 void UserInfo::removeFirstObservers() {
     auto& centre = engine::NotificationCenter::shared();
     for (const char* name : kFirstObservers) centre.removeObserver(this, name);
@@ -291,13 +300,10 @@ void UserInfo::CloseFirst(engine::Object*) {
     if (nLaunch1 == kFirstThenNewRound) {
         // The round under this screen ends as leaving it ends it, and a new one takes the place
         // of both.
-        const size_t depth = director.sceneStackDepth();
-        if (engine::Scene* below = depth >= 2 ? director.sceneAt(depth - 2) : nullptr)
-            for (const auto& child : below->getChildren())
-                if (auto* round = dynamic_cast<BingoMain1*>(child.get())) {
-                    round->CloseSocket();
-                    engine::NotificationCenter::shared().removeAllObservers(round);
-                }
+        if (BingoMain1* round = roundBelow()) {
+            round->CloseSocket();
+            engine::NotificationCenter::shared().removeAllObservers(round);
+        }
         director.replaceSceneAndUnder(BingoMain1::scene(), engine::Transition::slideInRight(0.5f));
         nBuiltMode = -1;
         return;
@@ -431,7 +437,12 @@ void UserInfo::CloseJoin(engine::Object*) {
 void UserInfo::gameJoinedResponse(engine::Object* payload) {
     const std::string text = textOf(payload);
     if (text == "gameconnected") {
-        bubble("Joined game successfully!", kGreen, 1.1);
+        // This screen, and the first one under it, go at once: the round they give back to says
+        // it, where the player can read it.
+        if (BingoMain1* round = roundBelow())
+            round->showBubble("Joined game successfully!", kGreen, 1.1);
+        else
+            bubble("Joined game successfully!", kGreen, 1.1);
         CloseJoin(nullptr);
         post("closefirst", "");
     } else if (text == "joinerror") {

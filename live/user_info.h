@@ -24,6 +24,8 @@ struct UserInfoLinks {
     std::function<engine::Ref<GraphicsBase>()> friendsHelpPopup;
 };
 
+class BingoMain1;
+
 class UserInfo : public GraphicsBase, public engine::EditBoxDelegate {
 public:
     // Launch modes.
@@ -134,4 +136,6 @@ private:
     void bubble(const std::string& text, engine::Color3B colour, double fontFactor = 1.0);
     void removeFirstObservers();
     static void post(const std::string& name, const std::string& text);
+    // The live round that the settings screens were pushed over, or null.
+    static BingoMain1* roundBelow();
 };

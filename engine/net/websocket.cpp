@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -113,6 +116,65 @@ std::string redacted(std::string text, const std::vector<std::string>& secrets) 
     return text;
 }
 
+// Ends of connections that the engine thread handed over, one after another on a thread of their
+// own: a goodbye may wait for the peer for closeTimeout, and a thread's end for the machine,
+// which no frame should.
+class BackgroundEnds {
+public:
+    static BackgroundEnds& shared() {
+        static BackgroundEnds instance;
+        return instance;
+    }
+    ~BackgroundEnds() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    void add(std::function<void()> end) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ends_.push_back(std::move(end));
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        changed_.notify_all();
+    }
+    size_t pending() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ends_.size() + running_;
+    }
+    void waitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return ends_.empty() && running_ == 0; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || !ends_.empty(); });
+            if (ends_.empty()) return;  // stopping, with nothing left
+            std::function<void()> end = std::move(ends_.front());
+            ends_.pop_front();
+            ++running_;
+            lock.unlock();
+            end();
+            end = nullptr;  // what it holds goes here too, off the engine thread
+            lock.lock();
+            --running_;
+            changed_.notify_all();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> ends_;
+    size_t running_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
 enum class EventKind { Open, Message, Close, Error };
 
 struct Event {
@@ -177,7 +239,8 @@ public:
         });
     }
 
-    // Engine thread: says goodbye when open (bounded by closeTimeout), then stops the thread.
+    // Engine or background thread: says goodbye when open (bounded by closeTimeout), then stops
+    // the thread.
     // Frames sent before are queued ahead of the goodbye and go out first: the bound starts
     // once the thread has got that far, which a busy machine may delay.
     void shutDown() {
@@ -213,7 +276,7 @@ public:
             case EventKind::Error:
                 link->finished = true;
                 ws->finished();
-                ws->shutDown();  // the thread has nothing left to do
+                ws->handOver();  // the thread has nothing left to do but end
                 if (ev.kind == EventKind::Error) {
                     ws->errorText_ = ev.text;
                     engine::log("WebSocket %s: %s (%s)", errorName(ev.code), ev.text.c_str(),
@@ -447,14 +510,28 @@ bool WebSocket::send(const std::string& text) {
     return true;
 }
 
-void WebSocket::close() {
+void WebSocket::close() { closeAnd(&WebSocket::shutDown); }
+
+void WebSocket::closeInBackground() { closeAnd(&WebSocket::handOver); }
+
+void WebSocket::closeAnd(void (WebSocket::*endNetworkSide)()) {
     if (!link_ || link_->finished) return;
     if (connection_) connection_->state.store(State::Closing);
-    shutDown();
+    (this->*endNetworkSide)();
     link_->finished = true;
     finished();
     if (link_->delegate) link_->delegate->onClose(*this);
 }
+
+void WebSocket::handOver() {
+    if (!connection_) return;
+    std::shared_ptr<Connection> ending(std::move(connection_));
+    BackgroundEnds::shared().add([ending] { ending->shutDown(); });
+}
+
+size_t WebSocket::closingInBackground() { return BackgroundEnds::shared().pending(); }
+
+void WebSocket::waitForBackgroundCloses() { BackgroundEnds::shared().waitIdle(); }
 
 WebSocket::State WebSocket::getReadyState() const {
     if (connection_) return connection_->state.load();

@@ -7,7 +7,11 @@
 //
 // Lifetime: the owner deletes the client, also from inside its own callbacks. After the closed
 // or error callback no other callback comes. close() is synchronous: the closed callback runs
-// inside it, before it returns (unless a closed or error callback has already been delivered).
+// inside it, before it returns (unless a closed or error callback has already been delivered),
+// and so does the goodbye, which may take closeTimeout. closeInBackground() keeps that order for
+// the callback but hands the goodbye and the end of the network thread to a thread of the
+// engine's own, so that the engine thread never waits for a peer; so does the end of a
+// connection that the peer or the network ended.
 
 #include <chrono>
 #include <memory>
@@ -74,6 +78,10 @@ public:
     // Queues one text frame; false (and nothing sent) unless the connection is open.
     bool send(const std::string& text);
     void close();
+    // As close(), the closed callback included, without waiting: frames sent before still go
+    // out, then the goodbye, on a thread of the engine's own. The owner may delete the client
+    // inside the callback or at any time after.
+    void closeInBackground();
 
     // What the network side knows; it may run ahead of the callbacks by a frame.
     State getReadyState() const;
@@ -82,6 +90,10 @@ public:
     const std::string& errorText() const { return errorText_; }
 
     static const char* errorName(ErrorCode code);
+    // Connections whose end was handed to the background and is still under way.
+    static size_t closingInBackground();
+    // Waits until every such end has come (tests, and a process that ends).
+    static void waitForBackgroundCloses();
     // Clients between init and their end (closed or error reported, closed, or deleted): a run on
     // virtual time keeps real-time pace while any is under way.
     static size_t activeClients();
@@ -92,6 +104,11 @@ private:
     friend class Connection;
 
     void shutDown();
+    // close() and closeInBackground(): the network side ends by `endNetworkSide`, then the
+    // closed callback.
+    void closeAnd(void (WebSocket::*endNetworkSide)());
+    // The network side ends on the background thread; this client no longer waits for it.
+    void handOver();
     // The client has ended: it no longer counts as under way (once).
     void finished();
 

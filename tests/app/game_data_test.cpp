@@ -215,12 +215,10 @@ TEST_F(GameDataTest, LoadResetsTheRunTimeMembers) {
     d->nGameState = 2;
     d->strPublicGameId = "pg";
     d->strPublicTicketId = "pt";
-    d->strChatText = "hi";
     d->load();
     EXPECT_EQ(d->nGameState, 0);
     EXPECT_TRUE(d->strPublicGameId.empty());
     EXPECT_TRUE(d->strPublicTicketId.empty());
-    EXPECT_TRUE(d->strChatText.empty());
 }
 
 TEST_F(GameDataTest, OneInstanceObservingForTheWholeRun) {

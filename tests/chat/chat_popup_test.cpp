@@ -240,8 +240,8 @@ TEST_F(ChatPopup, TheNameIsEditedBareAndStored) {
     EXPECT_EQ(javaCalls(), Lines{}) << "a name goes nowhere";
 }
 
-// Where a confirmed line goes: to the Java side outside a live game, to the live game under the
-// popup inside one, and never straight into the list.
+// Where a confirmed line goes: to the Java side outside a live game, to the live game's table
+// channel inside one, and never straight into the list.
 TEST_F(ChatPopup, AConfirmedLineGoesToItsChannelOnly) {
     struct Case {
         const char* what;
@@ -249,13 +249,13 @@ TEST_F(ChatPopup, AConfirmedLineGoesToItsChannelOnly) {
         bool chatOn;
         std::string typed;
         Lines java;
-        Lines posted;
+        Lines table;
     };
     const Case cases[] = {
         {"public", 0, true, "hi there", {"sendChatMsg Bob hi there"}, {}},
         {"empty", 0, true, "", {}, {}},
-        {"the table", 1, true, "hi table", {}, {"gamecommand=sendMsg"}},
-        {"the table, chat off", 1, false, "hi", {}, {"gamecommand=sendMsg"}},
+        {"the table", 1, true, "hi table", {}, {"hi table"}},
+        {"the table, chat off", 1, false, "hi", {}, {"hi"}},
         {"public, chat off", 0, false, "hi", {}, {}},
     };
     player().strName = "Bob";
@@ -263,14 +263,15 @@ TEST_F(ChatPopup, AConfirmedLineGoesToItsChannelOnly) {
         SCOPED_TRACE(c.what);
         MorvaChat::bPrivateMsg = c.privateMsg;
         player().bShowChat = c.chatOn;
-        player().strChatText.clear();
+        Lines table;
+        MorvaChat::tableChannel = [&](const std::string& text) { table.push_back(text); };
         open();
         auto heard = engine::create<testing_support::NotificationRecorder>(Lines{"gamecommand"});
         forgetJavaCalls();
         typeInto(popup->messageBox.get(), c.typed);
         EXPECT_EQ(javaCalls(), c.java);
-        EXPECT_EQ(heard->lines(), c.posted);
-        EXPECT_EQ(player().strChatText, c.privateMsg ? c.typed : "");
+        EXPECT_EQ(table, c.table);
+        EXPECT_EQ(heard->lines(), Lines{}) << "no string command";
         EXPECT_EQ(popup->messageBox->getText(), "");
         EXPECT_EQ(MorvaChat::strMessage, c.typed);
         EXPECT_TRUE(MorvaChat::arrayText.empty()) << "a sent line waits for its echo";

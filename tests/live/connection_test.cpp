@@ -151,14 +151,20 @@ TEST_F(ConnectionTest, TheServerGoneInAGameShowsThePopup) {
     EXPECT_EQ(game->nSessionState, 2);
 }
 
-TEST_F(ConnectionTest, AFailureBeforeRegistrationOpensNoPopup) {
+// The table list open, no table chosen yet: the watchdog waits, but a loss is told all the same,
+// and the popup's close brings the list back.
+TEST_F(ConnectionTest, AFailureBeforeRegistrationShowsThePopupAndReconnects) {
     player().strUuid = "me-1";
     startGame(1);
-    connect();
+    ASSERT_EQ(cmdOf(connect()), "pg");
     server.drop(conn);
     ASSERT_TRUE(waitDisconnected());
     EXPECT_EQ(status(), "Game: Disconnected");
-    EXPECT_EQ(popups("NetworkErrorLayer"), 0u);
+    EXPECT_EQ(popups("NetworkErrorLayer"), 1u);
+    dynamic_cast<NetworkErrorLayer*>(game->getChildByName("NetworkErrorLayer"))->menuCloseCallback(nullptr);
+    EXPECT_EQ(status(), "Game: Reconnecting");
+    advance(5.1);
+    EXPECT_EQ(cmdOf(connect()), "pg");
 }
 
 TEST_F(ConnectionTest, LeavingClosesWithoutThePopupAndASecondLeaveDoesNothing) {

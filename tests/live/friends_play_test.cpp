@@ -133,17 +133,7 @@ protected:
         return ::testing::AssertionFailure() << "the program stopped: " << player.child.err();
     }
     // A text the player's store holds under `key` ("" when none).
-    static std::string storedText(Player& player, const char* key) {
-        std::vector<std::string> out;
-        if (!player.run("store -", &out) || out.empty()) return "";
-        rapidjson::Document d;
-        d.Parse(out.back().c_str());
-        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key)) return "";
-        const rapidjson::Value& v = d[key];
-        if (v.IsString()) return v.GetString();
-        if (v.IsObject() && v.HasMember("value") && v["value"].IsString()) return v["value"].GetString();
-        return "";
-    }
+    static std::string storedText(Player& player, const char* key) { return player.storedText(key); }
     // What the store holds under `key`, opened with this run's key ("" when it does not open).
     std::string opened(Player& player, const char* key) {
         return cipher.open(storedText(player, key)).value_or("");

@@ -94,8 +94,10 @@ protected:
             requests.pop_front();
             return r;
         }
-        auto line = server.waitFor("text", timeout);
-        return line ? line->payload : std::string();
+        // Only this connection's: one closed before may still be saying goodbye.
+        for (auto line = server.waitFor("text", timeout); line; line = server.waitFor("text", timeout))
+            if (conn == 0 || line->id == conn) return line->payload;
+        return std::string();
     }
     // The "cmd" of a request.
     static std::string cmdOf(const std::string& request) {
@@ -124,6 +126,7 @@ protected:
                 ADD_FAILURE() << "the connection did not close";
                 return out;
             }
+            if (line->id != conn) continue;
             if (line->verb == "closed") return out;
             if (line->verb == "text") out.push_back(line->payload);
         }
@@ -140,8 +143,11 @@ protected:
         for (int i = 0; i < 100; ++i) {
             auto line = server.next(10s);
             ASSERT_TRUE(line) << "the game did not answer the ping";
-            if (line->verb == "closed") FAIL() << "the connection closed before the ping's answer";
-            if (line->verb != "text") continue;
+            // A connection closed before may end after this one opened: its goodbye goes on a
+            // thread of the engine's own.
+            if (line->verb == "closed" && line->id == conn)
+                FAIL() << "the connection closed before the ping's answer";
+            if (line->verb != "text" || line->id != conn) continue;
             if (cmdOf(line->payload) == "pong") return;
             requests.push_back(line->payload);
         }
@@ -212,6 +218,28 @@ protected:
             for (const auto& c : row)
                 if (c->number == number && number != 0) return c.get();
         return nullptr;
+    }
+    engine::MenuItemSprite* callButton() const { return game->tickets.at(0)->buttons.at(0).get(); }
+    // The claim button of a kind (its tag is the kind on ticket 0).
+    engine::MenuItemSprite* claimButton(int kind) const {
+        for (const auto& b : game->tickets.at(0)->buttons)
+            if (b.get() != callButton() && b->getTag() == kind) return b.get();
+        return nullptr;
+    }
+    void showClaims() {
+        if (game->tickets.at(0)->bButtonsHidden) tap(callButton());
+    }
+    void daub(int number) {
+        cell* c = cellOf(number);
+        ASSERT_NE(c, nullptr) << number;
+        tap(c->button.get());
+    }
+    // The top row of the test ticket called and daubed: the first line and early five hold.
+    void completeFirstLine() {
+        for (int n : {3, 21, 45, 67, 88}) {
+            call(n);
+            daub(n);
+        }
     }
     static void tap(const engine::Node* node) {
         ASSERT_NE(node, nullptr);

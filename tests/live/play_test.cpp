@@ -150,14 +150,12 @@ TEST_F(LivePlayTest, AGameAtAPublicTableWithASecondPlayer) {
     // A false claim as the game starts: the third line is not complete.
     ASSERT_TRUE(player.tapImage("call.png"));
     ASSERT_TRUE(player.tapImage("line3.png"));
-    const long long falseClaim = player.frame();
     EXPECT_EQ(player.bubbleCount("INVALID CALL!"), 1u);
 
-    // Numbers come; the player daubs the called ones and claims early five once it holds (once
-    // the false claim's cells have stopped blinking, 2.25 s, while which a claim is not taken).
+    // Numbers come; the player daubs the called ones and claims early five once it holds (taken
+    // when the false claim's cells stop blinking, should they still).
     ASSERT_TRUE(daubUntil(bo, 5, 20));
     const int coins = player.stored("coin");
-    ASSERT_TRUE(player.runUntilPast(falseClaim, 2.5));
     ASSERT_TRUE(player.tapImage("early5.png"));
     ASSERT_TRUE(player.waitUntil([&] { return player.stored("coin") > coins; }, 10))
         << "the valid claim was confirmed and credited; the player was told: "
@@ -205,15 +203,19 @@ TEST_F(LivePlayTest, TheServerKilledAndRestartedInTheMiddleOfAGame) {
 
     ASSERT_TRUE(startServer());
     ASSERT_TRUE(player.tapImage("closebutton.png"));
+    // The restarted server deals the same ticket; its daubs stay only if its draw has got as far
+    // as before (the same seed draws the same order), else the ticket starts clean and says so.
     ASSERT_TRUE(player.waitUntil(
         [&] {
             std::set<int> now;
             for (const auto& [n, c] : player.cells())
                 if (c.second) now.insert(n);
-            return now == daubs && player.cells().size() == 15;
+            const bool clean = now.empty() &&
+                player.bubbleCount("The game started again: your ticket is clean!") == 1;
+            return (now == daubs || clean) && player.cells().size() == 15;
         },
         15))
-        << "back at the table with the same ticket and daubs";
+        << "back at the table with the same ticket";
     EXPECT_FALSE(player.showsName("NetworkErrorLayer"));
     EXPECT_EQ(player.stored("ticket"), ticketsAtStart - 1) << "no ticket taken twice";
     EXPECT_FALSE(player.showsName("PGLayer")) << "not sent back to the list";

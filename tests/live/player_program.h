@@ -148,21 +148,6 @@ public:
         if (!d.HasParseError() && d.IsObject() && d.HasMember("scene")) collect(d["scene"], nodes);
         return nodes;
     }
-    // The game's frame now (60 a second of its time).
-    long long frame() {
-        std::vector<std::string> out;
-        if (!run("dump -", &out) || out.empty()) return -1;
-        rapidjson::Document d;
-        d.Parse(out.back().c_str());
-        return !d.HasParseError() && d.IsObject() && d.HasMember("frame") && d["frame"].IsInt64()
-                   ? d["frame"].GetInt64()
-                   : -1;
-    }
-    // Runs the game on until `seconds` of its time have passed since `since` (a frame).
-    bool runUntilPast(long long since, double seconds) {
-        const long long left = since + static_cast<long long>(seconds * 60) - frame();
-        return left <= 0 || run("wait " + std::to_string(static_cast<double>(left) / 60));
-    }
     size_t count(const std::function<bool(const Shown&)>& pred) {
         size_t n = 0;
         for (const Shown& s : shown()) n += pred(s);
@@ -189,15 +174,24 @@ public:
         }
     }
     int stored(const std::string& key) {
-        std::vector<std::string> out;
-        if (!run("store -", &out) || out.empty()) return -1;
         rapidjson::Document d;
+        const Value* v = storedValue(key, d);
+        return v && v->IsInt() ? v->GetInt() : -1;
+    }
+    // A text the store holds under `key` ("" when none).
+    std::string storedText(const std::string& key) {
+        rapidjson::Document d;
+        const Value* v = storedValue(key, d);
+        return v && v->IsString() ? v->GetString() : "";
+    }
+    // The value the store holds under `key` (its "value" when typed so), kept in `d`; or null.
+    const Value* storedValue(const std::string& key, rapidjson::Document& d) {
+        std::vector<std::string> out;
+        if (!run("store -", &out) || out.empty()) return nullptr;
         d.Parse(out.back().c_str());
-        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key.c_str())) return -1;
+        if (d.HasParseError() || !d.IsObject() || !d.HasMember(key.c_str())) return nullptr;
         const Value& v = d[key.c_str()];
-        if (v.IsInt()) return v.GetInt();
-        if (v.IsObject() && v.HasMember("value") && v["value"].IsInt()) return v["value"].GetInt();
-        return -1;
+        return v.IsObject() && v.HasMember("value") ? &v["value"] : &v;
     }
     // Number -> the centre of its cell on the ticket shown, and whether it is daubed.
     std::map<int, std::pair<Shown, bool>> cells() {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/event_log.h"
+#include "live/chat_popup.h"
 #include "live_fixture.h"
 
 namespace {
@@ -141,7 +142,6 @@ TEST_F(RequestsTest, WithoutAConnectionARequestIsDroppedAndAConnectionOpens) {
 TEST_F(RequestsTest, GameCommandsByPayload) {
     player().strUuid = "me-1";
     player().strJoinGameId = "771122";
-    player().strChatText = "hello table";
     startGame(0);
     connect();
     player().nGameState = 2;
@@ -157,15 +157,21 @@ TEST_F(RequestsTest, GameCommandsByPayload) {
                           Case{"restart", "start", R"("flag":2,"force":1)"},
                           Case{"join", "join", R"("code":"771122")"},
                           Case{"updateprofile", "settings", ""},
-                          Case{"sendMsg", "msg", R"("msg":"hello table")"},
                           Case{"newkey", "newkey", ""}}) {
         command(c.payload);
         const std::string r = nextRequest();
         EXPECT_EQ(cmdOf(r), c.cmd) << c.payload;
         EXPECT_NE(r.find(c.fragment), std::string::npos) << c.payload << ": " << r;
     }
+    // The chat's lines reach the table through the channel the screen gave it.
+    ASSERT_TRUE(MorvaChat::tableChannel);
+    MorvaChat::tableChannel("hello table");
+    const std::string line = nextRequest();
+    EXPECT_EQ(cmdOf(line), "msg");
+    EXPECT_NE(line.find(R"("msg":"hello table")"), std::string::npos) << line;
     // Anything else, or no payload, sends nothing: the next request is the marker.
     command("Start");
+    command("sendMsg");
     command("");
     engine::NotificationCenter::shared().postNotification("gamecommand", nullptr);
     game->newKeyRequest();

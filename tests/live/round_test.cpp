@@ -11,32 +11,10 @@ using namespace live_testing;
 
 class RoundTest : public LiveGameTest {
 protected:
-    engine::MenuItemSprite* callButton() const { return game->tickets.at(0)->buttons.at(0).get(); }
-    // The claim button of a kind (its tag is the kind on ticket 0).
-    engine::MenuItemSprite* claimButton(int kind) const {
-        for (const auto& b : game->tickets.at(0)->buttons)
-            if (b.get() != callButton() && b->getTag() == kind) return b.get();
-        return nullptr;
-    }
-    void daub(int number) {
-        cell* c = cellOf(number);
-        ASSERT_NE(c, nullptr) << number;
-        tap(c->button.get());
-    }
-    void showClaims() {
-        if (game->tickets.at(0)->bButtonsHidden) tap(callButton());
-    }
     callItem* entry(int kind) const {
         for (const auto& e : game->prizeLayer->prizeList)
             if (e->type == kind) return e.get();
         return nullptr;
-    }
-    // Row one of the test ticket called and daubed.
-    void completeFirstLine() {
-        for (int n : {3, 21, 45, 67, 88}) {
-            call(n);
-            daub(n);
-        }
     }
     static std::string claimConf(bool accepted, const std::string& code, const std::string& who) {
         return std::string(R"({"cmd":"claimconf","data":{"flag":)") + (accepted ? "true" : "false") +
@@ -126,8 +104,9 @@ TEST_F(RoundTest, AValidClaimIsSentAndTheServerSettlesItOnce) {
     // The same confirmation again credits nothing.
     deliver(claimConf(true, "line1", "me-1"));
     EXPECT_EQ(player().nCoin, 175);
-    // Another player's win only says so.
+    // Another player's win only says so, once the bubbles before it have had their time.
     deliver(claimConf(true, "line2", "p2"));
+    director().advance(2 * GraphicsBase::kBubbleSeconds + 0.1);
     EXPECT_EQ(shownTexts("Bo Win line2 prize"), 1u);
     EXPECT_EQ(player().nCoin, 175);
 }

@@ -125,6 +125,42 @@ TEST_F(WebSocketTest, FramesSentBeforeCloseGoOutBeforeTheGoodbye) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(got[i], "frame " + std::to_string(i));
 }
 
+// The closed callback comes inside the call, as with close(); the goodbye does not: with the
+// server stopped it cannot be answered, yet the call has returned, and once the server runs again
+// it gets the frame sent before, then the goodbye.
+TEST_F(WebSocketTest, CloseInBackgroundCallsBackAtOnceAndLeavesTheGoodbyeToItsThread) {
+    Recorder rec;
+    auto ws = std::make_unique<WebSocket>();
+    rec.then = [&](WebSocket& reporter, const Recorder::Event& e) {
+        if (e.kind == Kind::Close && &reporter == ws.get()) ws.reset();  // deleted inside
+    };
+    ASSERT_TRUE(ws->init(&rec, server.url(), {}, [] {
+        auto s = trustingSettings();
+        s.closeTimeout = std::chrono::seconds(60);
+        return s;
+    }()));
+    auto open = server.waitFor("open");
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(pumpUntil([&] { return rec.count(Kind::Open) == 1; }));
+
+    server.process.pause();
+    ASSERT_TRUE(ws->send("last words"));
+    ws->closeInBackground();
+    EXPECT_FALSE(ws) << "the closed callback ran inside the call";
+    EXPECT_EQ(rec.count(Kind::Close), 1u);
+    EXPECT_EQ(WebSocket::closingInBackground(), 1u) << "the goodbye waits for the stopped server";
+
+    server.process.resume();
+    auto said = server.waitFor("text");
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->payload, "last words");
+    EXPECT_TRUE(server.waitFor("closed"));
+    WebSocket::waitForBackgroundCloses();
+    EXPECT_EQ(WebSocket::closingInBackground(), 0u);
+    pumpFor(50ms);
+    EXPECT_EQ(rec.events.size(), 2u) << "open, close, and nothing after";
+}
+
 TEST_F(WebSocketTest, CloseWhileConnectingIsAlsoSynchronous) {
     SilentListener silent;
     WebSocket ws;

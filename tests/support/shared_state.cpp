@@ -74,6 +74,7 @@ void resetChat() {
     MorvaChat::arrayText.clear();
     MorvaChat::nMessages = 0;
     MorvaChat::bPrivateMsg = 0;
+    MorvaChat::tableChannel = nullptr;
     MorvaChat::strMessage.clear();
     MorvaChat::showAds = 1;
     MorvaChat::self.reset();

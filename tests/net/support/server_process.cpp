@@ -175,6 +175,14 @@ void ServerProcess::kill() {
     }
 }
 
+void ServerProcess::pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void ServerProcess::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void ServerProcess::stop() {
     if (in_ >= 0) {
         ::close(in_);

@@ -54,6 +54,10 @@ public:
     void stop();
     // Kills it at once, as a crash would.
     void kill();
+    // Stops it where it is (SIGSTOP), as a machine that keeps it from running would, and lets it
+    // run on (SIGCONT): what it was sent meanwhile waits for it.
+    void pause();
+    void resume();
     bool exited();
 
 private:

@@ -1,17 +1,13 @@
-// Every request of the live game to the game server, member by member in its fixed order, and
-// the "gamecommand" notification through which other screens ask for them.
+// Every request of the live game to the game server, member by member in its fixed order.
 
 #include <array>
 
 #include "app/game_data.h"
 #include "app/jsonx.h"
 #include "app/settings.h"
-#include "engine/notification.h"
-#include "live/bingo_main1.h"
+#include "live/live_session.h"
 
 namespace {
-
-constexpr float kBubbleRise = 100;
 
 gameData& player() { return *gameData::getData(); }
 
@@ -74,7 +70,7 @@ constexpr std::array<HostPrize, 9> kHostPrizes{{
 
 // --- Texts --------------------------------------------------------------------------------------
 
-std::string BingoMain1::initGameText() const {
+std::string LiveSession::initGameText() const {
     const gameData& p = player();
     JSONX json;
     json.add("game", kGameName);
@@ -91,7 +87,7 @@ std::string BingoMain1::initGameText() const {
     return json.getJSON();
 }
 
-std::string BingoMain1::pgListText() const {
+std::string LiveSession::pgListText() const {
     JSONX json;
     json.add("game", kGameName);
     json.add("pl_id", strPlayerId);
@@ -100,7 +96,7 @@ std::string BingoMain1::pgListText() const {
     return json.getJSON();
 }
 
-std::string BingoMain1::joinText(const std::string& code) const {
+std::string LiveSession::joinText(const std::string& code) const {
     JSONX json;
     json.add("code", code);
     json.add("pg", bPrivateGame ? "0" : "1");
@@ -111,7 +107,7 @@ std::string BingoMain1::joinText(const std::string& code) const {
     return json.getJSON();
 }
 
-std::string BingoMain1::startText(int flag, int force) const {
+std::string LiveSession::startText(int flag, int force) const {
     const gameData& p = player();
     JSONX json;
     json.addInt("flag", flag);
@@ -141,7 +137,7 @@ std::string BingoMain1::startText(int flag, int force) const {
     return json.getJSON();
 }
 
-std::string BingoMain1::newTicketText() const {
+std::string LiveSession::newTicketText() const {
     JSONX json;
     json.add("game_id", strGameId);
     json.add("game", kGameName);
@@ -153,7 +149,7 @@ std::string BingoMain1::newTicketText() const {
     return json.getJSON();
 }
 
-std::string BingoMain1::settingsText() const {
+std::string LiveSession::settingsText() const {
     JSONX json;
     json.add("game_id", strGameId);
     json.add("game", kGameName);
@@ -163,7 +159,7 @@ std::string BingoMain1::settingsText() const {
     return json.getJSON();
 }
 
-std::string BingoMain1::newKeyText() const {
+std::string LiveSession::newKeyText() const {
     JSONX json;
     json.add("game", kGameName);
     json.add("pl_id", strPlayerId);
@@ -172,7 +168,7 @@ std::string BingoMain1::newKeyText() const {
     return json.getJSON();
 }
 
-std::string BingoMain1::tableMessageText(const std::string& text) const {
+std::string LiveSession::tableMessageText(const std::string& text) const {
     JSONX json;
     json.add("game_id", strGameId);
     json.add("game", kGameName);
@@ -182,7 +178,7 @@ std::string BingoMain1::tableMessageText(const std::string& text) const {
     return json.getJSON();
 }
 
-std::string BingoMain1::disconnectText(const std::string& gameId) const {
+std::string LiveSession::disconnectText(const std::string& gameId) const {
     JSONX json;
     json.add("pl_id", strPlayerId);
     json.add("game_id", gameId);
@@ -192,7 +188,7 @@ std::string BingoMain1::disconnectText(const std::string& gameId) const {
     return json.getJSON();
 }
 
-std::string BingoMain1::pongText() const {
+std::string LiveSession::pongText() const {
     JSONX json;
     json.add("game_id", strGameId);
     json.add("game", kGameName);
@@ -200,7 +196,7 @@ std::string BingoMain1::pongText() const {
     return json.getJSON();
 }
 
-std::string BingoMain1::claimText(const std::string& code) const {
+std::string LiveSession::claimText(const std::string& code) const {
     JSONX json;
     json.add("game", kGameName);
     json.add("pg", bPrivateGame ? "0" : "1");
@@ -219,98 +215,71 @@ std::string BingoMain1::claimText(const std::string& code) const {
 
 // --- Builders -----------------------------------------------------------------------------------
 
-void BingoMain1::initGame() {
+void LiveSession::initGame() {
     bSessionWanted = true;
     send(initGameText());
 }
 
-void BingoMain1::getPGListRequest() {
+void LiveSession::getPGListRequest() {
     bSessionWanted = true;
     send(pgListText());
 }
 
-void BingoMain1::JoinGame(const std::string& code) {
+void LiveSession::JoinGame(const std::string& code) {
     bSessionWanted = true;
+    if (bPrivateGame) strJoinCodeSent = code;
     send(joinText(code));
 }
 
-void BingoMain1::StartNewGame(int flag, int force) {
+void LiveSession::StartNewGame(int flag, int force) {
     bSessionWanted = true;
     send(startText(flag, force));
 }
 
-void BingoMain1::newTicketRequest() {
+void LiveSession::newTicketRequest() {
     bSessionWanted = true;
     send(newTicketText());
 }
 
-void BingoMain1::changeSettings() {
+void LiveSession::changeSettings() {
     bSessionWanted = true;
     send(settingsText());
 }
 
-void BingoMain1::newKeyRequest() {
+void LiveSession::newKeyRequest() {
     bSessionWanted = true;
     send(newKeyText());
 }
 
-void BingoMain1::sendTableMessage(const std::string& text) {
+void LiveSession::sendTableMessage(const std::string& text) {
     bSessionWanted = true;
     // A chat line never opens a connection.
     if (webSocket) send(tableMessageText(text));
 }
 
-void BingoMain1::DisconnectGame(const std::string& gameId) {
+void LiveSession::DisconnectGame(const std::string& gameId) {
     bSessionWanted = true;
     send(disconnectText(gameId));
 }
 
-void BingoMain1::sendPong() {
+void LiveSession::sendPong() {
     bSessionWanted = true;
     if (webSocket) send(pongText());
 }
 
-void BingoMain1::BingoClaim(const std::string& code) {
-    if (!webSocket) {
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server is not connected!",
-                          static_cast<float>(fontUnit(1.1)), kBubbleRise);
-        return;
-    }
+bool LiveSession::BingoClaim(const std::string& code) {
+    if (!webSocket) return false;
     send(claimText(code));
+    return true;
 }
 
-// --- "gamecommand" ------------------------------------------------------------------------------
-
-void BingoMain1::gameCommandCallback(engine::Object* payload) {
-    if (!webSocket) {
-        showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Game server not connnected!",
-                          static_cast<float>(fontUnit(1.1)), kBubbleRise);
-        return;
-    }
-    auto* text = dynamic_cast<engine::String*>(payload);
-    if (!text) return;
-    const std::string& command = text->value;
-    gameData& p = player();
-    if (command == "start") {
-        StartNewGame(p.nGameState, 0);
-    } else if (command == "restart") {
-        StartNewGame(p.nGameState, 1);
-    } else if (command == "join") {
-        JoinGame(p.strJoinGameId);
-    } else if (command == "updateprofile") {
-        changeSettings();
-    } else if (command == "sendMsg") {
-        sendTableMessage(p.strChatText);
-    } else if (command == "newkey") {
-        newKeyRequest();
-    } else if (command == "joinpg") {
-        unschedule(&BingoMain1::updateTime);
-        bInGame = false;
-        showStatus("Game: Loading game");
-        const std::string oldGameId = strGameId;
-        strGameId = p.strPublicGameId;
-        strTicketId = p.strPublicTicketId;
-        if (nPGListShown) DisconnectGame(oldGameId);
-        initGame();
-    }
+void LiveSession::changeTable(const std::string& gameId, const std::string& ticketId,
+                              bool leaveOld) {
+    // Numbers of the old game are no longer taken.
+    bInGame = false;
+    const std::string oldGameId = strGameId;
+    strGameId = gameId;
+    strTicketId = ticketId;
+    if (leaveOld) DisconnectGame(oldGameId);
+    initGame();
 }
