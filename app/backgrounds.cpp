@@ -108,6 +108,14 @@ void loopThrough(engine::Sprite* sprite, Vec2 start, const Vec2 (&to)[4], const 
 
 }  // namespace
 
+std::vector<std::string> GraphicsBase::themePictures(int theme) {
+    std::vector<std::string> names;
+    if (theme < 1 || theme > static_cast<int>(themes().size())) return names;
+    const std::string folder = "theme" + std::to_string(theme) + "/";
+    for (const Picture& p : themes()[static_cast<size_t>(theme - 1)].pictures) names.push_back(folder + p.file);
+    return names;
+}
+
 Ref<GraphicsBase> GraphicsBase::getBackGroundLayer(int theme, bool animate) {
     auto layer = GraphicsBase::create();
     layer->initBase();
