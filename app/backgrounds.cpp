@@ -101,9 +101,8 @@ constexpr float kBatFrameSeconds = 0.2f;
 // The four legs of a loop through the given corners, repeated forever.
 void loopThrough(engine::Sprite* sprite, Vec2 start, const Vec2 (&to)[4], const float (&secs)[4]) {
     sprite->setPosition(start);
-    sprite->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::MoveTo::create(secs[0], to[0]), engine::MoveTo::create(secs[1], to[1]),
-        engine::MoveTo::create(secs[2], to[2]), engine::MoveTo::create(secs[3], to[3]))));
+    sprite->runAction(engine::MoveThrough::create(
+        {{secs[0], to[0]}, {secs[1], to[1]}, {secs[2], to[2]}, {secs[3], to[3]}}));
 }
 
 }  // namespace
