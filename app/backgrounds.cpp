@@ -101,12 +101,19 @@ constexpr float kBatFrameSeconds = 0.2f;
 // The four legs of a loop through the given corners, repeated forever.
 void loopThrough(engine::Sprite* sprite, Vec2 start, const Vec2 (&to)[4], const float (&secs)[4]) {
     sprite->setPosition(start);
-    sprite->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::MoveTo::create(secs[0], to[0]), engine::MoveTo::create(secs[1], to[1]),
-        engine::MoveTo::create(secs[2], to[2]), engine::MoveTo::create(secs[3], to[3]))));
+    sprite->runAction(engine::MoveThrough::create(
+        {{secs[0], to[0]}, {secs[1], to[1]}, {secs[2], to[2]}, {secs[3], to[3]}}));
 }
 
 }  // namespace
+
+std::vector<std::string> GraphicsBase::themePictures(int theme) {
+    std::vector<std::string> names;
+    if (theme < 1 || theme > static_cast<int>(themes().size())) return names;
+    const std::string folder = "theme" + std::to_string(theme) + "/";
+    for (const Picture& p : themes()[static_cast<size_t>(theme - 1)].pictures) names.push_back(folder + p.file);
+    return names;
+}
 
 Ref<GraphicsBase> GraphicsBase::getBackGroundLayer(int theme, bool animate) {
     auto layer = GraphicsBase::create();

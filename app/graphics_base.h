@@ -118,6 +118,8 @@ public:
     // A new full-screen layer with the theme's pictures; its boat and bat timers run on this
     // layer. A theme outside 1 to 21 gives an empty layer.
     engine::Ref<GraphicsBase> getBackGroundLayer(int theme, bool animate);
+    // The pictures of a theme's background (those that only move included); none for an unknown theme.
+    static std::vector<std::string> themePictures(int theme);
     // Drive across (types 1 and 2, left to right and right to left; type 4 for the boats).
     void animateGraphics(engine::Sprite* sprite, float a, float b, int type);
     void animateBatGraphics(engine::Sprite* sprite, float a, float b, int type);

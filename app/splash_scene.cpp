@@ -4,8 +4,10 @@
 #include "app/first_scene.h"
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/shared_art.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/texture.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ bool SplashScene::init() {
         {"loading1.png", "loading2.png", "loading3.png", "loading4.png"}, kFrameSeconds)));
     nAdState = -1;
     nTries = 0;
+    engine::TextureCache::shared().readAhead(sharedArt(gameData::getData()->nTheme));
 
     gameData* data = gameData::getData();
     engine::log("referal key %s", data->strReferralKey.c_str());

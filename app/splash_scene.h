@@ -3,6 +3,7 @@
 // while none is stored and, with app-open ads on, polls the Java side every 2 s for the ad: a
 // ready ad is shown and the theme chooser follows the Java side's "gotoMenuScreen"; no ad, or
 // six polls without one, opens the cross-promotion screen. With app-open ads off it lasts 2 s.
+// Meanwhile a window reads the main screens' pictures ahead (shared_art.h).
 
 #include "app/graphics_base.h"
 

@@ -270,6 +270,57 @@ double RepeatForever::step(double dt) {
     return -1;
 }
 
+Ref<MoveThrough> MoveThrough::create(std::vector<Leg> legs) { return engine::create<MoveThrough>(std::move(legs)); }
+
+bool MoveThrough::init(std::vector<Leg> legs) {
+    legs_ = std::move(legs);
+    round_ = 0;
+    for (const Leg& l : legs_) round_ += static_cast<double>(l.seconds);
+    return !legs_.empty();
+}
+
+void MoveThrough::startWithTarget(Node* t) {
+    Action::startWithTarget(t);
+    leg_ = 0;
+    legStarted_ = false;
+}
+
+double MoveThrough::stepRound(double dt) {
+    // What a sequence of MoveTo does: each leg starts from where the last one ended and takes
+    // the time the last one left over.
+    for (; leg_ < legs_.size(); ++leg_, legStarted_ = false) {
+        const Leg& leg = legs_[leg_];
+        const auto seconds = static_cast<double>(leg.seconds);
+        if (!legStarted_) {
+            from_ = target_->getPosition();
+            elapsed_ = 0;
+            legStarted_ = true;
+        }
+        elapsed_ += dt;
+        if (!reached(elapsed_, seconds)) {
+            const auto t = static_cast<float>(elapsed_ / seconds);
+            target_->setPosition(Vec2(lerp(from_.x, leg.to.x, t), lerp(from_.y, leg.to.y, t)));
+            return -1;
+        }
+        target_->setPosition(leg.to);
+        dt = std::max(0.0, elapsed_ - seconds);
+    }
+    return dt;
+}
+
+double MoveThrough::step(double dt) {
+    // As RepeatForever: a round that ends within the frame starts again with the time left.
+    for (int guard = 0; guard < 1000; ++guard) {
+        const double left = stepRound(dt);
+        if (left < 0) return -1;
+        leg_ = 0;
+        legStarted_ = false;
+        if (round_ <= 0 || left <= kEpsilon) return -1;
+        dt = left;
+    }
+    return -1;
+}
+
 // --- Easing ------------------------------------------------------------------------------------
 
 Ref<EaseAction> EaseAction::create(Ref<IntervalAction> inner, Curve c, float rate) {

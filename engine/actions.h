@@ -281,6 +281,33 @@ private:
 // Scales by `by` over `seconds`, then back, for ever: the pulse of something asking for a tap.
 Ref<RepeatForever> pulseForever(float seconds, float by);
 
+// Moves to each point in turn, each leg over its own seconds, and round again for ever: the
+// same places frame by frame as RepeatForever of a Sequence of MoveTo, in one step a frame
+// (a background's decorations move all game long).
+class MoveThrough : public Action {
+public:
+    struct Leg {
+        float seconds;
+        Vec2 to;
+    };
+    static Ref<MoveThrough> create(std::vector<Leg> legs);
+    bool init(std::vector<Leg> legs);
+    void startWithTarget(Node* t) override;
+    double step(double dt) override;
+    Ref<Action> clone() const override { return create(legs_); }
+
+private:
+    // One pass through the legs from where it is; the time left over once the last has ended.
+    double stepRound(double dt);
+
+    std::vector<Leg> legs_;
+    double round_ = 0;  // the seconds of all legs
+    size_t leg_ = 0;
+    bool legStarted_ = false;
+    double elapsed_ = 0;
+    Vec2 from_;
+};
+
 // Rate curves applied to an interval action.
 class EaseAction : public IntervalAction {
 public:

@@ -43,6 +43,28 @@ void TextureCache::reloadTexture(const std::string& name) {
     it->second->reload(path, size);
 }
 
+void TextureCache::readAhead(const std::vector<std::string>& names) {
+    if (readers_ == 0) return;
+    for (const std::string& name : names)
+        if (askedAhead_.insert(name).second) ahead_.push_back(name);
+}
+
+void TextureCache::stopReadingAhead() {
+    if (readers_ > 0 && --readers_ > 0) return;
+    ahead_.clear();
+    askedAhead_.clear();
+}
+
+bool TextureCache::nextToReadAhead(std::string& path) {
+    // Looked up as they are taken: the search paths are read a frame at a time, not all at once.
+    while (!ahead_.empty()) {
+        path = FileUtils::shared().fullPathForAsset(ahead_.front());
+        ahead_.pop_front();
+        if (!path.empty()) return true;
+    }
+    return false;
+}
+
 void TextureCache::removeUnusedTextures() {
     std::erase_if(cache_, [](const auto& kv) { return kv.second->referenceCount() == 1; });
 }

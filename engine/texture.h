@@ -6,8 +6,11 @@
 // still works and the window can draw a labelled placeholder. A texture's size is the image's
 // real pixel size read from its file header; the pixels themselves are the drawing back end's.
 
+#include <deque>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/geometry.h"
 #include "engine/object.h"
@@ -57,8 +60,22 @@ public:
     void removeAllTextures() { cache_.clear(); }
     size_t size() const { return cache_.size(); }
 
+    // Pictures that screens still to come will show, for a drawing back end to read ahead of
+    // use (a window reads them between its frames). Only while one reads ahead: headless, asking
+    // costs nothing. Each name is asked for once a run; a missing file is skipped.
+    void readAhead(const std::vector<std::string>& names);
+    // A back end that reads ahead starts and stops once each; asking is on while any reads.
+    void startReadingAhead() { ++readers_; }
+    void stopReadingAhead();
+    bool isReadingAhead() const { return readers_ > 0; }
+    // The next file asked for (its full path); false when none waits.
+    bool nextToReadAhead(std::string& path);
+
 private:
     std::map<std::string, Ref<Texture>> cache_;
+    int readers_ = 0;
+    std::deque<std::string> ahead_;
+    std::set<std::string> askedAhead_;  // names
 };
 
 }  // namespace engine

@@ -147,6 +147,7 @@ void BingoMain::playGame(int n) {
     };
     for (int i = 1; i <= n; ++i) tickets.push_back(dealt(i, true));
     otherTickets.clear();
+    simulated_.clear();  // new tickets may take the old ones' places in memory
     for (int i = 0; i < onlinePlayers; ++i) otherTickets.push_back(dealt(n + 1 + i, false));
 
     bSingleView = data->nTicketScreen == 1 || n == 1;

@@ -8,7 +8,9 @@
 // meter and hidden items), bingo_main_players.cpp (the simulated players), bingo_main_end.cpp
 // (the counters handed to the reward screen and the credits).
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "game/game_screen_common.h"
 #include "meta/reward_scene.h"
@@ -113,6 +115,17 @@ private:
     void showBoosterCount(int available);
     void moveMeterTo(int percent);
     void openBoosterPurchase();
-    // A prize of the list that a simulated ticket, holding `matches`, takes now, or null.
-    callItem* prizeTakenBy(ticketDetails* ticket, const Matches& matches);
+    // What the simulated players' step reads of one of their tickets, beside its records: the
+    // cells that count for a claim as bits (only that step daubs them) and the claim of each kind.
+    struct SimulatedTicket {
+        ticketDetails* ticket = nullptr;
+        Matches matches;
+        std::array<prizeDetails*, callItem::FULLHOUSE + 1> claims{};  // by kind; null: none
+    };
+    // Reads the simulated tickets again when they are not those read last.
+    void readSimulatedTickets();
+    // A prize of the list that a simulated ticket takes now, or null.
+    callItem* prizeTakenBy(SimulatedTicket& ticket);
+
+    std::vector<SimulatedTicket> simulated_;
 };

@@ -2,8 +2,6 @@
 // one prize from the same prize list as the player; the last prize of a kind pauses the draw for
 // its announcement.
 
-#include <array>
-#include <bitset>
 #include <charconv>
 #include <string>
 
@@ -13,28 +11,31 @@
 
 namespace {
 constexpr int kFewPrizesLeft = 9;
-
-// A ticket's prize records are keyed by the kind's id as text.
-const std::string& kindKey(int type) {
-    static const auto keys = [] {
-        std::array<std::string, 12> k;
-        for (size_t i = 0; i < k.size(); ++i) k[i] = std::to_string(i);
-        return k;
-    }();
-    static const std::string none;
-    return type >= 0 && static_cast<size_t>(type) < keys.size() ? keys[static_cast<size_t>(type)] : none;
-}
 }  // namespace
 
-callItem* BingoMain::prizeTakenBy(ticketDetails* ticket, const Matches& matches) {
+void BingoMain::readSimulatedTickets() {
+    simulated_.clear();
+    simulated_.reserve(otherTickets.size());
+    for (const auto& ticket : otherTickets) {
+        SimulatedTicket& s = simulated_.emplace_back();
+        s.ticket = ticket.get();
+        s.matches = matchesOf(*ticket, [this](int n) { return isNumberCalled(n); });
+        for (int kind = callItem::LINE1; kind <= callItem::FULLHOUSE; ++kind)
+            if (auto it = ticket->prizes.find(std::to_string(kind)); it != ticket->prizes.end())
+                s.claims[static_cast<size_t>(kind)] = it->second.get();
+    }
+}
+
+callItem* BingoMain::prizeTakenBy(SimulatedTicket& ticket) {
     if (!prizeLayer) return nullptr;
     for (const auto& entry : prizeLayer->prizeList) {
         if (entry->count <= 0 || entry->state == PrizeLayer::kStateLocked) continue;
-        // The pattern first: it is read from the bits, the record only when it is satisfied.
-        if (!matches.satisfies(entry->type)) continue;
-        auto record = ticket->prizes.find(kindKey(entry->type));
-        if (record == ticket->prizes.end() || record->second->status != 0) continue;
-        record->second->status = 2;
+        if (!ticket.matches.satisfies(entry->type)) continue;
+        const int kind = entry->type;
+        prizeDetails* claim =
+            kind >= 0 && static_cast<size_t>(kind) < ticket.claims.size() ? ticket.claims[static_cast<size_t>(kind)] : nullptr;
+        if (!claim || claim->status != 0) continue;
+        claim->status = 2;
         return entry.get();
     }
     return nullptr;
@@ -47,16 +48,17 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
     const char* end = text + lastNumberStr.size();
     if (const auto read = std::from_chars(text, end, last); read.ec != std::errc() || read.ptr != end)
         last = 0;
-    // Which numbers are drawn, read once for every ticket.
-    std::bitset<91> drawn;
-    for (int n = 1; n <= 90; ++n) drawn[static_cast<size_t>(n)] = BingoMain::isNumberCalled(n);
-    const auto called = [this, &drawn](int n) {
-        return n >= 1 && n <= 90 ? drawn[static_cast<size_t>(n)] : BingoMain::isNumberCalled(n);
-    };
+    bool same = simulated_.size() == otherTickets.size();
+    for (size_t i = 0; same && i < simulated_.size(); ++i) same = simulated_[i].ticket == otherTickets[i].get();
+    if (!same) readSimulatedTickets();
     bool listChanged = false;
-    for (const auto& ticket : otherTickets) {
-        if (cell* c = ticket->dealtCell(last)) c->bMarked = true;
-        callItem* entry = prizeTakenBy(ticket.get(), matchesOf(*ticket, called));
+    for (SimulatedTicket& sim : simulated_) {
+        // The number was just called: its cell counts for a claim from now on.
+        if (const int at = sim.ticket->dealtPlace(last); at >= 0) {
+            sim.ticket->cellAt(at / 9, at % 9)->bMarked = true;
+            sim.matches.matched |= 1u << at;
+        }
+        callItem* entry = prizeTakenBy(sim);
         if (!entry) continue;
         --entry->count;
         listChanged = true;

@@ -65,10 +65,15 @@ void ticketDetails::addCell(int rowIndex, engine::Ref<cell> c) {
 }
 
 cell* ticketDetails::dealtCell(int n) const {
-    if (n < 1 || n > 90) return nullptr;
+    const int at = dealtPlace(n);
+    return at >= 0 ? cellAt(at / 9, at % 9) : nullptr;
+}
+
+int ticketDetails::dealtPlace(int n) const {
+    if (n < 1 || n > 90) return -1;
     const int at = dealtAt_[static_cast<size_t>(n)];
-    cell* c = at >= 0 ? cellAt(at / 9, at % 9) : nullptr;
-    return c && c->number == n ? c : nullptr;
+    const cell* c = at >= 0 ? cellAt(at / 9, at % 9) : nullptr;
+    return c && c->number == n ? at : -1;
 }
 
 bool ticketDetails::isNumberPresent(int n) const {

@@ -101,6 +101,8 @@ public:
     // null when n is not on it. A live ticket's numbers are written into its cells in place, so
     // it is searched through `numbers`.
     cell* dealtCell(int n) const;
+    // Its place (row * 9 + column) on such a ticket; -1 when n is not on it.
+    int dealtPlace(int n) const;
 
     float posX = 0, posY = 0;
     bool bClosed = false;

@@ -1,6 +1,7 @@
 #include "engine/sdl/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -31,6 +32,8 @@ constexpr float kMaxTriangleSide = 128;  // output pixels: the software renderer
 constexpr size_t kTextCacheSoftLimit = 512;
 constexpr uint64_t kTextIdleFrames = 120;
 constexpr float kEditPadding = 6;
+// Pictures are read ahead of use until a frame's drawing has taken this long (and one more).
+constexpr auto kReadAheadUntil = std::chrono::milliseconds(6);
 
 bool axisAligned(const Affine& m) { return std::fabs(m.b) < kAxisEpsilon && std::fabs(m.c) < kAxisEpsilon; }
 
@@ -57,11 +60,10 @@ SDL_FRect snapped(float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer) : r_(renderer), fonts_(FontSet::shared()) {}
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
+    : r_(renderer), fonts_(FontSet::shared()), pictures_(renderer, *fonts_) {}
 
 SceneRenderer::~SceneRenderer() {
-    for (auto& [k, e] : pictures_) SDL_DestroyTexture(e.tex.tex);
-    for (auto& [k, t] : files_) SDL_DestroyTexture(t.tex);
     for (auto& [k, e] : texts_) SDL_DestroyTexture(e.tex.tex);
     for (auto& [k, g] : groups_) SDL_DestroyTexture(g.tex.tex);
     if (transitionTarget_) SDL_DestroyTexture(transitionTarget_);
@@ -70,6 +72,7 @@ SceneRenderer::~SceneRenderer() {
 // --- Frame -------------------------------------------------------------------------------------
 
 void SceneRenderer::drawFrame() {
+    const auto start = std::chrono::steady_clock::now();
     ++frame_;
     SDL_GetRendererOutputSize(r_, &outW_, &outH_);
     setClip(false, {});
@@ -81,6 +84,7 @@ void SceneRenderer::drawFrame() {
     else if (Scene* s = d.getRunningScene())
         drawTree(s);
     setClip(false, {});
+    pictures_.readAhead(start + kReadAheadUntil - std::chrono::steady_clock::now(), frame_);
     trimCaches();
 }
 
@@ -234,56 +238,9 @@ void SceneRenderer::drawNode(Node* n, const NodeInfo& info) {
 
 // --- Pictures ----------------------------------------------------------------------------------
 
-SceneRenderer::Tex SceneRenderer::makeTexture(SDL_Surface* s) {
-    Tex t;
-    if (!s) return t;
-    t.w = s->w;
-    t.h = s->h;
-    t.alpha = s->format->Amask != 0 || SDL_HasColorKey(s);
-    t.tex = SDL_CreateTextureFromSurface(r_, s);
-    SDL_FreeSurface(s);
-    if (!t.tex) log("draw: cannot make a texture: %s", SDL_GetError());
-    return t;
-}
+const SceneRenderer::Tex* SceneRenderer::pictureFor(Texture* t) { return pictures_.forTexture(t, frame_); }
 
-const SceneRenderer::Tex* SceneRenderer::pictureFor(Texture* t) {
-    if (!t) return nullptr;
-    auto it = pictures_.find(t);
-    if (it != pictures_.end() && it->second.owner.get() == t && it->second.version == t->version() &&
-        it->second.path == t->path())
-        return it->second.tex.tex ? &it->second.tex : nullptr;
-    if (it != pictures_.end()) {
-        SDL_DestroyTexture(it->second.tex.tex);
-        pictures_.erase(it);
-    }
-    PictureEntry e;
-    e.owner.reset(t);
-    e.version = t->version();
-    e.path = t->path();
-    SDL_Surface* s = nullptr;
-    if (!t->isPlaceholder()) {
-        s = IMG_Load(t->path().c_str());
-        if (!s) log("draw: cannot read %s: %s", t->path().c_str(), IMG_GetError());
-    }
-    if (!s) {
-        Size size = t->size();
-        s = makeCard(std::max(1, static_cast<int>(std::lround(size.width))),
-                     std::max(1, static_cast<int>(std::lround(size.height))), t->name(), CardStyle::Missing, *fonts_);
-    }
-    e.tex = makeTexture(s);
-    auto& slot = pictures_[t] = std::move(e);
-    return slot.tex.tex ? &slot.tex : nullptr;
-}
-
-const SceneRenderer::Tex* SceneRenderer::fileTexture(const std::string& path) {
-    auto it = files_.find(path);
-    if (it == files_.end()) {
-        SDL_Surface* s = IMG_Load(path.c_str());
-        if (!s) log("draw: cannot read %s: %s", path.c_str(), IMG_GetError());
-        it = files_.emplace(path, makeTexture(s)).first;
-    }
-    return it->second.tex ? &it->second : nullptr;
-}
+const SceneRenderer::Tex* SceneRenderer::fileTexture(const std::string& path) { return pictures_.forFile(path, frame_); }
 
 void SceneRenderer::drawQuad(const Tex& t, SDL_FRect src, const Rect& local, const Affine& m, SDL_Color mod,
                              bool flipX, bool flipY) {
@@ -507,7 +464,7 @@ const SceneRenderer::TextEntry* SceneRenderer::textFor(const std::string& text, 
                 SDL_SetSurfaceBlendMode(lines[i], SDL_BLENDMODE_NONE);
                 SDL_BlitSurface(lines[i], nullptr, block, &dst);
             }
-            e.tex = makeTexture(block);
+            e.tex = makeDrawTexture(r_, block);
         }
         for (auto* s : lines) SDL_FreeSurface(s);
         e.extent = layout.extent;
@@ -647,15 +604,7 @@ void SceneRenderer::trimCaches() {
             ++it;
         }
     }
-    if (frame_ % 60 == 0)
-        for (auto it = pictures_.begin(); it != pictures_.end();) {
-            if (!it->second.owner.get()) {
-                SDL_DestroyTexture(it->second.tex.tex);
-                it = pictures_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    pictures_.trim(frame_);
 }
 
 }  // namespace engine::sdl

@@ -10,8 +10,10 @@
 // both scenes draw: a slide from the right, a fade through black, or tiles fading towards the top
 // right.
 //
-// Pixels are the back end's: a picture is read once per texture version, a text once per string,
-// size and font; both caches let go of what is no longer drawn. A group cached as a picture
+// Pixels are the back end's: a picture is read once per file (and again when its texture is
+// reloaded) and kept across screens (picture_cache.h), a text once per string, size and font;
+// both caches let go of what is no longer drawn. Between frames the pictures that screens to come
+// asked for are read ahead, a few milliseconds a frame. A group cached as a picture
 // (Node::setCachedAsPicture) is drawn once into a picture at the size it shows at, and that
 // picture is drawn turned; it is drawn again when its sprites, their places or its size change.
 // A picture turned and scaled alike on both axes goes through the renderer's rotating copy.
@@ -28,6 +30,7 @@
 #include "engine/label.h"
 #include "engine/object.h"
 #include "engine/texture.h"
+#include "engine/sdl/picture_cache.h"
 
 namespace engine {
 class Node;
@@ -57,23 +60,13 @@ public:
     // Draws one tree over what is there, its root moved by `offset` engine points.
     void drawTree(Node* root, Vec2 offset = {}, uint8_t alpha = 255);
 
-    size_t cachedPictures() const { return pictures_.size(); }
+    size_t cachedPictures() const { return pictures_.files(); }
     size_t cachedTexts() const { return texts_.size(); }
     // Groups drawn from a picture of their own in the last frames.
     size_t cachedGroups() const;
 
 private:
-    struct Tex {
-        SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;
-        bool alpha = false;
-    };
-    struct PictureEntry {
-        Weak<Texture> owner;
-        unsigned version = 0;
-        std::string path;
-        Tex tex;
-    };
+    using Tex = DrawTexture;
     struct TextEntry {
         Tex tex;
         Size extent;       // in the label's units
@@ -137,13 +130,11 @@ private:
                        SDL_Color mod);
     void setClip(bool on, const SDL_Rect& r);
     SDL_Rect screenBox(const Rect& local, const Affine& m) const;
-    Tex makeTexture(SDL_Surface* s);
     void trimCaches();
 
     SDL_Renderer* r_;
     std::shared_ptr<FontSet> fonts_;
-    std::unordered_map<const Texture*, PictureEntry> pictures_;
-    std::unordered_map<std::string, Tex> files_;
+    PictureCache pictures_;
     std::unordered_map<std::string, TextEntry> texts_;
     std::unordered_map<const Node*, NodeInfo> infos_;
     std::unordered_map<const Node*, GroupPicture> groups_;

@@ -124,6 +124,31 @@ TEST_F(Actions, SpawnRepeatAndRepeatForever) {
     EXPECT_EQ(forever, 10);
 }
 
+// A loop through points keeps the very places of the repeated sequence of moves it stands for,
+// frame by frame over many rounds: legs shorter than a frame, of no time, and off the frame's beat.
+TEST_F(Actions, MoveThroughGoesWhereRepeatedMovesWould) {
+    const std::vector<std::vector<MoveThrough::Leg>> loops = {
+        {{45, {2816, 300}}, {1, {2816, -800}}, {0.5f, {-2816, -800}}, {2, {-2816, 300}}},
+        {{0.01f, {5, 5}}, {0.37f, {-40, 12}}, {0, {7, 7}}, {1.3f, {100, -3}}},
+        {{0.25f, {1, 1}}, {0.25f, {2, 2}}},
+    };
+    for (const auto& legs : loops) {
+        auto moves = Node::create(), through = Node::create();
+        for (Node* n : {moves.get(), through.get()}) {
+            n->setPosition(-100, 240);
+            scene->addChild(n);
+        }
+        std::vector<Ref<Action>> steps;
+        for (const auto& leg : legs) steps.push_back(MoveTo::create(leg.seconds, leg.to));
+        moves->runAction(RepeatForever::create(Sequence::create(steps)));
+        through->runAction(MoveThrough::create(legs));
+        for (int f = 0; f < 60 * 120; ++f) {
+            frames(1);
+            ASSERT_EQ(through->getPosition(), moves->getPosition()) << "frame " << f;
+        }
+    }
+}
+
 TEST_F(Actions, FrameAnimationLoopsItsFourFrames) {
     auto sprite = Sprite::create("a0.png");
     scene->addChild(sprite);
