@@ -124,7 +124,7 @@ void FortuneWheelScene::spinCallback(Object*) {
     winLabel->setScale(1);
     bSpinning = true;
     nSegment = static_cast<int>(engine::arc4random() & 0xF);
-    data->nWheelSpin -= 1;
+    wallet::spend(data->nWheelSpin, 1);  // held: checked above
     winLabel->setString(textFormat("%d", nRunningWin));
     if (nStars == kStreak) {
         nStars = 0;

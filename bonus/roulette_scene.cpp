@@ -16,6 +16,7 @@
 #include "engine/store.h"
 #include "meta/exit_layer.h"
 #include "meta/help_scene.h"
+#include "meta/wallet.h"
 
 using engine::Object;
 using engine::Ref;
@@ -444,7 +445,8 @@ void NewGamescene::Rotatecallback(Object*) {
             if (spot->bHasBet) chargedBets.emplace_back(spot, spot->stake);
     nResult = static_cast<int>(engine::arc4random() % roulette::kNumbers);
     nWin = winFor(nResult);
-    data.nCoin = data.nCoin - nTotalBet + nWin;
+    wallet::spend(data.nCoin, nTotalBet);  // held: checked before the spin
+    wallet::credit(data.nCoin, nWin);
     data.save();
     engine::log("roulette: result %d, bet %d, won %d", nResult, nTotalBet, nWin);
     winLabel->setString("0");

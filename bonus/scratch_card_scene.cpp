@@ -276,7 +276,7 @@ void ScratchCardScene::playcallback(Object*) {
     }
     if (!bCardDone) return;  // a card is being scratched
     nCardState = BOUGHT;
-    data->nScratchCard -= 1;
+    wallet::spend(data->nScratchCard, 1);  // held: checked above
     data->save();
     showCount();
     clearCard();

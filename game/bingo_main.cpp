@@ -8,6 +8,7 @@
 #include "engine/notification.h"
 #include "engine/random.h"
 #include "meta/achievement_layer.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -78,7 +79,10 @@ bool BingoMain::init() {
     addNode(getMainScreenMenuLayer(), nullptr);
 
     nPlayerTickets = n;
-    data->nTicket -= n;
+    // The chooser lets through only a count the player holds; spent from here on, whatever
+    // happens later.
+    if (!wallet::spend(data->nTicket, n))
+        engine::log("offline game: %d tickets chosen, %d held", n, data->nTicket);
     data->save();
 
     auto& centre = engine::NotificationCenter::shared();
@@ -303,7 +307,7 @@ void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* e
     setNumberText(prizesLabel, nPrizesLeft);
     gameSound::playEffect("bingo");
     gameData* data = gameData::getData();
-    data->nCoin += kCoinsPerPrize;
+    wallet::credit(data->nCoin, kCoinsPerPrize);
     data->save();
     showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Win Prize : +100 Coins !",
                       static_cast<float>(fontUnit(1)), kBubbleRise)

@@ -9,6 +9,7 @@
 #include "game/bingo_main.h"
 #include "meta/achievement_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 namespace {
 constexpr int kChargeIcons = 3;
@@ -128,7 +129,7 @@ bool BingoMain::ApplyPowerOnTicket(ticketDetails* ticket) {
     if (nPowersEarned > 0) {
         --nPowersEarned;
     } else {
-        --data->nThunder;
+        wallet::spend(data->nThunder, 1);  // held: none earned, so the stock has one
         data->save();
     }
     showBoosterCount(boostersAvailable());

@@ -8,6 +8,7 @@
 #include "engine/notification.h"
 #include "game/bingo_main.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 namespace {
 constexpr int kXpPerDaub = 5;
@@ -41,12 +42,12 @@ void BingoMain::collectGameAchievements() {
     nCorrectDaubs = r.nDaubs;
 
     gameData* data = gameData::getData();
-    data->nKey += r.nKeys;
+    wallet::credit(data->nKey, r.nKeys);
     data->nBingoTotal += r.nBingo;
     data->nLevelXp += r.nXp;
     data->nDaubTotal += r.nDaubs;
     data->nXpTotal += kXpPerDaub * r.nDaubs;
-    data->nCoin += r.nCoins;
+    wallet::credit(data->nCoin, r.nCoins);
     data->save();
 
     auto& centre = engine::NotificationCenter::shared();

@@ -16,6 +16,7 @@
 #include "engine/store.h"
 #include "meta/achievement_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 
@@ -312,12 +313,11 @@ void CollectionLayer::unlockHidden(engine::Object* sender) {
     ExitLayer::bUnlockHidden = false;
     gameData* data = gameData::getData();
     // The gems were counted when the shovel was armed; they may have gone since.
-    if (data->nGems < kUnlockCost) {
+    if (!wallet::spend(data->nGems, kUnlockCost)) {
         showMessageBubble(static_cast<float>(nWidth / 2), static_cast<float>(nHeight / 2),
                           "Gems are not sufficient!", static_cast<float>(fontUnit(0.8)), 100);
         return;
     }
-    data->nGems -= kUnlockCost;
     data->save();
     engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
     if (auto* cover = item.coverSprite.get()) cover->setVisible(false);

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/net/http.h"
 #include "engine/notification.h"
+#include "meta/wallet.h"
 
 using engine::Object;
 using engine::Ref;
@@ -270,13 +271,12 @@ void ExitLayer::powerAddCallback(Object*) {
     gameData& data = *gameData::getData();
     const int size = fontUnit(0.7);
     // The dialog stays open, and so its opener's flag stays raised.
-    if (data.nGems < kGemsPerBoosterPack) {
+    if (!wallet::spend(data.nGems, kGemsPerBoosterPack)) {
         showMessageBubble(midX(), midY(), "Gems are not sufficient!", static_cast<float>(size),
                           kBubbleRise);
         return;
     }
-    data.nGems -= kGemsPerBoosterPack;
-    data.nThunder += kBoostersPerPack;
+    wallet::credit(data.nThunder, kBoostersPerPack);
     data.save();
     if (opener) follow(links().boostersPurchased, "booster counter", opener);
     closePopup();

@@ -17,6 +17,7 @@
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/theme_scene.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -186,10 +187,10 @@ void RewardScene::playBonusGames(engine::Object*) {
     const int game = rewards.nBonusGame;
     float zoomTo = 0;
     if (game == kScratchCard) {
-        data->nScratchCard += rewards.nGames;
+        wallet::credit(data->nScratchCard, rewards.nGames);
         zoomTo = 1.0f;
     } else if (game == kFortuneWheel) {
-        data->nWheelSpin += rewards.nGames;
+        wallet::credit(data->nWheelSpin, rewards.nGames);
         zoomTo = 1.1f;
     }
     rewards.nGames = 0;
@@ -308,17 +309,17 @@ void RewardScene::openCallback(engine::Object*) {
     const std::string bubble = format("+%d", entry->nAmount);
     switch (entry->nKind) {
         case trunkItem::KEYS:
-            data->nKey += entry->nAmount;
+            wallet::credit(data->nKey, entry->nAmount);
             raise(AchievementLayer::CHEST_KEYS, entry->nAmount);
             image = "key1.png";
             break;
         case trunkItem::COINS:
-            data->nCoin += entry->nAmount;
+            wallet::credit(data->nCoin, entry->nAmount);
             raise(AchievementLayer::CHEST_COINS, entry->nAmount);
             image = "coin.png";
             break;
         case trunkItem::TICKETS:
-            data->nTicket += entry->nAmount;
+            wallet::credit(data->nTicket, entry->nAmount);
             raise(AchievementLayer::CHEST_TICKETS, entry->nAmount);
             image = "ticketsmall.png";
             break;
@@ -343,7 +344,7 @@ void RewardScene::openCallback(engine::Object*) {
     flight.push_back(engine::RemoveSelf::create());
     prize->runAction(engine::Sequence::create(std::move(flight)));
 
-    data->nKey -= 1;
+    wallet::spend(data->nKey, 1);  // held: checked before the chest opened
     if (!bPieceWon)
         layer->showMessageBubble(kPrizeX, kPrizeY, bubble, static_cast<float>(fontUnit(2)),
                                  kBubbleRise);
