@@ -2,6 +2,7 @@
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "bonus/fortune_wheel_dialog.h"
 #include "engine/actions.h"
@@ -92,8 +93,9 @@ FortuneWheelScene* FortuneWheelScene::getPopupLayer() {
     videoButton->setVisible(video);
     updateSpinText(kNewSpin[0], kNewSpin[1], kNewSpin[2]);
     using Self = FortuneWheelScene;
-    observeWhileShown({{"updateinventory", engine::weakCall(this, &Self::updateSpinCallback)},
-                       {"earnedReward_wheel", engine::weakCall(this, &Self::updateInventory)}});
+    observeWhileShown(
+        {{notification::kUpdateInventory, engine::weakCall(this, &Self::updateSpinCallback)},
+         {notification::kEarnedRewardWheel, engine::weakCall(this, &Self::updateInventory)}});
     return this;
 }
 
@@ -192,7 +194,8 @@ void FortuneWheelScene::spinDone() {
     }
     showStars(nStars);
     pulseWin(strWinShown);
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     if (nSegment == kStarSegment && nStars == 1)
         updateSpinText(kSpinAgain[0], kSpinAgain[1], kSpinAgain[2]);
     else if (nSegment == kStarSegment && nStars < kStreak)

@@ -5,6 +5,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -617,6 +618,7 @@ void NewGamescene::keyBackClicked1() {
     if (bBusy || bDialogOpen || bLeaving) return;
     bLeaving = true;  // a second tap or key before the pop must not pop the menu too
     engine::Director::shared().popScene();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     javaInvoke::showAd(1);
 }

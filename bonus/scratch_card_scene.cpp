@@ -4,6 +4,7 @@
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "bonus/fortune_wheel_dialog.h"
 #include "bonus/fortune_wheel_scene.h"
@@ -89,8 +90,9 @@ ScratchCardScene* ScratchCardScene::getPopupLayer() {
     videoLabel->setVisible(video);
     videoButton->setVisible(video);
     using Self = ScratchCardScene;
-    observeWhileShown({{"updateinventory", engine::weakCall(this, &Self::updateCardCount)},
-                       {"earnedReward_scratch", engine::weakCall(this, &Self::updateInventory)}});
+    observeWhileShown(
+        {{notification::kUpdateInventory, engine::weakCall(this, &Self::updateCardCount)},
+         {notification::kEarnedRewardScratch, engine::weakCall(this, &Self::updateInventory)}});
     return this;
 }
 
@@ -250,7 +252,8 @@ void ScratchCardScene::credit(int row) {
         default: wallet::credit(data->nLevelXp, 10); break;
     }
     data->save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
 }
 
 void ScratchCardScene::pulseVerdict(float) {

@@ -3,6 +3,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -86,7 +87,7 @@ bool BingoMain::init() {
     data->save();
 
     auto& centre = engine::NotificationCenter::shared();
-    centre.addObserver(this, &BingoMain::networkNotification, "networkconnection");
+    centre.addObserver(this, &BingoMain::networkNotification, notification::kNetworkConnection);
 
     if (data->bNetworkUp) {
         playGame(nPlayerTickets);
@@ -104,8 +105,9 @@ bool BingoMain::init() {
     addNode(calledPanel, nullptr);
     keepPrizesAboveCalledNumbers();
 
-    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
-    centre.addObserver(this, &BingoMain::connectionStatus, "connstatus");
+    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate,
+                                      notification::kUpdateMessage);
+    centre.addObserver(this, &BingoMain::connectionStatus, notification::kConnectionStatus);
 
     if (!data->bGameOffline) {
         data->bGameOffline = true;

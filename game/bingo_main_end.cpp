@@ -3,6 +3,7 @@
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -51,7 +52,8 @@ void BingoMain::collectGameAchievements() {
     data->save();
 
     auto& centre = engine::NotificationCenter::shared();
-    for (const char* name : {"networkconnection", "updatemessage", "connstatus"})
+    for (const char* name : {notification::kNetworkConnection, notification::kUpdateMessage,
+                              notification::kConnectionStatus})
         centre.removeObserver(this, name);
     if (const auto& drop = ExitLayer::links().dropChatObserver) drop();
     javaInvoke::showAds(0);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/notification_names.h"
 #include "engine/label.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
@@ -16,7 +17,7 @@ constexpr int kNumberTag = 1;
 }  // namespace
 
 calledNumbersScene::~calledNumbersScene() {
-    engine::NotificationCenter::shared().removeObserver(this, kCalledNotification);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kNumberCalled);
 }
 
 calledNumbersScene* calledNumbersScene::getBackGroundLayer(const std::vector<std::string>& called) {
@@ -38,8 +39,8 @@ calledNumbersScene* calledNumbersScene::getBackGroundLayer(const std::vector<std
     tableView->reloadData();
 
     auto& centre = engine::NotificationCenter::shared();
-    centre.removeObserver(this, kCalledNotification);
-    centre.addObserver(this, &calledNumbersScene::numberCalled, kCalledNotification);
+    centre.removeObserver(this, notification::kNumberCalled);
+    centre.addObserver(this, &calledNumbersScene::numberCalled, notification::kNumberCalled);
     return this;
 }
 

@@ -5,6 +5,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/network_error_layer.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -16,7 +17,6 @@
 using engine::Ref;
 
 namespace {
-constexpr const char* kNetwork = "networkconnection";
 constexpr float kGrowFrom = 0.2f;
 constexpr float kGrowSeconds = 0.6f;
 constexpr float kPulseSeconds = 0.7f;
@@ -53,7 +53,7 @@ bool WaitScene::init() {
     const auto h = static_cast<float>(nHeight);
 
     engine::NotificationCenter::shared().addObserver(this, &WaitScene::networkNotification,
-                                                     kNetwork);
+                                                     notification::kNetworkConnection);
     auto background = getBackGroundLayer(data->nTheme, true);
     addNode(background, nullptr);
 
@@ -101,7 +101,7 @@ void WaitScene::countdownTick(float) {
         countdownLabel->setString("GO");
         unschedule(&WaitScene::countdownTick);
         gameSound::playEffect("go");
-        engine::NotificationCenter::shared().removeObserver(this, kNetwork);
+        engine::NotificationCenter::shared().removeObserver(this, notification::kNetworkConnection);
         leaveFor(BingoMain::scene(), "offline game");
         return;
     }
@@ -131,7 +131,7 @@ void WaitScene::networkNotification(engine::Object* payload) {
 }
 
 void WaitScene::returnToMenu(float) {
-    engine::NotificationCenter::shared().removeObserver(this, kNetwork);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kNetworkConnection);
     leaveFor(links().menuScene ? links().menuScene() : nullptr, "main menu");
 }
 

@@ -6,6 +6,7 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -346,7 +347,7 @@ void BingoMain1::drawBall(int number) {
         return;
     moveToDrawn(ball);
     if (ballQueue.empty()) endGame(bLiveBall);
-    engine::NotificationCenter::shared().postNotification(calledNumbersScene::kCalledNotification,
+    engine::NotificationCenter::shared().postNotification(notification::kNumberCalled,
                                                           std::to_string(number));
     showBallInStrip(ball);
     if (bLiveDraw) sayNumber(ball);

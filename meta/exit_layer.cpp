@@ -9,6 +9,7 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "app/settings.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -151,12 +152,14 @@ void ExitLayer::yesCallback(Object*) {
 void ExitLayer::leaveGameScreen(GraphicsBase* opener) {
     const DialogLinks& l = links();
     if (!isLinked(l.offlineGame, "ExitLayer", "game mode") || l.offlineGame()) {
-        removeObservers(opener, {"networkconnection", "updatemessage", "connstatus"});
+        removeObservers(opener, {notification::kNetworkConnection, notification::kUpdateMessage,
+                                 notification::kConnectionStatus});
     } else {
         // The connection goes first, whatever the state of the game.
         if (opener) follow(l.closeGameSocket, "live game socket", opener);
-        removeObservers(opener, {"networkconnection", "updatemessage", "connstatus",
-                                 "reconnectserer", "gamecommand"});
+        removeObservers(opener, {notification::kNetworkConnection, notification::kUpdateMessage,
+                                 notification::kConnectionStatus, notification::kReconnectServer,
+                                 notification::kGameCommand});
         follow(l.dropChatObserver, "chat observer");
     }
     javaInvoke::showAds(0);
@@ -218,7 +221,8 @@ void ExitLayer::joinGame1(Object*) {
 void ExitLayer::playPrevGame(Object*) {
     if (bDialogOpen) return;
     if (!gameData::getData()->strJoinGameId.empty())
-        engine::NotificationCenter::shared().postNotification("gamecommand", std::string("join"));
+        engine::NotificationCenter::shared().postNotification(notification::kGameCommand,
+                                                              std::string(gamecommand::kJoin));
     else
         pushLiveSettings(3);
     closePopup();
@@ -226,7 +230,8 @@ void ExitLayer::playPrevGame(Object*) {
 
 void ExitLayer::hostGame(Object*) {
     if (bDialogOpen) return;
-    engine::NotificationCenter::shared().postNotification("gamecommand", std::string("restart"));
+    engine::NotificationCenter::shared().postNotification(notification::kGameCommand,
+                                                          std::string(gamecommand::kRestart));
     closePopup();
 }
 
@@ -309,7 +314,8 @@ void ExitLayer::yesUnlock(Object* sender) {
 void ExitLayer::UnlockShowelNo(Object*) {
     // The opener keeps its flag: the collection popup is still open on it.
     closePopup();
-    engine::NotificationCenter::shared().postNotification("enableShowel", std::string("1"));
+    engine::NotificationCenter::shared().postNotification(notification::kEnableShovel,
+                                                          std::string("1"));
 }
 
 // --- Celebration overlay ----------------------------------------------------------------------
@@ -477,7 +483,8 @@ void ExitLayer::credtiBonus(Object*) {
     *balance += data.nReferralBonus;
     data.nReferralBonus = 0;
     data.save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     if (GraphicsBase* opener = ownerLayer.get())
         follow(links().hideReferralBadge, "referral badge", opener);
     closePopup();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "engine/notification.h"
 #include "meta/wallet.h"
@@ -137,7 +138,7 @@ void GemsBuyLayer::buy(int index) {
     } else {
         showBubble(coinsTab ? "Gems are not sufficient!" : "Coins are not sufficient!");
     }
-    engine::NotificationCenter::shared().postNotification("updateinventory");
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory);
 }
 
 void GemsBuyLayer::showBubble(const char* text) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
@@ -143,5 +144,5 @@ void KeyBuyLayer::buy(int index) {
     data->save();
     showKeys();
     showMessageBubble(x, y, "Purchased successfully", size, kBubbleRise);
-    engine::NotificationCenter::shared().postNotification("updateinventory");
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory);
 }

@@ -9,6 +9,7 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -23,7 +24,6 @@ using engine::Ref;
 using engine::Vec2;
 
 namespace {
-constexpr const char* kKeysChanged = "updateinventory1";
 constexpr float kBubbleRise = 100;
 // Where a chest's prize shows on the chest layer, and how it flies.
 constexpr float kPrizeX = 350;
@@ -162,7 +162,7 @@ void RewardScene::levelUp() {
 void RewardScene::goToMenu() {
     if (bLeaving) return;
     bLeaving = true;
-    engine::NotificationCenter::shared().removeObserver(this, kKeysChanged);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kUpdateKeys);
     const auto& factory = links().menuScene;
     Ref<engine::Scene> menu = isLinked(factory, "RewardScene", "main menu") ? factory() : nullptr;
     if (!menu) return;
@@ -269,7 +269,8 @@ void RewardScene::getTrunkLayer() {
     const int chests = rewards.nTrunks;
     costLabel =
         layer->addBMLabel(890, 610, format(chests > 1 ? "%d Keys" : "%d Key", chests), small);
-    engine::NotificationCenter::shared().addObserver(this, &RewardScene::updateKeys, kKeysChanged);
+    engine::NotificationCenter::shared().addObserver(this, &RewardScene::updateKeys,
+                                                     notification::kUpdateKeys);
 }
 
 void RewardScene::updateKeys(engine::Object*) {
@@ -350,7 +351,7 @@ void RewardScene::openCallback(engine::Object*) {
                                  kBubbleRise);
     bChestOpened = true;
     raise(AchievementLayer::OPEN_CHESTS, 1);
-    engine::NotificationCenter::shared().postNotification(kKeysChanged, std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateKeys, std::string());
     data->save();
     setImage(chestSprite.get(), "openchest.png");
     scheduleOnce(&RewardScene::resetChest, kResetSeconds);
