@@ -13,11 +13,10 @@
 #include "bonus/bonus_popup.h"
 #include "engine/containers.h"
 
-// One segment's prize. kind: 1 coins, 2 a ticket, 3 a key, 0 nothing, -1 special (a star or a
-// free spin).
+// One segment's prize: `amount` of its kind.
 class wheelItem : public engine::Object {
 public:
-    enum { EMPTY = 0, COINS = 1, TICKET = 2, KEY = 3, SPECIAL = -1 };
+    enum { EMPTY = 0, COINS = 1, TICKET = 2, KEY = 3, SPECIAL = -1 /* a star or a free spin */ };
 
     static engine::Ref<wheelItem> create(const std::string& name, int amount, int kind) {
         return engine::create<wheelItem>(name, amount, kind);

@@ -70,7 +70,8 @@ bool BingoMain::init() {
     gameState = kBuilding;
     intervalDivisor = 1;
     nPrizesLeft = 50;
-    ticketDetails::hiddenBonusGame = (engine::arc4random() & 1) ? 5 : 3;
+    ticketDetails::hiddenBonusGame =
+        (engine::arc4random() & 1) ? cell::kScratchCard : cell::kFortuneWheel;
 
     const int n = chosenTickets();
     bSingleView = data->nTicketScreen == 1 || n == 1;
@@ -214,6 +215,7 @@ void BingoMain::cellTapCallback(engine::Object* sender) {
     cell* c = button ? dynamic_cast<cell*>(button->getUserObject()) : nullptr;
     ticketDetails* ticket = c ? c->ticket.get() : nullptr;
     if (!ticket) return;
+    // kBuilding stands for kAnnouncing too: no daubs while a prize kind's end is announced.
     if ((ticket->bClosed && !ticket->bCompleted) || gameState == kBuilding || gameState == kOver ||
         c->bFree || bDialogOpen)
         return;
@@ -242,7 +244,8 @@ void BingoMain::daub(cell* c) {
             chargePower(kChargePerDaub);
         }
         engine::Node* icon = c->hiddenIcon.get();
-        if (c->hiddenType != -1 && icon && icon->isVisible() && showHiddenUp(c)) flyUp = "xp10.png";
+        if (c->hiddenType != cell::kNoItem && icon && icon->isVisible() && showHiddenUp(c))
+            flyUp = "xp10.png";
         break;
     }
     showDaubReward(c, flyUp);
@@ -268,10 +271,10 @@ callItem* BingoMain::prizeEntry(int kind) const {
 void BingoMain::bingCallback(engine::Object* sender) {
     auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
     if (!button || gameState == kOver || bDialogOpen || !blinkingCells.empty()) return;
-    const int tag = button->getTag();
-    ticketDetails* ticket = ticketOfTag(tag);
+    const ClaimTag tag = ClaimTag::of(button->getTag());
+    ticketDetails* ticket = ticketOfTag(button->getTag());
     if (!ticket) return;
-    const int index = tag / kTagsPerTicket;
+    const int index = tag.ticket;
     if (!gameData::getData()->bNetworkUp) {
         openNetworkError();
         return;
@@ -285,10 +288,10 @@ void BingoMain::bingCallback(engine::Object* sender) {
 
     gameSound::playEffect("click1");
     button->setEnabled(false);
-    const int kind = tag % kTagsPerTicket;
+    const int kind = tag.kind;
     auto record = ticket->prizes.find(std::to_string(kind));
-    if (record == ticket->prizes.end() || record->second->status != 0) return;
-    record->second->status = 1;
+    if (record == ticket->prizes.end() || record->second->status != prizeDetails::kOpen) return;
+    record->second->status = prizeDetails::kClaiming;
     readDaubsFromButtons(ticket);
     engine::log("bingo call 1");
 
@@ -302,7 +305,7 @@ void BingoMain::bingCallback(engine::Object* sender) {
 
 void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* entry) {
     engine::log("bingo call 2");
-    ticket->prizes[std::to_string(kind)]->status = 2;
+    ticket->prizes[std::to_string(kind)]->status = prizeDetails::kWon;
     --entry->count;
     prizeLayer->reloadTable();
     --nPrizesLeft;
@@ -317,7 +320,7 @@ void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* e
 
     bool resolved = true;
     for (const auto& [type, record] : ticket->prizes)
-        if (record->status == 0) resolved = false;
+        if (record->status == prizeDetails::kOpen) resolved = false;
     if (resolved) {
         ticket->bClosed = true;
         ticket->bCompleted = true;
@@ -333,7 +336,7 @@ void BingoMain::claimLost(ticketDetails* ticket, int index, int kind, bool prize
     ticket->bClosed = true;
     ++nClosedTickets;
     engine::log("bingo call 3");
-    ticket->prizes[std::to_string(kind)]->status = 3;
+    ticket->prizes[std::to_string(kind)]->status = prizeDetails::kInvalid;
     if (!ticket->buttons.empty()) ticket->buttons[0]->setEnabled(false);
     gameSound::playEffect("nobingo");
     gameState = kInvalidText;

@@ -29,12 +29,12 @@ constexpr float kFindZ = 20000;
 
 const char* hiddenImage(int type) {
     switch (type) {
-        case 0: return "coin1.png";
-        case 1: return "collectionicon.png";
-        case 2: return "keysmall.png";
-        case 3: return "bonus/wheelicon.png";
-        case 4: return "bonus/roulleteicon.png";
-        case 5: return "bonus/scratchcardicon1.png";
+        case cell::kCoins: return "coin1.png";
+        case cell::kTrunk: return "collectionicon.png";
+        case cell::kKey: return "keysmall.png";
+        case cell::kFortuneWheel: return "bonus/wheelicon.png";
+        case cell::kRoulette: return "bonus/roulleteicon.png";
+        case cell::kScratchCard: return "bonus/scratchcardicon1.png";
         default: return nullptr;
     }
 }
@@ -123,7 +123,7 @@ bool BingoMain::ApplyPowerOnTicket(ticketDetails* ticket) {
         button->selected();
         button->setTag(1);
     }
-    if (c->hiddenType != -1) showHiddenUp(c);
+    if (c->hiddenType != cell::kNoItem) showHiddenUp(c);
 
     gameData* data = gameData::getData();
     if (nPowersEarned > 0) {
@@ -143,7 +143,7 @@ void BingoMain::PowerPurchased() {
 }
 
 bool BingoMain::showHiddenUp(cell* c) {
-    if (!c || c->hiddenType == -1) return false;
+    if (!c || c->hiddenType == cell::kNoItem) return false;
     engine::Node* icon = c->hiddenIcon.get();
     const char* image = hiddenImage(c->hiddenType);
     if (!image) {
@@ -151,12 +151,12 @@ bool BingoMain::showHiddenUp(cell* c) {
         return false;
     }
     switch (c->hiddenType) {
-        case 0:
+        case cell::kCoins:
             nCoinsFound += kCoinsPerFind;
             AchievementLayer::updateAchievement(kCoinsAchievement, kCoinsPerFind, this);
             break;
-        case 1: ++nTrunksFound; break;
-        case 2:
+        case cell::kTrunk: ++nTrunksFound; break;
+        case cell::kKey:
             ++nKeysFound;
             AchievementLayer::updateAchievement(kKeysAchievement, 1, this);
             break;

@@ -16,13 +16,16 @@ constexpr int kXpPerDaub = 5;
 constexpr int kXpPerPrize = 20;
 constexpr int kXpPerChestOrKey = 5;
 constexpr float kSlideSeconds = 0.5f;
+// The reward screen opens the bonus game found by the code of its hidden item.
+static_assert(RewardScene::kFortuneWheel == cell::kFortuneWheel &&
+              RewardScene::kScratchCard == cell::kScratchCard);
 }  // namespace
 
 GameRewards BingoMain::countResult() const {
     GameRewards r;
     for (const auto& ticket : tickets)
         for (const auto& [type, record] : ticket->prizes)
-            if (record->status == 2) ++r.nBingo;
+            if (record->status == prizeDetails::kWon) ++r.nBingo;
     r.nDaubs = countCorrectDaubs();
     r.nTrunks = nTrunksFound;
     r.nKeys = nKeysFound;

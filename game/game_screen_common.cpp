@@ -331,7 +331,7 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
     ticket->buttons.clear();
     auto call = addButton(x + g.call.x, y + g.call.y, "call.png", "callfocus.png", "", this,
                           &GameScreenBase::prizeCallback, layer);
-    call->setTag(kTagsPerTicket * index);
+    call->setTag(ClaimTag{index, 0}.value());
     call->setScale(g.callScale);
     ticket->buttons.push_back(call);
 
@@ -343,7 +343,7 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
             const float by = y + g.firstClaim.y + g.claimRowStep * static_cast<float>(placed / 5);
             auto claim = addButton(bx, by, entry->image, entry->focusImage, entry->disabledImage,
                                    this, &GameScreenBase::bingCallback, layer);
-            claim->setTag(kTagsPerTicket * index + entry->type);
+            claim->setTag(ClaimTag{index, entry->type}.value());
             claim->setScale(g.claimScale);
             claim->setVisible(false);
             ticket->buttons.push_back(claim);
@@ -365,8 +365,7 @@ void GameScreenBase::scaleAboutContentCentre(engine::Node* layer, float sx, floa
 }
 
 ticketDetails* GameScreenBase::ticketOfTag(int tag) const {
-    if (tag < -(kTagsPerTicket - 1)) return nullptr;
-    const int index = tag / kTagsPerTicket;
+    const int index = ClaimTag::of(tag).ticket;  // below 0 for tags below -19
     if (index < 0 || static_cast<size_t>(index) >= tickets.size()) return nullptr;
     return tickets[static_cast<size_t>(index)].get();
 }
@@ -503,7 +502,7 @@ void GameScreenBase::prizeCallback(engine::Object* sender) {
 }
 
 void GameScreenBase::changePattern(float) {
-    if (gameState == kBuilding) return;
+    if (gameState == kBuilding) return;  // kAnnouncing too: the same 0
     nPattern = nPattern % kPatterns + 1;
     if (patternSprite) setImage(patternSprite, "c" + std::to_string(nPattern) + ".png");
 }

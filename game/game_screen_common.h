@@ -15,6 +15,7 @@
 #include "engine/progress.h"
 #include "engine/texture.h"
 #include "game/called_numbers_scene.h"
+#include "game/claim_tag.h"
 #include "game/claim_rules.h"
 #include "game/prize_layer.h"
 #include "game/ticket_records.h"
@@ -35,13 +36,15 @@ GameLinks& gameLinks();
 
 class GameScreenBase : public GraphicsBase, public ClaimRules {
 public:
-    // gameState values.
-    static constexpr int kBuilding = 0;  // also: the draw pauses for an announcement
-    static constexpr int kRunning = 1;
-    static constexpr int kOver = 2;
-    static constexpr int kInvalidText = 3;
-    // A button's tag: ticket index * kTagsPerTicket + prize type (0 for the call button).
-    static constexpr int kTagsPerTicket = 20;
+    // What the game is doing (gameState). The draw goes on only while kRunning, and the pattern
+    // image cycles and cells take daubs only while it is neither kBuilding nor kOver.
+    enum GameState : int {
+        kBuilding = 0,     // the screen is being built
+        kAnnouncing = 0,   // offline: the draw pauses while a prize kind's end is announced
+        kRunning = 1,
+        kOver = 2,
+        kInvalidText = 3,  // offline: the text of an invalid claim grows; the draw waits
+    };
     static constexpr int kStripSlots = 5;
     // The chat popup over a game screen: squeezed across and raised, but never so far that the
     // close button over its top edge (kPopupCloseOverhang) leaves the screen.
@@ -92,7 +95,7 @@ public:
     // Scales a ticket layer about the centre of its content (layers otherwise scale about their
     // lower-left corner).
     static void scaleAboutContentCentre(engine::Node* layer, float sx, float sy);
-    // The ticket a button's tag names, or null (tags below -19 and beyond the tickets).
+    // The ticket a button's tag names (ClaimTag), or null (tags below -19 and beyond the tickets).
     ticketDetails* ticketOfTag(int tag) const;
     int ticketIndex(const ticketDetails* ticket) const;
     // The call button's faces: "cancel" while the claim buttons show, "call" otherwise.
@@ -184,7 +187,7 @@ public:
     engine::Ref<engine::Sprite> chatBadge;
     engine::Ref<engine::Label> chatCountLabel;
     int nCorrectDaubs = 0;
-    int gameState = kBuilding;
+    GameState gameState = kBuilding;
     engine::Ref<calledNumbersScene> calledPanel;
 
 protected:

@@ -7,8 +7,8 @@
 #include "app/graphics_base.h"
 #include "engine/containers.h"
 
-// One pack of the exchange: `cost` of one kind buys `amount` of another. Kinds name the icon:
-// 2 gems, 3 coins, 4 tickets.
+// One pack of the exchange: `cost` of one kind buys `amount` of another. The kinds are
+// GemsBuyLayer's kGems, kCoins and kTickets; each names its icon.
 class item : public engine::Object {
 public:
     bool init(int cost_kind, int product_kind, float pack_cost, float pack_amount) {

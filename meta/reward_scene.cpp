@@ -281,11 +281,12 @@ void RewardScene::updateKeys(engine::Object*) {
 
 trunkItem* RewardScene::pieceFor(size_t drawn) const {
     trunkItem* entry = trunkPool[drawn].get();
-    if (entry->nPieceState != 1) return entry;
+    if (entry->nPieceState != collectItem::COLLECTED) return entry;
     const size_t from = drawn + 1 == trunkPool.size() ? 0 : drawn + 1;
     for (size_t i = from; i < trunkPool.size(); ++i) {
         trunkItem* other = trunkPool[i].get();
-        if (other->nKind == trunkItem::PIECE && other->nPieceState == 0) return other;
+        if (other->nKind == trunkItem::PIECE && other->nPieceState == collectItem::HIDDEN)
+            return other;
     }
     return entry;
 }

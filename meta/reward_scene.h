@@ -30,7 +30,7 @@ public:
     int nRow = 0;     // pieces: the cell in the collection grid
     int nColumn = 0;
     int nAmount = 0;  // coins, keys or tickets given
-    int nPieceState = 0;  // pieces: 0 hidden, 1 collected, when the pool was built
+    int nPieceState = 0;  // pieces: the collectItem state (hidden, collected) at the pool's making
     std::string strImage;  // pieces only
 };
 
