@@ -132,7 +132,7 @@ Ref<GraphicsBase> BingoMain::getMainScreenMenuLayer() {
     lastBall = -1;
     lastDrawTime = 0;
     schedule(&BingoMain::drawBallTimer, 0.5f, engine::kRepeatForever, 1.5f);
-    schedule(&BingoMain::changePattern, 2.0f);
+    schedule(&BingoMain::changePattern, kPatternSeconds);
     schedule(&BingoMain::chargeAutomatically, 2.5f);
     return hud;
 }
@@ -188,14 +188,7 @@ void BingoMain::playGame(int n) {
     upButton->setVisible(false);
     downButton->setVisible(bSingleView ? n > 1 : n > 2);
 
-    prizeLayer->setPosition(layoutWidth - 165, 155);
-    addNode(prizeLayer, nullptr);
-
-    nPrizesLeft = 0;
-    for (const auto& entry : prizeLayer->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) nPrizesLeft += entry->count;
-    setNumberText(prizesLabel, nPrizesLeft);
-    setNumberText(playersLabel, onlinePlayers);
+    addPrizePanel(onlinePlayers);
 }
 
 Ref<GraphicsBase> BingoMain::getTicketLayer(int index, float x, float y) {

@@ -12,7 +12,6 @@
 #include "meta/wallet.h"
 
 namespace {
-constexpr int kXpPerDaub = 5;
 constexpr int kXpPerPrize = 20;
 constexpr int kXpPerChestOrKey = 5;
 constexpr float kSlideSeconds = 0.5f;

@@ -6,6 +6,7 @@
 #include "engine/label.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
+#include "game/panel_table.h"
 
 using engine::Ref;
 
@@ -30,11 +31,7 @@ calledNumbersScene* calledNumbersScene::getBackGroundLayer(const std::vector<std
     for (int n = 1; n <= kNumbers; ++n) numberList.push_back(calledNum::create(n));
     for (const std::string& text : called) markCalled(text);
 
-    tableView = engine::TableView::create(this, kTableSize);
-    tableView->setDirection(engine::ScrollView::Direction::Vertical);
-    tableView->setVerticalFillOrder(engine::TableView::FillOrder::TopDown);
-    tableView->setPosition(kTablePosition);
-    tableView->setDelegate(this);
+    tableView = panelTable(*this, kTableSize, kTablePosition);
     addNode(tableView, nullptr);
     tableView->reloadData();
 

@@ -31,11 +31,7 @@ void playVoice(const char* file) {
 // The prizes of a game at this level: the counts of the kinds that are not locked.
 int prizesAtLevel(int level) {
     auto table = PrizeLayer::create();
-    table->selectTicketScreenLayer(level);
-    int sum = 0;
-    for (const auto& entry : table->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) sum += entry->count;
-    return sum;
+    return table->selectTicketScreenLayer(level)->prizesOffered();
 }
 }  // namespace
 

@@ -417,6 +417,14 @@ int GameScreenBase::countCorrectDaubs() const {
     return daubs;
 }
 
+void GameScreenBase::addPrizePanel(int players) {
+    prizeLayer->setPosition(layoutWidth - 165, 155);
+    addNode(prizeLayer, nullptr);
+    nPrizesLeft = prizeLayer->prizesOffered();
+    setNumberText(prizesLabel, nPrizesLeft);
+    setNumberText(playersLabel, players);
+}
+
 void GameScreenBase::setBoosterWidgetsVisible(bool visible) {
     for (engine::Node* n : {static_cast<engine::Node*>(powerButton.get()),
                             static_cast<engine::Node*>(powerBox.get()),

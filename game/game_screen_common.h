@@ -46,6 +46,10 @@ public:
         kInvalidText = 3,  // offline: the text of an invalid claim grows; the draw waits
     };
     static constexpr int kStripSlots = 5;
+    // Tuning both games share: the pattern image's pace, and the experience of each correct
+    // daub at the end of a game.
+    static constexpr float kPatternSeconds = 2;
+    static constexpr int kXpPerDaub = 5;
     // The chat popup over a game screen: squeezed across and raised, but never so far that the
     // close button over its top edge (kPopupCloseOverhang) leaves the screen.
     static constexpr float kChatSqueeze = 0.85f;
@@ -107,6 +111,9 @@ public:
     // The player's correct daubs: cells daubed (or whose button shows a daub), not free, whose
     // ball has been called.
     int countCorrectDaubs() const;
+    // prizeLayer goes beside the tickets, and the counters show the prizes it offers (now
+    // nPrizesLeft) and `players`.
+    void addPrizePanel(int players);
     // The booster widgets together (the live screen hides them for good).
     void setBoosterWidgetsVisible(bool visible);
 
@@ -126,7 +133,7 @@ public:
     virtual void powerCallback(engine::Object*) {}
     virtual void addpowerCallback(engine::Object*) {}
     void chatCallback(engine::Object* sender);
-    // Every 2 s while the game is not building: c1 to c5 in turn.
+    // Every kPatternSeconds while the game is not building: c1 to c5 in turn.
     void changePattern(float dt);
     // "updatemessage": the unread-chat badge.
     void messageUpdate(engine::Object* payload);

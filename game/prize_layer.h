@@ -46,6 +46,8 @@ public:
     PrizeLayer* selectTicketScreenLayer(int level);
     // Shows the list as it is now (after counts or states changed).
     void reloadTable();
+    // The prizes still to be won of the kinds on offer (every one but the locked).
+    int prizesOffered() const;
 
     // Table view callbacks.
     size_t cellCount(engine::TableView* table) override;

@@ -17,14 +17,14 @@ using engine::Ref;
 
 int BingoMain1::liveGamePG = 1;
 bool BingoMain1::nPGListShown = false;
-int BingoMain1::onlinePlayers = 0;
 
 namespace {
 
 constexpr float kEndMessageDelay = 3;
 constexpr float kEndAdDelay = 5;
 constexpr float kMenuOptionDelay = 8;
-constexpr int kXpPerDaub = 5;
+// The players counter until the table's list comes.
+constexpr int kPlayersAtStart = 0;
 
 gameData& player() { return *gameData::getData(); }
 
@@ -79,13 +79,13 @@ bool BingoMain1::init() {
     addNode(getBackGroundLayer(p.nTheme, false), nullptr);
     bannerSprite = addGraphics(0, h - 140, "banner.png");
 
-    auto hud = buildHud(18, onlinePlayers);
+    auto hud = buildHud(18, kPlayersAtStart);
     addButton(276, 17, "mainsetting.png", "mainsetting.png", "mainsetting.png", this,
               &BingoMain1::settingsCallback, hud);
     pauseButton = addButton(407, 32, "resume_game.png", "resume_game.png", "resume_game.png", this,
                             &BingoMain1::pauseCallback, hud);
     setBoosterWidgetsVisible(false);
-    schedule(&BingoMain1::changePattern, 2.0f);
+    schedule(&BingoMain1::changePattern, kPatternSeconds);
     addNode(hud, nullptr);
 
     nPlayerTickets = 1;
@@ -167,13 +167,7 @@ void BingoMain1::buildPrizePanel() {
     pageTick = addGraphics(20, 350, "tick1.png", menuLayer);
     pageTick->setVisible(false);
 
-    prizeLayer->setPosition(layoutWidth - 165, 155);
-    addNode(prizeLayer, nullptr);
-    nPrizesLeft = 0;
-    for (const auto& entry : prizeLayer->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) nPrizesLeft += entry->count;
-    setNumberText(prizesLabel, nPrizesLeft);
-    setNumberText(playersLabel, onlinePlayers);
+    addPrizePanel(kPlayersAtStart);
 }
 
 void BingoMain1::onKeyReleased(int) { openLeaveQuestion(50); }

@@ -50,8 +50,6 @@ public:
     static int liveGamePG;
     // The table list was opened again from inside a game.
     static bool nPGListShown;
-    // The first value of the players counter.
-    static int onlinePlayers;
 
     static constexpr size_t kShownNameBytes = 8;
 

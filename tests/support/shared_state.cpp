@@ -85,7 +85,6 @@ void resetChat() {
 void resetLive() {
     BingoMain1::liveGamePG = 1;
     BingoMain1::nPGListShown = false;
-    BingoMain1::onlinePlayers = 0;
     UserInfo::nLaunch = 0;
     UserInfo::nLaunch1 = 0;
     UserInfo::nLaunch2 = 0;
