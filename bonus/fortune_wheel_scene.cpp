@@ -14,8 +14,6 @@
 using engine::Object;
 using engine::Ref;
 
-bool FortuneWheelScene::buyDialogShown = false;
-
 namespace {
 struct Segment {
     const char* name;

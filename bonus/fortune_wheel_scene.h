@@ -49,8 +49,9 @@ public:
     static constexpr int kMaxVideoSpins = 50;
     static constexpr float kZoomFromMenu = 1.1f;
 
-    // The purchase dialog is open: spin and the scratch card's play button do nothing.
-    static bool buyDialogShown;
+    // The purchase dialog is open: spin and the scratch card's play button do nothing (run-long,
+    // start value in bonus_statics.cpp).
+    static bool& buyDialogShown;
 
     static engine::Ref<FortuneWheelScene> create() { return engine::create<FortuneWheelScene>(); }
     bool init() override { return initBase(); }

@@ -23,8 +23,6 @@ using engine::Object;
 using engine::Ref;
 using engine::Vec2;
 
-bool NewGamescene::bPopupShown = false;
-
 namespace {
 
 constexpr const char* kBetsKey = "betkey";

@@ -75,7 +75,8 @@ public:
     static constexpr int kHistory = 5;
     static constexpr int kResetBetsDialog = 2;
 
-    static bool bPopupShown;  // the pay table is open
+    // The pay table is open (run-long, start value in bonus_statics.cpp).
+    static bool& bPopupShown;
 
     static engine::Ref<NewGamescene> create() { return engine::create<NewGamescene>(); }
     static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }

@@ -14,8 +14,6 @@
 using engine::Ref;
 using engine::Vec2;
 
-int BingoMain::onlinePlayers = 50;
-
 namespace {
 
 constexpr int kCoinsPerPrize = 100;

@@ -103,11 +103,12 @@ public:
     // prize slots and 27 blank cells, waiting for the server's rows.
     bool init();
 
-    // 1 while tickets are dealt on the device, 0 while the game server sends them.
-    static int localTicket;
+    // Run-long (start values in game_statics.cpp). 1 while tickets are dealt on the device, 0
+    // while the game server sends them.
+    static int& localTicket;
     // The bonus game hidden on this game's tickets: cell::kFortuneWheel or cell::kScratchCard;
     // 0 in a live game.
-    static int hiddenBonusGame;
+    static int& hiddenBonusGame;
 
     // Deals the offline ticket (see ticket_generator.h); hidden items only on the player's own.
     void fillTicket(bool withHiddenItems);

@@ -14,8 +14,6 @@
 using engine::Ref;
 using engine::Vec2;
 
-int TicketSelectionLayer::nTickets = 1;
-
 namespace {
 constexpr float kBubbleRise = 100;
 constexpr float kCaptionGap = 10;  // points between the view caption and its toggle

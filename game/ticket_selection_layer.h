@@ -22,8 +22,9 @@ public:
     static constexpr int kThreeTicketsLevel = 3;
     static constexpr int kFourTicketsLevel = 5;
 
-    // Tickets of the next offline game; the menu's play buttons set 1, the chooser the count.
-    static int nTickets;
+    // Tickets of the next offline game; the menu's play buttons set 1, the chooser the count
+    // (run-long, start value in game_statics.cpp).
+    static int& nTickets;
 
     static engine::Ref<TicketSelectionLayer> create() {
         return engine::create<TicketSelectionLayer>();

@@ -23,12 +23,6 @@
 using engine::Object;
 using engine::Ref;
 
-gameData* BingoMenu::data = nullptr;
-bool BingoMenu::isFirst = true;
-int BingoMenu::Count = 1;
-bool BingoMenu::bAddSpins = false;
-bool BingoMenu::bAddSpinClaimed = false;
-
 namespace {
 constexpr const char* kObserved[] = {
     notification::kNetworkConnection, notification::kUpdateInventory, notification::kAssignInAppAds,

@@ -75,11 +75,12 @@ public:
     static constexpr const char* kRatingTitle = "Nuvora Rivez";
     static constexpr const char* kShareTitle = "Tavelo";
 
-    static gameData* data;  // the player state, stored at every set-up
-    static bool isFirst;    // no menu has finished entering in this run yet
-    static int Count;       // 1 at the start of the run, one more at every set-up
-    static bool bAddSpins;        // a free spin or card is due when the bonus icon is tapped
-    static bool bAddSpinClaimed;  // the day's free play was offered in this run
+    // Run-long (start values in meta_statics.cpp).
+    static gameData*& data;  // the player state, stored at every set-up
+    static bool& isFirst;    // no menu has finished entering in this run yet
+    static int& Count;       // 1 at the start of the run, one more at every set-up
+    static bool& bAddSpins;        // a free spin or card is due when the bonus icon is tapped
+    static bool& bAddSpinClaimed;  // the day's free play was offered in this run
 
     static MenuLinks& links();
 

@@ -21,9 +21,6 @@
 
 using engine::Ref;
 
-std::vector<engine::Array<collectItem>> CollectionLayer::listItems;
-int CollectionLayer::nLevel = 0;
-
 namespace {
 
 constexpr int kMask[CollectionLayer::kRows][CollectionLayer::kColumns] = {

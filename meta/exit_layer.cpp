@@ -21,8 +21,6 @@
 using engine::Object;
 using engine::Ref;
 
-bool ExitLayer::bUnlockHidden = false;
-
 namespace {
 constexpr float kBubbleRise = 100;
 constexpr float kTextMargin = 20;  // points kept between a dialog's text and its sides

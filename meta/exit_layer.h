@@ -62,8 +62,9 @@ public:
     static constexpr int kReferralOffer = 1;
     static constexpr int kReferralCredit = 2;
 
-    // Armed by the hidden-item dialog's Yes: the collection popup unlocks the next item tapped.
-    static bool bUnlockHidden;
+    // Armed by the hidden-item dialog's Yes: the collection popup unlocks the next item tapped
+    // (run-long, start value in meta_statics.cpp).
+    static bool& bUnlockHidden;
 
     static DialogLinks& links();
 

@@ -16,8 +16,6 @@ namespace {
 constexpr float kTitleGap = 12;  // points kept between a title and a button or a neighbour
 }  // namespace
 
-bool GamesLayer::bExitAd = false;
-
 // The maker's apps, this one among them, and one app of another maker.
 const GamesLayer::Entry GamesLayer::kEntries[kItems] = {
     {"Lantern Rows", "com.qv.lanternrows", "games/lanternrows.png"},

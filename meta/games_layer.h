@@ -41,8 +41,9 @@ public:
     };
     static const Entry kEntries[kItems];
 
-    // The next screen built is the exit offer; each opener sets it just before it pushes.
-    static bool bExitAd;
+    // The next screen built is the exit offer; each opener sets it just before it pushes
+    // (run-long, start value in meta_statics.cpp).
+    static bool& bExitAd;
 
     static engine::Ref<GamesLayer> create() { return engine::create<GamesLayer>(); }
     static engine::Ref<engine::Scene> scene();

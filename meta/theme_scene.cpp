@@ -41,9 +41,6 @@ const char* const ThemeScene::kThemePictures[kThemes] = {
     "baseballtheme.png",
 };
 
-gameData* ThemeScene::data = nullptr;
-bool ThemeScene::isFirst = true;
-
 ThemeLinks& ThemeScene::links() {
     static ThemeLinks instance;
     return instance;

@@ -43,8 +43,9 @@ public:
                                            320, 350, 380, 410, 440, 470, 500};
     static const char* const kThemePictures[kThemes];
 
-    static gameData* data;  // the player state
-    static bool isFirst;    // no chooser has finished entering in this run yet
+    // Run-long (start values in meta_statics.cpp).
+    static gameData*& data;  // the player state
+    static bool& isFirst;    // no chooser has finished entering in this run yet
 
     static ThemeLinks& links();
 

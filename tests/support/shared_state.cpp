@@ -7,26 +7,15 @@
 #include "app/java_invoke.h"
 #include "app/links.h"
 #include "app/settings.h"
-#include "bonus/fortune_wheel_scene.h"
-#include "bonus/roulette_scene.h"
+#include "bonus/bonus_statics.h"
 #include "engine/testing/reset.h"
-#include "game/bingo_main.h"
-#include "game/countdown_scene.h"
-#include "game/game_screen_common.h"
-#include "game/ticket_records.h"
-#include "game/ticket_selection_layer.h"
+#include "game/game_statics.h"
 #include "launch/launch.h"
 #include "live/bingo_main1.h"
 #include "live/chat_adapter.h"
 #include "live/chat_popup.h"
 #include "live/user_info.h"
-#include "meta/bingo_menu.h"
-#include "meta/collection_layer.h"
-#include "meta/exit_layer.h"
-#include "meta/games_layer.h"
-#include "meta/help_scene.h"
-#include "meta/reward_scene.h"
-#include "meta/theme_scene.h"
+#include "meta/meta_statics.h"
 
 namespace testing_support {
 
@@ -49,26 +38,9 @@ void resetApp() {
     javaCallbacks::chatIsPrivate = nullptr;
 }
 
-void resetMeta() {
-    ThemeScene::data = nullptr;
-    ThemeScene::isFirst = true;
-    BingoMenu::data = nullptr;
-    BingoMenu::isFirst = true;
-    BingoMenu::Count = 1;
-    BingoMenu::bAddSpins = false;
-    BingoMenu::bAddSpinClaimed = false;
-    CollectionLayer::listItems.clear();
-    CollectionLayer::nLevel = 0;
-    ExitLayer::bUnlockHidden = false;
-    GamesLayer::bExitAd = false;
-}
+void resetMeta() { resetMetaStatics(); }
 
-void resetGame() {
-    ticketDetails::localTicket = 1;
-    ticketDetails::hiddenBonusGame = 3;
-    TicketSelectionLayer::nTickets = 1;
-    BingoMain::onlinePlayers = 50;
-}
+void resetGame() { resetGameStatics(); }
 
 void resetChat() {
     MorvaChat::arrayText.clear();
@@ -91,22 +63,12 @@ void resetLive() {
     UserInfo::bPrivate = true;
 }
 
-void resetBonus() {
-    FortuneWheelScene::buyDialogShown = false;
-    NewGamescene::bPopupShown = false;
-}
+void resetBonus() { resetBonusStatics(); }
 
 void resetAccount() { SupportScene::ScreenView = 0; }
 
 void resetLinks() {
     appLinks() = {};
-    ThemeScene::links() = {};
-    BingoMenu::links() = {};
-    ExitLayer::links() = {};
-    HelpScene::links() = {};
-    RewardScene::links() = {};
-    WaitScene::links() = {};
-    gameLinks() = {};
     BingoMain1::links() = {};
     UserInfo::links() = {};
     launch::linkScreens();
