@@ -40,6 +40,12 @@ constexpr float kPulseScale = 1.5f;
 constexpr float kButtonScale = 1.4f;
 }  // namespace
 
+Ref<FortuneWheelScene> FortuneWheelScene::popup() {
+    auto wheel = create();
+    if (wheel) wheel->getPopupLayer();
+    return wheel;
+}
+
 FortuneWheelScene* FortuneWheelScene::getPopupLayer() {
     const auto w = static_cast<float>(nWidth);
     const auto h = static_cast<float>(nHeight);

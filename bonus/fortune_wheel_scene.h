@@ -58,6 +58,8 @@ public:
 
     // Builds the content; the opener then shows the popup over itself, zoomed.
     FortuneWheelScene* getPopupLayer();
+    // A new wheel, built, for its opener to show.
+    static engine::Ref<FortuneWheelScene> popup();
 
     void spinCallback(engine::Object* sender);
     // The end of the turn: the labels show the prize the press credited.

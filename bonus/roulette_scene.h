@@ -77,6 +77,8 @@ public:
 
     // The pay table is open (run-long, start value in bonus_statics.cpp).
     static bool& bPopupShown;
+    // The help popup of the pay table has closed.
+    static void payTableClosed() { bPopupShown = false; }
 
     static engine::Ref<NewGamescene> create() { return engine::create<NewGamescene>(); }
     static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }

@@ -50,6 +50,12 @@ void ScratchCardScene::init1() {
     for (const PayRow& row : kPayTable) paySymbols.emplace_back(row.symbol);
 }
 
+Ref<ScratchCardScene> ScratchCardScene::popup() {
+    auto card = create();
+    if (card) card->getPopupLayer();
+    return card;
+}
+
 ScratchCardScene* ScratchCardScene::getPopupLayer() {
     const auto w = static_cast<float>(nWidth);
     const auto h = static_cast<float>(nHeight);

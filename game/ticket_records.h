@@ -109,6 +109,8 @@ public:
     // The bonus game hidden on this game's tickets: cell::kFortuneWheel or cell::kScratchCard;
     // 0 in a live game.
     static int& hiddenBonusGame;
+    // Whether this game's tickets are dealt on the device: the offline game.
+    static bool dealtOnDevice() { return localTicket == 1; }
 
     // Deals the offline ticket (see ticket_generator.h); hidden items only on the player's own.
     void fillTicket(bool withHiddenItems);

@@ -42,6 +42,15 @@ const GamesLayer::Entry GamesLayer::kEntries[kItems] = {
 
 Ref<engine::Scene> GamesLayer::scene() { return wrapInScene(create()); }
 
+Ref<engine::Scene> GamesLayer::scene(bool exitOffer) {
+    bExitAd = exitOffer;
+    return scene();
+}
+
+void GamesLayer::pushExitOffer() {
+    if (auto offer = scene(true)) engine::Director::shared().pushScene(offer);
+}
+
 std::vector<Ref<gameItem>> GamesLayer::makeItems() {
     std::vector<Ref<gameItem>> list;
     for (int i = 0; i < kItems; ++i)

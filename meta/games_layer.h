@@ -47,6 +47,10 @@ public:
 
     static engine::Ref<GamesLayer> create() { return engine::create<GamesLayer>(); }
     static engine::Ref<engine::Scene> scene();
+    // The screen in a mode, bExitAd set for it: the exit offer or the plain list.
+    static engine::Ref<engine::Scene> scene(bool exitOffer);
+    // Pushes the exit offer over the running screen (the theme chooser's back key).
+    static void pushExitOffer();
     bool init() override;
 
     // The list in its fixed order.

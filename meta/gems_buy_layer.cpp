@@ -47,6 +47,12 @@ const char* GemsBuyLayer::getImage(int kind) {
     }
 }
 
+Ref<GemsBuyLayer> GemsBuyLayer::popup(int tab) {
+    auto exchange = create();
+    if (exchange) exchange->getBuyScreenLayer(tab);
+    return exchange;
+}
+
 GemsBuyLayer* GemsBuyLayer::getBuyScreenLayer(int tab) {
     const auto w = static_cast<float>(nWidth);
     const auto h = static_cast<float>(nHeight);

@@ -42,6 +42,8 @@ public:
 
     // Builds the popup on a tab (kCoinsTab or kTicketsTab) and returns it; the opener shows it.
     GemsBuyLayer* getBuyScreenLayer(int tab);
+    // A new popup built on a tab, for its opener to show centred.
+    static engine::Ref<GemsBuyLayer> popup(int tab);
 
     static engine::Ref<item> getItem(int costKind, int productKind, float cost, float amount);
     void initCoinInventory();

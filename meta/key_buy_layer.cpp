@@ -41,6 +41,12 @@ void addCellNumber(engine::Node* cell, int number, float x, float y) {
 }
 }  // namespace
 
+Ref<KeyBuyLayer> KeyBuyLayer::popup(int mode) {
+    auto shop = create();
+    if (shop) shop->KeyBuyScreenLayer(mode);
+    return shop;
+}
+
 KeyBuyLayer* KeyBuyLayer::KeyBuyScreenLayer(int) {
     const auto w = static_cast<float>(nWidth);
     const auto h = static_cast<float>(nHeight);

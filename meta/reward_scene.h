@@ -35,13 +35,13 @@ public:
 };
 
 // What the reward screen reaches, filled at launch (app/links.h); an empty link is logged and
-// skipped:
-//   menuScene  BingoMenu::scene()
-//   keyShop    KeyBuyLayer::create() filled by KeyBuyScreenLayer(1)
-//   bonusGame  5: ScratchCardScene, 3: FortuneWheelScene, each filled by getPopupLayer()
+// skipped.
 struct RewardLinks {
+    // The main menu, where the screen ends.
     std::function<engine::Ref<engine::Scene>()> menuScene;
+    // The key shop of the chest layer's more-keys button.
     std::function<engine::Ref<GraphicsBase>()> keyShop;
+    // The popup of the bonus game found on the tickets (kFortuneWheel or kScratchCard).
     std::function<engine::Ref<GraphicsBase>(int game)> bonusGame;
 };
 

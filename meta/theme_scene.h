@@ -14,10 +14,9 @@ class gameData;
 
 // Where the chooser leads. Its links are filled at launch (app/links.h).
 struct ThemeLinks {
-    // The main menu's scene (BingoMenu::scene).
+    // The main menu, which a chosen theme opens.
     std::function<engine::Ref<engine::Scene>()> menuScene;
-    // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd set to true, then
-    // GamesLayer::scene() pushed).
+    // Pushes the more-games screen as the exit offer: the back key's, where the app may end.
     std::function<void()> pushExitOffer;
 };
 
