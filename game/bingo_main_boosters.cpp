@@ -24,20 +24,6 @@ constexpr float kFindScale = 1.75f;
 constexpr float kFindGrowSeconds = 0.5f;
 constexpr float kFindRise = 200;
 constexpr float kFindRiseSeconds = 1;
-// Above the tickets and the panels, with the daubs' fly-up images.
-constexpr float kFindZ = 20000;
-
-const char* hiddenImage(int type) {
-    switch (type) {
-        case cell::kCoins: return "coin1.png";
-        case cell::kTrunk: return "collectionicon.png";
-        case cell::kKey: return "keysmall.png";
-        case cell::kFortuneWheel: return "bonus/wheelicon.png";
-        case cell::kRoulette: return "bonus/roulleteicon.png";
-        case cell::kScratchCard: return "bonus/scratchcardicon1.png";
-        default: return nullptr;
-    }
-}
 }  // namespace
 
 int BingoMain::boostersAvailable() const { return gameData::getData()->nThunder + nPowersEarned; }
@@ -145,7 +131,7 @@ void BingoMain::PowerPurchased() {
 bool BingoMain::showHiddenUp(cell* c) {
     if (!c || c->hiddenType == cell::kNoItem) return false;
     engine::Node* icon = c->hiddenIcon.get();
-    const char* image = hiddenImage(c->hiddenType);
+    const char* image = hiddenItemPicture(c->hiddenType);
     if (!image) {
         if (icon) icon->setVisible(false);
         return false;
@@ -171,8 +157,9 @@ bool BingoMain::showHiddenUp(cell* c) {
     auto sprite = engine::Sprite::create(image);
     sprite->setPosition(convertToNodeSpace(at));
     sprite->setScale(kFindStartScale);
-    sprite->setGlobalZOrder(kFindZ);
-    addChild(sprite, static_cast<int>(kFindZ));
+    // Above the tickets and the panels, with the daubs' fly-up images.
+    sprite->setGlobalZOrder(kFlyUpZ);
+    addChild(sprite, static_cast<int>(kFlyUpZ));
     sprite->runAction(engine::Sequence::create(engine::ScaleTo::create(kFindGrowSeconds, kFindScale),
                                                engine::MoveBy::create(kFindRiseSeconds,
                                                                       engine::Vec2(0, kFindRise)),

@@ -26,7 +26,6 @@ constexpr int kGroups = 6;
 constexpr int kShufflePasses = 3;
 constexpr size_t kHalfQueue = 45;
 constexpr int kPatterns = 5;
-constexpr float kFlyUpZ = 20000;
 constexpr size_t kRedFromBallsLeft = 5;
 constexpr float kDaubRise = 75;
 constexpr float kDaubSeconds = 1.4f;
@@ -38,7 +37,8 @@ struct SlotPlace {
 constexpr SlotPlace kNewestSlot{566, 21, 135};
 constexpr SlotPlace kOlderSlots[] = {{723, 47, 84}, {807, 47, 84}, {891, 47, 84}, {975, 47, 84}};
 
-// Hidden-item icons by type: picture, offset from the cell's top-left corner, scale.
+// Hidden-item icons by type (cell::kCoins to cell::kScratchCard): picture, offset from the
+// cell's top-left corner, scale.
 struct HiddenIcon {
     const char* file;
     float dx, dy, scale;
@@ -351,6 +351,11 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
         }
     ticket->ticketLayer.reset(layer.get());
     return layer;
+}
+
+const char* GameScreenBase::hiddenItemPicture(int type) {
+    if (type < 0 || type >= static_cast<int>(std::size(kHiddenIcons))) return nullptr;
+    return kHiddenIcons[type].file;
 }
 
 void GameScreenBase::scaleAboutContentCentre(engine::Node* layer, float sx, float sy) {

@@ -55,6 +55,8 @@ public:
     static constexpr float kChatSqueeze = 0.85f;
     static constexpr float kChatRaise = 120;
     static constexpr float kPopupCloseOverhang = 23;
+    // Fly-up images and found items draw above the tickets and the panels.
+    static constexpr float kFlyUpZ = 20000;
 
     // Where a ticket layer puts its parts, from the layer's origin (x, y) in layout coordinates.
     struct TicketGeometry {
@@ -96,6 +98,9 @@ public:
     // claim button per open kind of the prize list (up to the first locked one).
     engine::Ref<GraphicsBase> buildTicketLayer(int index, float x, float y,
                                                const TicketGeometry& geometry);
+    // The picture of a hidden item (a cell::HiddenItem) on its cell and as it is found; null for
+    // none and for any other value.
+    static const char* hiddenItemPicture(int type);
     // Scales a ticket layer about the centre of its content (layers otherwise scale about their
     // lower-left corner).
     static void scaleAboutContentCentre(engine::Node* layer, float sx, float sy);
