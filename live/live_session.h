@@ -23,6 +23,13 @@ public:
     // Retries after the first wait twice as long each time, up to this.
     static constexpr float kLongestRetryDelay = 30;
 
+    // nSessionState: whether the game the player is in runs, as the server last said.
+    enum State : int {
+        kNotRunning = 0,  // registered (or not yet), the game not running
+        kRunning = 1,
+        kLost = 2,  // the connection has gone
+    };
+
     class Listener {
     public:
         virtual ~Listener() = default;
@@ -118,7 +125,7 @@ public:
     bool bWatchdogArmed = false;
     // A session is wanted: a loss then tells the player.
     bool bSessionWanted = true;
-    int nSessionState = 0;  // 0 registered, not running; 1 running; 2 lost
+    State nSessionState = kNotRunning;
     std::string strPlayerId;
     std::string strGameId;
     std::string strTicketId;

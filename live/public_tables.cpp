@@ -7,6 +7,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "engine/clock.h"
+#include "app/notification_names.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "live/bingo_main1.h"
@@ -169,7 +170,8 @@ void PGLayer::cellTouched(engine::TableView*, engine::TableViewCell* cell) {
     bJoining = true;
     unschedule(&PGLayer::updateTime);
     gameData::getData()->strPublicGameId = game.strTableId;
-    engine::NotificationCenter::shared().postNotification("gamecommand", std::string("joinpg"));
+    engine::NotificationCenter::shared().postNotification(
+        notification::kGameCommand, std::string(gamecommand::kJoinPublicGame));
     gameSound::playEffect("okbingo");
     cellPicture(cell, "ticketcheck.png", 0, 30, 5);
     scheduleOnce(&PGLayer::gotoGameScene, kCloseDelay);
