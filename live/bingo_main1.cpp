@@ -108,11 +108,7 @@ void BingoMain1::buildRound() {
     numbersLeftLabel = addBMLabel(w - 575, 18, "90", static_cast<float>(fontUnit(0.5)));
     numbersLeftLabel->setColor(engine::Color3B::green());
 
-    calledPanel = calledNumbersScene::create();
-    calledPanel->getBackGroundLayer({});
-    calledPanel->setPosition(w - 325, 155);
-    addNode(calledPanel, nullptr);
-    keepPrizesAboveCalledNumbers();
+    addCalledNumbersPanel();
 }
 
 void BingoMain1::observe() {

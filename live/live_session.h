@@ -144,6 +144,9 @@ public:
     std::string strRejoinCode;
 
 private:
+    std::string playerCommandText(const char* cmd) const;
+    // Sends a request that wants the session (a loss from then on is told).
+    void request(const std::string& text);
     // The closed and error callbacks of the current client.
     void connectionLost();
     // The loss is told: the network popup asked for once, the watchdog disarmed.

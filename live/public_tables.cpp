@@ -81,12 +81,10 @@ PGLayer* PGLayer::PGScreenLayer(std::shared_ptr<PublicGames> tables) {
     tableView->setDelegate(this);
     addNode(tableView, nullptr);
     tableView->reloadData();
-    bPaging = false;
 
     addButton(152, h - 394, "left.png", "left.png", "left.png", this, &PGLayer::leftCallback);
     addButton(1077, h - 394, "right.png", "right.png", "right.png", this, &PGLayer::rightCallback);
 
-    bJoining = false;
     schedule(&PGLayer::updateTime, 1.0f);
     return this;
 }
@@ -182,10 +180,8 @@ void PGLayer::gotoGameScene(float) { closePopup(); }
 // --- Players panel ------------------------------------------------------------------------------
 
 PlayerLayer* PlayerLayer::selectTicketScreenLayer(int) {
-    tableSize = engine::Size(160, 360);
     initBase(160, 430);
     addBMLabel(72, 27, "Players", static_cast<float>(fontUnit(0.45)));
-    playerList.clear();
     tableView = engine::TableView::create(this, tableSize);
     tableView->setDirection(engine::ScrollView::Direction::Vertical);
     tableView->setVerticalFillOrder(engine::TableView::FillOrder::TopDown);

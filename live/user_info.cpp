@@ -224,6 +224,17 @@ BingoMain1* UserInfo::roundBelow() {
     return nullptr;
 }
 
+void UserInfo::addBoxScreen(const BoxScreen& screen) {
+    const float w = layoutWidth;
+    stretchOver(inFolder("%sboard.png"));
+    if (engine::FileUtils::shared().isFileExist(kPictureFile))
+        profilePic = addGraphics(275, screen.pictureY, kPictureFile);
+    addLabelBefore(w / 2 - 300, screen.rowY, screen.label, kBlack, w / 2 + 100 - 250);
+    codeBox = addTextBox(w / 2 + 100, screen.rowY, Size(500, 90), screen.placeholder, screen.text);
+    addImageButton(w / 2 + 185, layoutHeight - screen.buttonsAbove, "closeprofile.png",
+                   screen.close);
+}
+
 void UserInfo::removeFirstObservers() {
     auto& centre = engine::NotificationCenter::shared();
     for (const char* name : kFirstObservers) centre.removeObserver(this, name);
@@ -385,16 +396,10 @@ void UserInfo::subscriberResponse(engine::Object*) {
 // --- Name screen --------------------------------------------------------------------------------
 
 void UserInfo::getSubmitLayer() {
-    const float w = layoutWidth;
-    const float h = layoutHeight;
-    stretchOver(inFolder("%sboard.png"));
-    if (engine::FileUtils::shared().isFileExist(kPictureFile))
-        profilePic = addGraphics(275, 40, kPictureFile);
-    addLabelBefore(w / 2 - 300, 300, "Name:", kBlack, w / 2 + 100 - 250);
-    codeBox = addTextBox(w / 2 + 100, 300, Size(500, 90), "Enter name", player().strPlName);
-    addImageButton(w / 2 + 185, h - 355, "closeprofile.png", &UserInfo::Close);
-    addButton(w / 2 - 115, h - 355, "modify1.png", "modify1_1.png", "modify1_1.png", this,
-              &UserInfo::submitCallback);
+    addBoxScreen({.pictureY = 40, .rowY = 300, .label = "Name:", .placeholder = "Enter name",
+                  .text = player().strPlName, .buttonsAbove = 355, .close = &UserInfo::Close});
+    addButton(layoutWidth / 2 - 115, layoutHeight - 355, "modify1.png", "modify1_1.png",
+              "modify1_1.png", this, &UserInfo::submitCallback);
 }
 
 void UserInfo::submitCallback(engine::Object*) {
@@ -431,16 +436,11 @@ void UserInfo::profilePicResponse(engine::Object* payload) {
 // --- Join screen --------------------------------------------------------------------------------
 
 void UserInfo::getJoinLayer() {
-    const float w = layoutWidth;
-    const float h = layoutHeight;
-    stretchOver(inFolder("%sboard.png"));
-    if (engine::FileUtils::shared().isFileExist(kPictureFile))
-        profilePic = addGraphics(275, 140, kPictureFile);
-    addLabelBefore(w / 2 - 300, 400, "Enter pass code:", kBlack, w / 2 + 100 - 250);
-    codeBox = addTextBox(w / 2 + 100, 400, Size(500, 90), "Enter game pass code",
-                         player().strJoinGameId);
-    addImageButton(w / 2 + 185, h - 300, "closeprofile.png", &UserInfo::CloseJoin);
-    addImageButton(w / 2 - 115, h - 300, "join.png", &UserInfo::JoinGameCallback);
+    addBoxScreen({.pictureY = 140, .rowY = 400, .label = "Enter pass code:",
+                  .placeholder = "Enter game pass code", .text = player().strJoinGameId,
+                  .buttonsAbove = 300, .close = &UserInfo::CloseJoin});
+    addImageButton(layoutWidth / 2 - 115, layoutHeight - 300, "join.png",
+                   &UserInfo::JoinGameCallback);
 }
 
 void UserInfo::JoinGameCallback(engine::Object*) {

@@ -133,6 +133,18 @@ public:
     bool bClosed = false;
 
 private:
+    // What the name and the join screens share: the board, the picture, one labelled box, and the
+    // close button, right of the screen's own button (the caller's), `buttonsAbove` the bottom.
+    struct BoxScreen {
+        float pictureY = 0;
+        float rowY = 0;
+        const char* label = "";
+        const char* placeholder = "";
+        std::string text;
+        float buttonsAbove = 0;
+        void (UserInfo::*close)(engine::Object*) = nullptr;
+    };
+    void addBoxScreen(const BoxScreen& screen);
     void getFirstLayer();
     void getSubmitLayer();
     void getJoinLayer();
