@@ -36,7 +36,8 @@ public:
         kJoin = 3,
         kPrizes = 4,
     };
-    // What the first screen hears from the live round below ("gamestarted", "gamejoined").
+    // What the live round below tells the settings screens: "gamestarted" with kGameStarted or
+    // kNewKey (the first screen), "gamejoined" with kGameConnected or kJoinError (the join screen).
     static constexpr char kGameStarted[] = "gamestarted";
     static constexpr char kNewKey[] = "newkey";
     static constexpr char kGameConnected[] = "gameconnected";
