@@ -250,8 +250,9 @@ void BingoMain1::pauseCallback(engine::Object*) {
         p.nGameState = 1;
     p.save();
     const bool fresh = p.strHostPlId.empty() || strTicketId.empty();
-    engine::NotificationCenter::shared().postNotification(
-        notification::kGameCommand, std::string(fresh ? gamecommand::kRestart : gamecommand::kStart));
+    const char* command = fresh ? gamecommand::kRestart : gamecommand::kStart;
+    engine::NotificationCenter::shared().postNotification(notification::kGameCommand,
+                                                          std::string(command));
 }
 
 void BingoMain1::hostGame(engine::Object*) {
@@ -335,7 +336,8 @@ void BingoMain1::settingsCallback(engine::Object*) {
 void BingoMain1::pushSettingsScene() {
     const auto& settings = links().settingsScene;
     if (!isLinked(settings, "BingoMain1", "live-game settings")) return;
-    if (auto next = settings(UserInfo::kFirst, bPrivateGame)) engine::Director::shared().pushScene(next);
+    if (auto next = settings(UserInfo::kFirst, bPrivateGame))
+        engine::Director::shared().pushScene(next);
 }
 
 void BingoMain1::homeCallback(engine::Object*) { openLeaveQuestion(100); }

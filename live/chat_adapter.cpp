@@ -98,7 +98,8 @@ void VxAdapter::connectionStatus(std::string status) {
             d->nChatConnected = 1;
             joinTable("", "");
         }
-        engine::NotificationCenter::shared().postNotification(notification::kConnectionStatus, status);
+        engine::NotificationCenter::shared().postNotification(notification::kConnectionStatus,
+                                                              status);
     });
 }
 

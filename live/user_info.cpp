@@ -7,10 +7,10 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
-#include "app/notification_names.h"
 #include "engine/notification.h"
 #include "live/bingo_main1.h"
 
@@ -311,7 +311,9 @@ void UserInfo::RestartGame(engine::Object*) {
     post(notification::kGameCommand, gamecommand::kRestart);
 }
 
-void UserInfo::newGameID(engine::Object*) { post(notification::kGameCommand, gamecommand::kNewKey); }
+void UserInfo::newGameID(engine::Object*) {
+    post(notification::kGameCommand, gamecommand::kNewKey);
+}
 
 void UserInfo::shareGameID(engine::Object*) {
     const std::string& code = player().strCode;
@@ -369,8 +371,9 @@ void UserInfo::gameStartedResponse(engine::Object* payload) {
         if (p.nGameState == 1)
             bubble("Game Resumed successfully!", kGreen, 0.8);
         else if (p.nGameState == 2)
-            bubble(nStateBeforeRequest == kNewGameRequested ? "Share Pass Code with friends to join the game"
-                                            : "Game Paused successfully!",
+            bubble(nStateBeforeRequest == kNewGameRequested
+                       ? "Share Pass Code with friends to join the game"
+                       : "Game Paused successfully!",
                    kGreen, 0.8);
     }
 }
