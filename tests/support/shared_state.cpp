@@ -12,8 +12,7 @@
 #include "game/game_statics.h"
 #include "launch/launch.h"
 #include "live/bingo_main1.h"
-#include "live/chat_adapter.h"
-#include "live/chat_popup.h"
+#include "live/live_statics.h"
 #include "live/user_info.h"
 #include "meta/meta_statics.h"
 
@@ -42,27 +41,6 @@ void resetMeta() { resetMetaStatics(); }
 
 void resetGame() { resetGameStatics(); }
 
-void resetChat() {
-    MorvaChat::arrayText.clear();
-    MorvaChat::nMessages = 0;
-    MorvaChat::bPrivateMsg = 0;
-    MorvaChat::tableChannel = nullptr;
-    MorvaChat::strMessage.clear();
-    MorvaChat::showAds = 1;
-    MorvaChat::self.reset();
-    VxAdapter::gameServer = "127.0.0.1";
-    VxAdapter::port = VxAdapter::kPortMode0;
-}
-
-void resetLive() {
-    BingoMain1::liveGamePG = 1;
-    BingoMain1::nPGListShown = false;
-    UserInfo::nLaunch = 0;
-    UserInfo::nLaunch1 = 0;
-    UserInfo::nLaunch2 = 0;
-    UserInfo::bPrivate = true;
-}
-
 void resetBonus() { resetBonusStatics(); }
 
 void resetAccount() { SupportScene::ScreenView = 0; }
@@ -82,8 +60,7 @@ void resetSharedState() {
     resetApp();
     resetMeta();
     resetGame();
-    resetLive();
-    resetChat();
+    resetLiveStatics();
     resetBonus();
     resetAccount();
     resetLinks();
