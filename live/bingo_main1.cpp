@@ -50,7 +50,7 @@ bool BingoMain1::init() {
     bWatchdogArmed = false;
     bWantPGList = false;
     nPGListShown = false;
-    p.nGameState = 0;
+    p.nGameState = gameData::kConnected;
 
     calledNumbers.clear();
     strPlayerId = p.strUuid;
@@ -208,14 +208,14 @@ void BingoMain1::updateGameState(bool playing) {
     gameData& p = player();
     if (ballQueue.empty() && bPrivateGame) openOptionsPanel();
     if (playing) {
-        p.nGameState = 1;
+        p.nGameState = gameData::kPlaying;
         showStatus("Game: Playing", engine::Color3B::green());
     } else {
-        p.nGameState = 2;
+        p.nGameState = gameData::kPaused;
         showStatus("Game: Paused", engine::Color3B::red());
     }
     if (liveGamePG == 0 && pauseButton) {
-        const char* face = p.nGameState == 1 ? "pause_game.png" : "resume_game.png";
+        const char* face = p.nGameState == gameData::kPlaying ? "pause_game.png" : "resume_game.png";
         setButtonImage(pauseButton, face, face, "");
     }
 }
@@ -241,10 +241,10 @@ void BingoMain1::pauseCallback(engine::Object*) {
         return;
     }
     runStateBeforeStart = p.nGameState;
-    if (p.nGameState == 1)
-        p.nGameState = 2;
-    else if (p.nGameState == 2)
-        p.nGameState = 1;
+    if (p.nGameState == gameData::kPlaying)
+        p.nGameState = gameData::kPaused;
+    else if (p.nGameState == gameData::kPaused)
+        p.nGameState = gameData::kPlaying;
     p.save();
     const bool fresh = p.strHostPlId.empty() || strTicketId.empty();
     engine::NotificationCenter::shared().postNotification("gamecommand",
