@@ -76,8 +76,6 @@ void resetBonus() {
     NewGamescene::bPopupShown = false;
 }
 
-void resetAccount() { SupportScene::ScreenView = 0; }
-
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -103,7 +101,7 @@ void resetSharedState() {
     resetLive();
     resetChat();
     resetBonus();
-    resetAccount();
+    resetAccountStatics();
     resetLinks();
 }
 
