@@ -65,12 +65,12 @@ struct PrizeSlot {
 };
 using Member = std::variant<int gameData::*, bool gameData::*, float gameData::*,
                             double gameData::*, std::string gameData::*, PrizeSlot>;
-// In the order of Member: an int default for a prize count.
+// A default, of its member's type (an int for a prize count).
 using Default = std::variant<int, bool, float, double, const char*>;
 
 // A value that save() leaves to its own writer, which stores it at once.
 constexpr int kOwnWriter = 0;
-// The player name that is never empty.
+// What an empty player name becomes.
 constexpr const char* kPlayerName = "Player";
 
 struct Field {
@@ -177,14 +177,16 @@ constexpr bool savePlacesTakenOnceEach() {
 }
 static_assert(savePlacesTakenOnceEach(), "each saved value needs a place of its own in save()");
 
-constexpr bool defaultsFitTheirMembers() {
+constexpr bool fieldsFitTheirMembers() {
     for (const Field& f : kFields) {
-        const size_t kind = std::holds_alternative<PrizeSlot>(f.member) ? 0 : f.member.index();
+        const PrizeSlot* slot = std::get_if<PrizeSlot>(&f.member);
+        if (slot && (slot->index < 0 || slot->index >= gameData::kPrizeKeys)) return false;
+        const size_t kind = slot ? 0 : f.member.index();
         if (kind != f.def.index() || (f.marketFourDefault && kind != 0)) return false;
     }
     return true;
 }
-static_assert(defaultsFitTheirMembers(), "a default of another type than its member");
+static_assert(fieldsFitTheirMembers(), "a default of another type than its member, or no such prize");
 
 // kFields in the order of save().
 constexpr std::array<const Field*, kSavedFields> kSaveOrder = [] {
