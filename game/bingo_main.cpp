@@ -94,11 +94,7 @@ bool BingoMain::init() {
     numbersLeftLabel = addBMLabel(w - 575, 18, "90", static_cast<float>(fontUnit(0.5)));
     numbersLeftLabel->setColor(engine::Color3B::green());
 
-    calledPanel = calledNumbersScene::create();
-    calledPanel->getBackGroundLayer({});
-    calledPanel->setPosition(w - 325, 155);
-    addNode(calledPanel, nullptr);
-    keepPrizesAboveCalledNumbers();
+    addCalledNumbersPanel();
 
     centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
     centre.addObserver(this, &BingoMain::connectionStatus, "connstatus");

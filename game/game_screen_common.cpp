@@ -146,6 +146,14 @@ void GameScreenBase::keepPrizesAboveCalledNumbers() {
         reorderChild(prizeLayer.get(), calledPanel->getLocalZOrder() + 1);
 }
 
+void GameScreenBase::addCalledNumbersPanel() {
+    calledPanel = calledNumbersScene::create();
+    calledPanel->getBackGroundLayer({});
+    calledPanel->setPosition(layoutWidth - 325, 155);
+    addNode(calledPanel, nullptr);
+    keepPrizesAboveCalledNumbers();
+}
+
 void GameScreenBase::buildBoosterWidgets(GraphicsBase* hud) {
     powerButton = addButton(272, 17, "powerbg.png", "powerbg.png", "powerbg.png", this,
                             &GameScreenBase::powerCallback, hud);

@@ -144,6 +144,9 @@ public:
     // The called-numbers panel's background reaches under the prize rows beside it: once both
     // panels are on the screen, the prizes draw on top.
     void keepPrizesAboveCalledNumbers();
+    // The called-numbers panel, with no number called, at its place right of the tickets (after
+    // the prize panel).
+    void addCalledNumbersPanel();
 
     // --- Popups ----------------------------------------------------------------------------------
     void openNetworkError();

@@ -7,23 +7,12 @@
 
 namespace launch {
 
-namespace {
-
-engine::Ref<engine::Scene> settingsScene(int launch) {
-    UserInfo::nLaunch = launch;
-    return UserInfo::scene();
-}
-
-}  // namespace
-
 void linkFriends() {
     BingoMain1::links().settingsScene = [](int launch, bool privateGame) {
-        UserInfo::bPrivate = privateGame;
-        return settingsScene(launch);
+        return UserInfo::scene(launch, privateGame);
     };
-    ExitLayer::links().liveSettingsScene = &settingsScene;
-    // The same help page as the options panel's; linkMeta has filled it by now.
-    UserInfo::links().friendsHelpPopup = ExitLayer::links().friendsHelpPopup;
+    ExitLayer::links().liveSettingsScene = [](int launch) { return UserInfo::scene(launch); };
+    UserInfo::links().friendsHelpPopup = &friendsHelpPopup;
 }
 
 }  // namespace launch

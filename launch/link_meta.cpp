@@ -32,6 +32,14 @@ engine::Ref<GraphicsBase> keyShop(int mode) {
 }
 }  // namespace
 
+engine::Ref<GraphicsBase> friendsHelpPopup() {
+    auto help = HelpScene::create();
+    if (!help) return nullptr;
+    help->getBackGroundLayer2();
+    help->bRestoreAds = true;  // its opener hid the banner for it
+    return help;
+}
+
 void linkMeta() {
     appLinks().themeScene = &ThemeScene::scene;
     ThemeScene::links().menuScene = &BingoMenu::scene;
@@ -68,13 +76,7 @@ void linkMeta() {
     dialogs.hideReferralBadge = callOn(&BingoMenu::hideReferralBadge);
     dialogs.resetAchievements = &AchievementLayer::reset;
     dialogs.resetCollections = &CollectionLayer::reset;
-    dialogs.friendsHelpPopup = []() -> engine::Ref<GraphicsBase> {
-        auto help = HelpScene::create();
-        if (!help) return nullptr;
-        help->getBackGroundLayer2();
-        help->bRestoreAds = true;  // the options panel hid the banner for it
-        return help;
-    };
+    dialogs.friendsHelpPopup = &friendsHelpPopup;
 }
 
 }  // namespace launch

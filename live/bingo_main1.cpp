@@ -6,17 +6,32 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
+#include "live/user_info.h"
 #include "meta/exit_layer.h"
 #include "meta/wallet.h"
 
 using engine::Ref;
 
-int BingoMain1::liveGamePG = 1;
-bool BingoMain1::nPGListShown = false;
-int BingoMain1::onlinePlayers = 0;
+namespace {
+
+// What the menu and the table list hand the next live round, as a run starts.
+struct Handover {
+    int liveGamePG = BingoMain1::kPublicTables;
+    bool nPGListShown = false;
+    int onlinePlayers = 0;
+} handover;
+
+}  // namespace
+
+int& BingoMain1::liveGamePG = handover.liveGamePG;
+bool& BingoMain1::nPGListShown = handover.nPGListShown;
+int& BingoMain1::onlinePlayers = handover.onlinePlayers;
+
+void BingoMain1::resetStatics() { handover = {}; }
 
 namespace {
 
@@ -41,41 +56,31 @@ BingoMain1::~BingoMain1() { unscheduleAllCallbacks(); }
 
 bool BingoMain1::init() {
     if (!initBase()) return false;
-    gameData& p = player();
-    const float w = layoutWidth;
-    const float h = layoutHeight;
+    enterRound();
+    buildRound();
+    observe();
+    start();
+    return true;
+}
 
-    gameState = kBuilding;
-    pgLayer.reset();
-    bWatchdogArmed = false;
-    bWantPGList = false;
+void BingoMain1::enterRound() {
+    gameData& p = player();
     nPGListShown = false;
     p.nGameState = gameData::kConnected;
-
-    calledNumbers.clear();
     strPlayerId = p.strUuid;
-    strGameId = p.strFriendGameId;
-    nSessionState = 0;
-    bLiveBall = false;
-    bSessionWanted = true;
-    bLiveDraw = true;
-    nPrizesLeft = 0;
-    nCurrentTicket = 0;
-    bAllPrizesWon = false;
-    nBlinkTick = 0;
     ticketRecord = LiveTicketRecord::load();
-
+    // Before the head-up display, whose badge counts the chat's unread lines.
     if (const auto& chat = links().enterTableChat)
         chat([screen = engine::Weak<BingoMain1>(this)](const std::string& text) {
             if (BingoMain1* live = screen.get()) live->sendTableMessage(text);
         });
     ticketDetails::hiddenBonusGame = 0;
+}
 
-    publicGames = std::make_shared<PublicGames>();
-    tickets.clear();
-    blinkingCells.clear();
-
-    addNode(getBackGroundLayer(p.nTheme, false), nullptr);
+void BingoMain1::buildRound() {
+    const float w = layoutWidth;
+    const float h = layoutHeight;
+    addNode(getBackGroundLayer(player().nTheme, false), nullptr);
     bannerSprite = addGraphics(0, h - 140, "banner.png");
 
     auto hud = buildHud(18, onlinePlayers);
@@ -84,7 +89,6 @@ bool BingoMain1::init() {
     pauseButton = addButton(407, 32, "resume_game.png", "resume_game.png", "resume_game.png", this,
                             &BingoMain1::pauseCallback, hud);
     setBoosterWidgetsVisible(false);
-    schedule(&BingoMain1::changePattern, 2.0f);
     addNode(hud, nullptr);
 
     nPlayerTickets = 1;
@@ -104,20 +108,26 @@ bool BingoMain1::init() {
     numbersLeftLabel = addBMLabel(w - 575, 18, "90", static_cast<float>(fontUnit(0.5)));
     numbersLeftLabel->setColor(engine::Color3B::green());
 
-    auto& centre = engine::NotificationCenter::shared();
-    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
-    centre.addObserver(this, &BingoMain1::reconnectServerCallback, "reconnectserer");
-    centre.addObserver(this, &BingoMain1::gameCommandCallback, "gamecommand");
+    addCalledNumbersPanel();
+}
 
-    bHeardFromServer = false;
-    bPrivateGame = false;
-    bInGame = false;
-    nPingInterval = LiveSession::kFirstWatchdogSeconds;
+void BingoMain1::observe() {
+    auto& centre = engine::NotificationCenter::shared();
+    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate,
+                                       notification::kUpdateMessage);
+    centre.addObserver(this, &BingoMain1::reconnectServerCallback,
+                       notification::kReconnectServer);
+    centre.addObserver(this, &BingoMain1::gameCommandCallback, notification::kGameCommand);
+}
+
+void BingoMain1::start() {
+    gameData& p = player();
+    schedule(&BingoMain1::changePattern, 2.0f);
     runWatchdogEvery(static_cast<float>(nPingInterval));
     p.bNetworkPopup = false;
     javaInvoke::showAds(1);
 
-    const bool publicTables = liveGamePG == 1;
+    const bool publicTables = liveGamePG == kPublicTables;
     if (publicTables) {
         setButtonImage(pauseButton, "showtables.png", "showtables.png", "");
         playPGCallback(nullptr);
@@ -125,23 +135,16 @@ bool BingoMain1::init() {
         showPrivateGameOptions(nullptr);
     }
 
+    // Once per installation and mode.
     bool& logged = publicTables ? p.bGameLive : p.bGameFriend;
     if (!logged) {
         logged = true;
         p.save();
         javaInvoke::logFirebaseEvent("Game_type", publicTables ? "Live" : "with_Friends");
     }
-
-    calledPanel = calledNumbersScene::create();
-    calledPanel->getBackGroundLayer({});
-    calledPanel->setPosition(w - 325, 155);
-    addNode(calledPanel, nullptr);
-    keepPrizesAboveCalledNumbers();
-    return true;
 }
 
 void BingoMain1::buildPrizePanel() {
-    tickets.clear();
     prizeLayer = PrizeLayer::create();
     prizeLayer->selectTicketScreenLayer(100);
     for (int i = 1; i <= nPlayerTickets; ++i) {
@@ -154,7 +157,6 @@ void BingoMain1::buildPrizePanel() {
             }
         tickets.push_back(ticket);
     }
-    otherTickets.clear();
 
     upButton = addButton<GameScreenBase>(10, 210, "arrowup.png", "arrowup.png", "arrowup.png", this,
                                          &GameScreenBase::upCallback, menuLayer);
@@ -168,9 +170,10 @@ void BingoMain1::buildPrizePanel() {
 
     prizeLayer->setPosition(layoutWidth - 165, 155);
     addNode(prizeLayer, nullptr);
-    nPrizesLeft = 0;
+    int prizes = 0;
     for (const auto& entry : prizeLayer->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) nPrizesLeft += entry->count;
+        if (entry->state != PrizeLayer::kStateLocked) prizes += entry->count;
+    nPrizesLeft = prizes;
     setNumberText(prizesLabel, nPrizesLeft);
     setNumberText(playersLabel, onlinePlayers);
 }
@@ -214,7 +217,7 @@ void BingoMain1::updateGameState(bool playing) {
         p.nGameState = gameData::kPaused;
         showStatus("Game: Paused", engine::Color3B::red());
     }
-    if (liveGamePG == 0 && pauseButton) {
+    if (liveGamePG == kWithFriends && pauseButton) {
         const char* face = p.nGameState == gameData::kPlaying ? "pause_game.png" : "resume_game.png";
         setButtonImage(pauseButton, face, face, "");
     }
@@ -247,8 +250,9 @@ void BingoMain1::pauseCallback(engine::Object*) {
         p.nGameState = gameData::kPlaying;
     p.save();
     const bool fresh = p.strHostPlId.empty() || strTicketId.empty();
-    engine::NotificationCenter::shared().postNotification("gamecommand",
-                                                          std::string(fresh ? "restart" : "start"));
+    const char* command = fresh ? gamecommand::kRestart : gamecommand::kStart;
+    engine::NotificationCenter::shared().postNotification(notification::kGameCommand,
+                                                          std::string(command));
 }
 
 void BingoMain1::hostGame(engine::Object*) {
@@ -332,7 +336,8 @@ void BingoMain1::settingsCallback(engine::Object*) {
 void BingoMain1::pushSettingsScene() {
     const auto& settings = links().settingsScene;
     if (!isLinked(settings, "BingoMain1", "live-game settings")) return;
-    if (auto next = settings(0, bPrivateGame)) engine::Director::shared().pushScene(next);
+    if (auto next = settings(UserInfo::kFirst, bPrivateGame))
+        engine::Director::shared().pushScene(next);
 }
 
 void BingoMain1::homeCallback(engine::Object*) { openLeaveQuestion(100); }
@@ -346,7 +351,7 @@ void BingoMain1::drawBall(int number) {
         return;
     moveToDrawn(ball);
     if (ballQueue.empty()) endGame(bLiveBall);
-    engine::NotificationCenter::shared().postNotification(calledNumbersScene::kCalledNotification,
+    engine::NotificationCenter::shared().postNotification(notification::kNumberCalled,
                                                           std::to_string(number));
     showBallInStrip(ball);
     if (bLiveDraw) sayNumber(ball);

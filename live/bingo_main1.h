@@ -32,13 +32,14 @@
 #include "live/live_ticket_record.h"
 #include "live/public_tables.h"
 
-// What the live game reaches in the other subsystems, filled at launch (app/links.h); an empty
-// entry is logged and skipped.
+// What the live round reaches through launch/, filled at launch (app/links.h); an empty entry is
+// logged and skipped.
 struct LiveLinks {
-    // The live-game settings screen, for a launch mode (0 the first page) and a private game.
+    // The live-game settings screen pushed over the round: a launch mode (UserInfo::Launch), and
+    // whether the round is a game with friends (which shows the pass-code controls).
     std::function<engine::Ref<engine::Scene>(int launch, bool privateGame)> settingsScene;
-    // The chat of the table goes through the game server: its lines are the table's, and the
-    // lines typed go to the channel given.
+    // The chat becomes the table's while the round is on: the lines shown are the table's, and
+    // the lines typed go to the channel given.
     std::function<void(std::function<void(const std::string& text)> channel)> enterTableChat;
 };
 
@@ -46,12 +47,19 @@ class BingoMain1 : public GameScreenBase,
                    public LiveSession::Listener,
                    public ReconnectTarget {
 public:
-    // 1 public tables, 0 a game with friends; set by the menu before the screen is built.
-    static int liveGamePG;
+    // Where a round plays: the values of liveGamePG.
+    enum Tables : int { kWithFriends = 0, kPublicTables = 1 };
+
+    // What the menu and the table list hand the round (one record in bingo_main1.cpp, reset with
+    // resetStatics).
+    // Where the next round plays, set by the menu before the screen is built.
+    static int& liveGamePG;
     // The table list was opened again from inside a game.
-    static bool nPGListShown;
+    static bool& nPGListShown;
     // The first value of the players counter.
-    static int onlinePlayers;
+    static int& onlinePlayers;
+    // The statics back to how a run starts.
+    static void resetStatics();
 
     static constexpr size_t kShownNameBytes = 8;
 
@@ -155,7 +163,7 @@ public:
     bool& bHeardFromServer = session.bHeardFromServer;
     bool& bWatchdogArmed = session.bWatchdogArmed;
     bool& bSessionWanted = session.bSessionWanted;
-    int& nSessionState = session.nSessionState;
+    LiveSession::State& nSessionState = session.nSessionState;
     std::string& strPlayerId = session.strPlayerId;
     std::string& strGameId = session.strGameId;
     std::string& strTicketId = session.strTicketId;
@@ -194,6 +202,13 @@ private:
         std::string text;
         engine::Color3B colour;
     };
+
+    // The set-up, in order: the round's start (the statics it takes, the player's ids and ticket,
+    // the table's chat); its layout; its observers; its timers and its connection in the mode.
+    void enterRound();
+    void buildRound();
+    void observe();
+    void start();
 
     // A ticket for the game, when the balance holds one or the player holds this game's already
     // (not for a new round); otherwise the player watches it without one.

@@ -3,6 +3,7 @@
 // the "gamecommand" notification through which other screens ask for requests.
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "engine/notification.h"
 #include "live/bingo_main1.h"
 
@@ -73,17 +74,17 @@ void BingoMain1::gameCommandCallback(engine::Object* payload) {
     if (!text) return;
     const std::string& command = text->value;
     gameData& p = player();
-    if (command == "start") {
+    if (command == gamecommand::kStart) {
         StartNewGame(p.nGameState, 0);
-    } else if (command == "restart") {
+    } else if (command == gamecommand::kRestart) {
         StartNewGame(p.nGameState, 1);
-    } else if (command == "join") {
+    } else if (command == gamecommand::kJoin) {
         JoinGame(p.strJoinGameId);
-    } else if (command == "updateprofile") {
+    } else if (command == gamecommand::kUpdateProfile) {
         changeSettings();
-    } else if (command == "newkey") {
+    } else if (command == gamecommand::kNewKey) {
         newKeyRequest();
-    } else if (command == "joinpg") {
+    } else if (command == gamecommand::kJoinPublicGame) {
         unschedule(&BingoMain1::updateTime);
         // The old table is left: refused, the player is at no table.
         showLoadingStatus("Game: Loading game", {"init_game", "join"},

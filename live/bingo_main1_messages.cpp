@@ -8,10 +8,12 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "engine/clock.h"
+#include "app/notification_names.h"
 #include "engine/notification.h"
 #include "engine/utf8.h"
 #include "live/bingo_main1.h"
 #include "live/server_json.h"
+#include "live/user_info.h"
 #include "meta/wallet.h"
 
 namespace {
@@ -62,9 +64,11 @@ void BingoMain1::on(const live::JoinReply& j) {
         // An error never counts as joined.
         showBubble(j.message, kGreen);
         if (!bPrivateGame || bDialogOpen) return;
-        post("gamejoined", "joinerror");
+        post(notification::kGameJoined, UserInfo::kJoinError);
         updateGameState(false);
-        post("gamecommand", p.strHostPlId.empty() || strTicketId.empty() ? "restart" : "start");
+        post(notification::kGameCommand, p.strHostPlId.empty() || strTicketId.empty()
+                                             ? gamecommand::kRestart
+                                             : gamecommand::kStart);
         return;
     }
     if (bPrivateGame && !j.hostPlayerId.empty()) p.strHostPlId = j.hostPlayerId;
@@ -75,7 +79,7 @@ void BingoMain1::on(const live::JoinReply& j) {
     p.save();
     bAllPrizesWon = false;
     updateGameState(j.state);
-    post("gamejoined", "gameconnected");
+    post(notification::kGameJoined, UserInfo::kGameConnected);
 
     if (playerLayer) {
         playerLayer->clearList();
@@ -119,7 +123,7 @@ void BingoMain1::on(const live::NewKey& k) {
     gameData& p = player();
     p.strCode = k.code;
     p.save();
-    post("gamestarted", "newkey");
+    post(notification::kGameStarted, UserInfo::kNewKey);
 }
 
 void BingoMain1::on(const live::Started& s) {
@@ -129,7 +133,7 @@ void BingoMain1::on(const live::Started& s) {
     p.strJoinGameId = s.code;
     p.save();
     updateGameState(s.state);
-    post("gamestarted", "gamestarted");
+    post(notification::kGameStarted, UserInfo::kGameStarted);
 }
 
 void BingoMain1::on(const live::NewGame& g) {
@@ -299,7 +303,7 @@ void BingoMain1::on(const live::ServerError& e) {
         reopenClaim(claimsAwaiting.front());
         claimsAwaiting.pop_front();
     } else if (e.request == "join" && bPrivateGame) {
-        post("gamejoined", "joinerror");
+        post(notification::kGameJoined, UserInfo::kJoinError);
     } else if (e.request == "start" && runStateBeforeStart) {
         player().nGameState = *runStateBeforeStart;
         runStateBeforeStart.reset();

@@ -5,21 +5,32 @@
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
+#include "app/notification_names.h"
 #include "engine/jni/jvm.h"
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 #include "live/chat_popup.h"
 
-std::string VxAdapter::gameServer = "127.0.0.1";
-int VxAdapter::port = VxAdapter::kPortMode0;
-std::string VxAdapter::gameid = "bingo";
-std::string VxAdapter::version = "1";
-
 namespace {
+
+struct AdapterState {
+    std::string gameServer = "127.0.0.1";
+    int port = VxAdapter::kPortMode0;
+    std::string gameid = "bingo";
+    std::string version = "1";
+} adapter;
+
 
 bool chatOn() { return gameData::getData()->bShowChat; }
 
 }  // namespace
+
+std::string& VxAdapter::gameServer = adapter.gameServer;
+int& VxAdapter::port = adapter.port;
+std::string& VxAdapter::gameid = adapter.gameid;
+std::string& VxAdapter::version = adapter.version;
+
+void VxAdapter::resetStatics() { adapter = {}; }
 
 void VxAdapter::connectServer(int mode) {
     port = mode == 1 ? kPortMode1 : kPortMode0;
@@ -73,7 +84,7 @@ void VxAdapter::chatResponse(std::string text) {
     engine::MainQueue::shared().post([text = std::move(text)] {
         // Inside a live game the chat is the table's: the chat server's lines are not shown.
         if (!chatOn() || MorvaChat::bPrivateMsg != 0) return;
-        engine::NotificationCenter::shared().postNotification("datarecvd", text);
+        engine::NotificationCenter::shared().postNotification(notification::kDataReceived, text);
     });
 }
 
@@ -87,7 +98,8 @@ void VxAdapter::connectionStatus(std::string status) {
             d->nChatConnected = 1;
             joinTable("", "");
         }
-        engine::NotificationCenter::shared().postNotification("connstatus", status);
+        engine::NotificationCenter::shared().postNotification(notification::kConnectionStatus,
+                                                              status);
     });
 }
 

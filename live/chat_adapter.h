@@ -20,10 +20,13 @@ public:
     static constexpr int kPortMode0 = 8890;
     static constexpr int kPortMode1 = 8892;
 
-    static std::string gameServer;  // the chat server's host (the "chatHost" setting)
-    static int port;                // the port of the last connectServer
-    static std::string gameid;      // "bingo", sent as "gid"
-    static std::string version;     // "1", sent as "ver"
+    // One record in chat_adapter.cpp, reset with resetStatics.
+    static std::string& gameServer;  // the chat server's host (the "chatHost" setting)
+    static int& port;                // the port of the last connectServer
+    static std::string& gameid;      // "bingo", sent as "gid"
+    static std::string& version;     // "1", sent as "ver"
+    // The statics back to how a run starts.
+    static void resetStatics();
 
     // The port of `mode` (8892 for 1, 8890 otherwise) is set whatever the switch; then, with the
     // chat on, the Java side is asked to connect.

@@ -5,6 +5,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "engine/label.h"
 #include "engine/log.h"
 #include "engine/notification.h"
@@ -14,13 +15,30 @@ using engine::Ref;
 using engine::Size;
 using engine::Vec2;
 
-engine::Array<chatItem> MorvaChat::arrayText;
-int MorvaChat::nMessages = 0;
-int MorvaChat::bPrivateMsg = 0;
-MorvaChat::TableChannel MorvaChat::tableChannel;
-std::string MorvaChat::strMessage;
-int MorvaChat::showAds = 1;
-engine::Weak<MorvaChat> MorvaChat::self;
+namespace {
+
+// The chat as a run starts: no lines, the public chat.
+struct ChatState {
+    engine::Array<chatItem> arrayText;
+    int nMessages = 0;
+    int bPrivateMsg = 0;
+    MorvaChat::TableChannel tableChannel;
+    std::string strMessage;
+    int showAds = 1;
+    engine::Weak<MorvaChat> self;
+} chat;
+
+}  // namespace
+
+engine::Array<chatItem>& MorvaChat::arrayText = chat.arrayText;
+int& MorvaChat::nMessages = chat.nMessages;
+int& MorvaChat::bPrivateMsg = chat.bPrivateMsg;
+MorvaChat::TableChannel& MorvaChat::tableChannel = chat.tableChannel;
+std::string& MorvaChat::strMessage = chat.strMessage;
+int& MorvaChat::showAds = chat.showAds;
+engine::Weak<MorvaChat>& MorvaChat::self = chat.self;
+
+void MorvaChat::resetStatics() { chat = {}; }
 
 namespace {
 
@@ -68,7 +86,7 @@ void MorvaChat::addLine(const std::string& received) {
     if (arrayText.size() > kMaxLines)
         arrayText.erase(arrayText.begin(),
                         arrayText.begin() + static_cast<long>(arrayText.size() - kMaxLines));
-    engine::NotificationCenter::shared().postNotification("updatemessage", "");
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateMessage, "");
 }
 
 void MorvaChat::enterPublicChat() {
@@ -126,7 +144,7 @@ MorvaChat* MorvaChat::getBackGroundLayer() {
     messageBox = addBox(w / 2 + kMessageBoxFromMiddle, h - kBoxesBelowTop, kMessageChars);
     messageBox->setPlaceholder(kMessagePlaceholder);
 
-    nMessages = -1;
+    nMessages = kNotCounting;
 
     chatTable = engine::TableView::create(this, Size(kRowWidth, kTableHeight));
     chatTable->setDirection(engine::ScrollView::Direction::Vertical);
@@ -138,7 +156,7 @@ MorvaChat* MorvaChat::getBackGroundLayer() {
     chatTable->scrollToEnd();
 
     engine::NotificationCenter::shared().addObserver(this, &MorvaChat::messageUpdate,
-                                                     "updatemessage");
+                                                     notification::kUpdateMessage);
     bOpen = true;
     return this;
 }
@@ -178,7 +196,7 @@ void MorvaChat::menuCloseCallback(engine::Object*) {
 
 void MorvaChat::stopObserving() {
     bOpen = false;
-    engine::NotificationCenter::shared().removeObserver(this, "updatemessage");
+    engine::NotificationCenter::shared().removeObserver(this, notification::kUpdateMessage);
 }
 
 void MorvaChat::messageUpdate(engine::Object*) {

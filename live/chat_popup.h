@@ -52,22 +52,29 @@ public:
     static constexpr const char* kNameFormat = "Name: %s (Tap to change)";
     static constexpr const char* kMessagePlaceholder = "Tap to enter message";
 
+    // nMessages while a popup is open: nothing is counted then.
+    static constexpr int kNotCounting = -1;
+
+    // The chat's state for the whole run (one record in chat_popup.cpp, reset with
+    // resetStatics).
     // The lines, oldest first.
-    static engine::Array<chatItem> arrayText;
-    // Unread lines for the badges: -1 while a popup is open (nothing is counted then).
-    static int nMessages;
+    static engine::Array<chatItem>& arrayText;
+    // Unread lines for the badges, or kNotCounting.
+    static int& nMessages;
     // 1 while the live game is the current game: lines go to its table, and the chat server's
     // are dropped.
-    static int bPrivateMsg;
+    static int& bPrivateMsg;
     // Where a line typed at the table goes: the live game's table, while it is there.
     using TableChannel = std::function<void(const std::string& text)>;
-    static TableChannel tableChannel;
+    static TableChannel& tableChannel;
     // The player's last confirmed text of either box.
-    static std::string strMessage;
+    static std::string& strMessage;
     // 0 while a popup opened over a game screen, which shows no ads under it.
-    static int showAds;
+    static int& showAds;
     // The open popup, if any.
-    static engine::Weak<MorvaChat> self;
+    static engine::Weak<MorvaChat>& self;
+    // The statics back to how a run starts.
+    static void resetStatics();
 
     static engine::Ref<MorvaChat> create() { return engine::create<MorvaChat>(); }
     bool init() override;

@@ -91,13 +91,13 @@ void LiveSession::checkConnection() {
             // Its end has not been reported yet; it goes without reporting it.
             auto gone = std::move(webSocket);
             gone->closeInBackground();
-            nSessionState = 2;
+            nSessionState = kLost;
             listener_.sessionLost(wantPopup(true));
         } else {
             DisconnectGame(strGameId);
             // The closed callback runs inside the close.
             if (webSocket) webSocket->closeInBackground();
-            nSessionState = 2;
+            nSessionState = kLost;
             listener_.sessionLost(false);
         }
     }
@@ -118,7 +118,7 @@ void LiveSession::onError(WebSocket& ws, WebSocket::ErrorCode code) {
 
 void LiveSession::connectionLost() {
     webSocket.reset();  // allowed from inside the client's own callbacks
-    nSessionState = 2;
+    nSessionState = kLost;
     if (bRetrying && !bOpened && bSessionWanted) {
         // An attempt that did not get through: the loss has been told once; the next one waits
         // longer.
@@ -179,7 +179,9 @@ void LiveSession::receiveText(const std::string& text) {
 }
 
 void LiveSession::apply(live::LiveEvent& event) {
-    const auto runState = [this](bool playing) { nSessionState = playing ? 1 : 0; };
+    const auto runState = [this](bool playing) {
+        nSessionState = playing ? kRunning : kNotRunning;
+    };
     if (std::holds_alternative<live::Ignored>(event)) return;
     if (std::holds_alternative<live::Ping>(event)) {
         bHeardFromServer = true;
@@ -211,8 +213,8 @@ void LiveSession::apply(live::LiveEvent& event) {
         runState(e->state);
     } else if (auto* n = std::get_if<live::NumberCalled>(&event)) {
         if (!bPrivateGame && !bInGame) return;
-        n->startsPlaying = nSessionState == 0;
-        if (n->startsPlaying) nSessionState = 1;
+        n->startsPlaying = nSessionState == kNotRunning;
+        if (n->startsPlaying) nSessionState = kRunning;
     }
     listener_.apply(event);
     followUp(event);
@@ -248,7 +250,7 @@ void LiveSession::registered(live::Registered& r) {
         p.save();
     }
     r.rejoins = r.gameReply && bPrivateGame && !r.firstRegistration && !strRejoinCode.empty();
-    nSessionState = 0;
+    nSessionState = kNotRunning;
     long long ping = r.ping;
     // A period the watchdog cannot keep (none, or absurdly long) is the default one.
     if (ping < 1 || ping > 24 * 3600) ping = kDefaultPing;

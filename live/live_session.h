@@ -23,6 +23,13 @@ public:
     // Retries after the first wait twice as long each time, up to this.
     static constexpr float kLongestRetryDelay = 30;
 
+    // nSessionState: whether the game the player is in runs, as the server last said.
+    enum State : int {
+        kNotRunning = 0,  // registered (or not yet), the game not running
+        kRunning = 1,
+        kLost = 2,  // the connection has gone
+    };
+
     class Listener {
     public:
         virtual ~Listener() = default;
@@ -118,7 +125,7 @@ public:
     bool bWatchdogArmed = false;
     // A session is wanted: a loss then tells the player.
     bool bSessionWanted = true;
-    int nSessionState = 0;  // 0 registered, not running; 1 running; 2 lost
+    State nSessionState = kNotRunning;
     std::string strPlayerId;
     std::string strGameId;
     std::string strTicketId;
@@ -137,6 +144,9 @@ public:
     std::string strRejoinCode;
 
 private:
+    std::string playerCommandText(const char* cmd) const;
+    // Sends a request that wants the session (a loss from then on is told).
+    void request(const std::string& text);
     // The closed and error callbacks of the current client.
     void connectionLost();
     // The loss is told: the network popup asked for once, the watchdog disarmed.

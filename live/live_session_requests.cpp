@@ -87,14 +87,17 @@ std::string LiveSession::initGameText() const {
     return json.getJSON();
 }
 
-std::string LiveSession::pgListText() const {
+// "pg" and "newkey": the player's id and the command, nothing else.
+std::string LiveSession::playerCommandText(const char* cmd) const {
     JSONX json;
     json.add("game", kGameName);
     json.add("pl_id", strPlayerId);
-    json.add("cmd", "pg");
+    json.add("cmd", cmd);
     addKey(json);
     return json.getJSON();
 }
+
+std::string LiveSession::pgListText() const { return playerCommandText("pg"); }
 
 std::string LiveSession::joinText(const std::string& code) const {
     JSONX json;
@@ -159,14 +162,7 @@ std::string LiveSession::settingsText() const {
     return json.getJSON();
 }
 
-std::string LiveSession::newKeyText() const {
-    JSONX json;
-    json.add("game", kGameName);
-    json.add("pl_id", strPlayerId);
-    json.add("cmd", "newkey");
-    addKey(json);
-    return json.getJSON();
-}
+std::string LiveSession::newKeyText() const { return playerCommandText("newkey"); }
 
 std::string LiveSession::tableMessageText(const std::string& text) const {
     JSONX json;
@@ -215,41 +211,27 @@ std::string LiveSession::claimText(const std::string& code) const {
 
 // --- Builders -----------------------------------------------------------------------------------
 
-void LiveSession::initGame() {
+void LiveSession::request(const std::string& text) {
     bSessionWanted = true;
-    send(initGameText());
+    send(text);
 }
 
-void LiveSession::getPGListRequest() {
-    bSessionWanted = true;
-    send(pgListText());
-}
+void LiveSession::initGame() { request(initGameText()); }
+
+void LiveSession::getPGListRequest() { request(pgListText()); }
 
 void LiveSession::JoinGame(const std::string& code) {
-    bSessionWanted = true;
     if (bPrivateGame) strJoinCodeSent = code;
-    send(joinText(code));
+    request(joinText(code));
 }
 
-void LiveSession::StartNewGame(int flag, int force) {
-    bSessionWanted = true;
-    send(startText(flag, force));
-}
+void LiveSession::StartNewGame(int flag, int force) { request(startText(flag, force)); }
 
-void LiveSession::newTicketRequest() {
-    bSessionWanted = true;
-    send(newTicketText());
-}
+void LiveSession::newTicketRequest() { request(newTicketText()); }
 
-void LiveSession::changeSettings() {
-    bSessionWanted = true;
-    send(settingsText());
-}
+void LiveSession::changeSettings() { request(settingsText()); }
 
-void LiveSession::newKeyRequest() {
-    bSessionWanted = true;
-    send(newKeyText());
-}
+void LiveSession::newKeyRequest() { request(newKeyText()); }
 
 void LiveSession::sendTableMessage(const std::string& text) {
     bSessionWanted = true;
@@ -257,10 +239,7 @@ void LiveSession::sendTableMessage(const std::string& text) {
     if (webSocket) send(tableMessageText(text));
 }
 
-void LiveSession::DisconnectGame(const std::string& gameId) {
-    bSessionWanted = true;
-    send(disconnectText(gameId));
-}
+void LiveSession::DisconnectGame(const std::string& gameId) { request(disconnectText(gameId)); }
 
 void LiveSession::sendPong() {
     bSessionWanted = true;

@@ -7,6 +7,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "engine/clock.h"
+#include "app/notification_names.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "live/bingo_main1.h"
@@ -80,12 +81,10 @@ PGLayer* PGLayer::PGScreenLayer(std::shared_ptr<PublicGames> tables) {
     tableView->setDelegate(this);
     addNode(tableView, nullptr);
     tableView->reloadData();
-    bPaging = false;
 
     addButton(152, h - 394, "left.png", "left.png", "left.png", this, &PGLayer::leftCallback);
     addButton(1077, h - 394, "right.png", "right.png", "right.png", this, &PGLayer::rightCallback);
 
-    bJoining = false;
     schedule(&PGLayer::updateTime, 1.0f);
     return this;
 }
@@ -169,7 +168,8 @@ void PGLayer::cellTouched(engine::TableView*, engine::TableViewCell* cell) {
     bJoining = true;
     unschedule(&PGLayer::updateTime);
     gameData::getData()->strPublicGameId = game.strTableId;
-    engine::NotificationCenter::shared().postNotification("gamecommand", std::string("joinpg"));
+    engine::NotificationCenter::shared().postNotification(
+        notification::kGameCommand, std::string(gamecommand::kJoinPublicGame));
     gameSound::playEffect("okbingo");
     cellPicture(cell, "ticketcheck.png", 0, 30, 5);
     scheduleOnce(&PGLayer::gotoGameScene, kCloseDelay);
@@ -180,10 +180,8 @@ void PGLayer::gotoGameScene(float) { closePopup(); }
 // --- Players panel ------------------------------------------------------------------------------
 
 PlayerLayer* PlayerLayer::selectTicketScreenLayer(int) {
-    tableSize = engine::Size(160, 360);
     initBase(160, 430);
     addBMLabel(72, 27, "Players", static_cast<float>(fontUnit(0.45)));
-    playerList.clear();
     tableView = engine::TableView::create(this, tableSize);
     tableView->setDirection(engine::ScrollView::Direction::Vertical);
     tableView->setVerticalFillOrder(engine::TableView::FillOrder::TopDown);

@@ -7,6 +7,7 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/files.h"
 #include "engine/log.h"
@@ -17,10 +18,24 @@ using engine::Color3B;
 using engine::Ref;
 using engine::Size;
 
-int UserInfo::nLaunch = 0;
-int UserInfo::nLaunch1 = 0;
-int UserInfo::nLaunch2 = 0;
-bool UserInfo::bPrivate = true;
+namespace {
+
+// The values one settings screen hands the next, as a run starts.
+struct Handover {
+    int nLaunch = UserInfo::kFirst;
+    int nLaunch1 = UserInfo::kFirst;
+    int nLaunch2 = UserInfo::kFirst;
+    bool bPrivate = true;
+} handover;
+
+}  // namespace
+
+int& UserInfo::nLaunch = handover.nLaunch;
+int& UserInfo::nLaunch1 = handover.nLaunch1;
+int& UserInfo::nLaunch2 = handover.nLaunch2;
+bool& UserInfo::bPrivate = handover.bPrivate;
+
+void UserInfo::resetStatics() { handover = {}; }
 
 namespace {
 
@@ -33,7 +48,8 @@ const Color3B kBlue{0, 0, 255};
 constexpr float kLabelGap = 10;  // points kept between a label and the box or edge beside it
 
 // The first screen's observers, in the order they are added.
-const char* const kFirstObservers[] = {"fblogin", "subscriberDone", "closefirst", "gamestarted"};
+const char* const kFirstObservers[] = {notification::kFacebookLogin, notification::kSubscriberDone,
+                                       notification::kCloseFirst, notification::kGameStarted};
 
 // The prize boxes in screen order, as indexes of gameData::nPrizeCount.
 constexpr int kPrizeOrder[gameData::kPrizeKeys] = {0, 1, 2, 3, 4, 6, 5, 7, 8};
@@ -64,17 +80,25 @@ UserInfoLinks& UserInfo::links() {
 
 Ref<engine::Scene> UserInfo::scene() { return wrapInScene(create()); }
 
+Ref<engine::Scene> UserInfo::scene(int launch) {
+    nLaunch = launch;
+    return scene();
+}
+
+Ref<engine::Scene> UserInfo::scene(int launch, bool privateGame) {
+    bPrivate = privateGame;
+    return scene(launch);
+}
+
 UserInfo::~UserInfo() { engine::NotificationCenter::shared().removeAllObservers(this); }
 
-void UserInfo::post(const std::string& name, const std::string& text) {
+void UserInfo::post(const char* name, const std::string& text) {
     engine::NotificationCenter::shared().postNotification(name, text);
 }
 
 bool UserInfo::init() {
     if (!initBase()) return false;
     gameData& p = player();
-    nStateBeforeRequest = -1;
-    profilePic.reset();
     fLabelSize = static_cast<float>(fontUnit(kLabelFactor));
 
     stretchOver("theme" + std::to_string(p.nTheme) + "/citybg.png");
@@ -85,25 +109,27 @@ bool UserInfo::init() {
     nLoginTypeAtOpen = p.nLoginType;
 
     auto& centre = engine::NotificationCenter::shared();
-    nBuiltMode = nLaunch;
     switch (nLaunch) {
     case kJoin:
-        centre.addObserver(this, &UserInfo::gameJoinedResponse, "gamejoined");
+        nBuiltMode = kJoin;
+        centre.addObserver(this, &UserInfo::gameJoinedResponse, notification::kGameJoined);
         getJoinLayer();
         break;
     case kPrizes:
+        nBuiltMode = kPrizes;
         getPrizeLayer();
         break;
     case kName:
-        centre.addObserver(this, &UserInfo::profilePicResponse, "profilepic");
+        nBuiltMode = kName;
+        centre.addObserver(this, &UserInfo::profilePicResponse, notification::kProfilePicture);
         getSubmitLayer();
         break;
     default:
         nBuiltMode = kFirst;
-        centre.addObserver(this, &UserInfo::fbLoginResponse, "fblogin");
-        centre.addObserver(this, &UserInfo::subscriberResponse, "subscriberDone");
-        centre.addObserver(this, &UserInfo::CloseFirst, "closefirst");
-        centre.addObserver(this, &UserInfo::gameStartedResponse, "gamestarted");
+        centre.addObserver(this, &UserInfo::fbLoginResponse, notification::kFacebookLogin);
+        centre.addObserver(this, &UserInfo::subscriberResponse, notification::kSubscriberDone);
+        centre.addObserver(this, &UserInfo::CloseFirst, notification::kCloseFirst);
+        centre.addObserver(this, &UserInfo::gameStartedResponse, notification::kGameStarted);
         getFirstLayer();
         break;
     }
@@ -198,9 +224,26 @@ BingoMain1* UserInfo::roundBelow() {
     return nullptr;
 }
 
+void UserInfo::addBoxScreen(const BoxScreen& screen) {
+    const float w = layoutWidth;
+    stretchOver(inFolder("%sboard.png"));
+    if (engine::FileUtils::shared().isFileExist(kPictureFile))
+        profilePic = addGraphics(275, screen.pictureY, kPictureFile);
+    addLabelBefore(w / 2 - 300, screen.rowY, screen.label, kBlack, w / 2 + 100 - 250);
+    codeBox = addTextBox(w / 2 + 100, screen.rowY, Size(500, 90), screen.placeholder, screen.text);
+    addImageButton(w / 2 + 185, layoutHeight - screen.buttonsAbove, "closeprofile.png",
+                   screen.close);
+}
+
 void UserInfo::removeFirstObservers() {
     auto& centre = engine::NotificationCenter::shared();
     for (const char* name : kFirstObservers) centre.removeObserver(this, name);
+}
+
+bool UserInfo::closesNow(Launch screen) {
+    if (nBuiltMode != screen || bClosed || !getParent()) return false;
+    bClosed = true;
+    return true;
 }
 
 // --- First screen -------------------------------------------------------------------------------
@@ -262,13 +305,15 @@ void UserInfo::RestartGame(engine::Object*) {
         bubble("Invalid pass code, generate pass code before Game Start!", kRed, 0.7);
         return;
     }
-    nStateBeforeRequest = 0;
+    nStateBeforeRequest = kNewGameRequested;
     p.nGameState = gameData::kPaused;
     p.save();
-    post("gamecommand", "restart");
+    post(notification::kGameCommand, gamecommand::kRestart);
 }
 
-void UserInfo::newGameID(engine::Object*) { post("gamecommand", "newkey"); }
+void UserInfo::newGameID(engine::Object*) {
+    post(notification::kGameCommand, gamecommand::kNewKey);
+}
 
 void UserInfo::shareGameID(engine::Object*) {
     const std::string& code = player().strCode;
@@ -294,7 +339,7 @@ void UserInfo::helpCallback(engine::Object*) {
 
 void UserInfo::CloseFirst(engine::Object*) {
     // "closefirst" and the button may both come; the screen closes once.
-    if (nBuiltMode != kFirst || !getParent()) return;
+    if (!closesNow(kFirst)) return;
     removeFirstObservers();
     auto& director = engine::Director::shared();
     if (nLaunch1 == kFirstThenNewRound) {
@@ -305,15 +350,13 @@ void UserInfo::CloseFirst(engine::Object*) {
             engine::NotificationCenter::shared().removeAllObservers(round);
         }
         director.replaceSceneAndUnder(BingoMain1::scene(), engine::Transition::slideInRight(0.5f));
-        nBuiltMode = -1;
         return;
     }
-    nBuiltMode = -1;
     const gameData& p = player();
-    post("reconnectserer", "");
+    post(notification::kReconnectServer, "");
     if (p.strSubscriber != strSubscriberAtOpen || p.strMobileNo != strMobileAtOpen ||
         p.strPlName != strPlNameAtOpen || p.nLoginType != nLoginTypeAtOpen)
-        post("gamecommand", "updateprofile");
+        post(notification::kGameCommand, gamecommand::kUpdateProfile);
     director.popScene();
     javaInvoke::showAds(1);
 }
@@ -321,15 +364,16 @@ void UserInfo::CloseFirst(engine::Object*) {
 void UserInfo::gameStartedResponse(engine::Object* payload) {
     const std::string text = textOf(payload);
     const gameData& p = player();
-    if (text == "newkey") {
+    if (text == kNewKey) {
         if (passCodeLabel) passCodeLabel->setString("My pass code: " + p.strCode);
         bubble("New pass code generated!", kGreen);
-    } else if (text == "gamestarted") {
+    } else if (text == kGameStarted) {
         if (p.nGameState == gameData::kPlaying)
             bubble("Game Resumed successfully!", kGreen, 0.8);
         else if (p.nGameState == gameData::kPaused)
-            bubble(nStateBeforeRequest == 0 ? "Share Pass Code with friends to join the game"
-                                            : "Game Paused successfully!",
+            bubble(nStateBeforeRequest == kNewGameRequested
+                       ? "Share Pass Code with friends to join the game"
+                       : "Game Paused successfully!",
                    kGreen, 0.8);
     }
 }
@@ -355,16 +399,10 @@ void UserInfo::subscriberResponse(engine::Object*) {
 // --- Name screen --------------------------------------------------------------------------------
 
 void UserInfo::getSubmitLayer() {
-    const float w = layoutWidth;
-    const float h = layoutHeight;
-    stretchOver(inFolder("%sboard.png"));
-    if (engine::FileUtils::shared().isFileExist(kPictureFile))
-        profilePic = addGraphics(275, 40, kPictureFile);
-    addLabelBefore(w / 2 - 300, 300, "Name:", kBlack, w / 2 + 100 - 250);
-    codeBox = addTextBox(w / 2 + 100, 300, Size(500, 90), "Enter name", player().strPlName);
-    addImageButton(w / 2 + 185, h - 355, "closeprofile.png", &UserInfo::Close);
-    addButton(w / 2 - 115, h - 355, "modify1.png", "modify1_1.png", "modify1_1.png", this,
-              &UserInfo::submitCallback);
+    addBoxScreen({.pictureY = 40, .rowY = 300, .label = "Name:", .placeholder = "Enter name",
+                  .text = player().strPlName, .buttonsAbove = 355, .close = &UserInfo::Close});
+    addButton(layoutWidth / 2 - 115, layoutHeight - 355, "modify1.png", "modify1_1.png",
+              "modify1_1.png", this, &UserInfo::submitCallback);
 }
 
 void UserInfo::submitCallback(engine::Object*) {
@@ -375,20 +413,19 @@ void UserInfo::submitCallback(engine::Object*) {
     p.nLoginType = 2;
     p.save();
     bubble("Changes saved successfully!", kGreen);
-    post("reconnectserer", "");
-    post("gamecommand", "updateprofile");
+    post(notification::kReconnectServer, "");
+    post(notification::kGameCommand, gamecommand::kUpdateProfile);
 }
 
 void UserInfo::Close(engine::Object*) {
-    if (nBuiltMode != kName || !getParent()) return;
-    nBuiltMode = -1;
+    if (!closesNow(kName)) return;
     gameData& p = player();
     p.strSubscriber.clear();
     p.strMobileNo.clear();
     p.nLoginType = 2;
     p.save();
-    engine::NotificationCenter::shared().removeObserver(this, "profilepic");
-    post("subscriberDone", "");
+    engine::NotificationCenter::shared().removeObserver(this, notification::kProfilePicture);
+    post(notification::kSubscriberDone, "");
     engine::Director::shared().popScene();
 }
 
@@ -402,16 +439,11 @@ void UserInfo::profilePicResponse(engine::Object* payload) {
 // --- Join screen --------------------------------------------------------------------------------
 
 void UserInfo::getJoinLayer() {
-    const float w = layoutWidth;
-    const float h = layoutHeight;
-    stretchOver(inFolder("%sboard.png"));
-    if (engine::FileUtils::shared().isFileExist(kPictureFile))
-        profilePic = addGraphics(275, 140, kPictureFile);
-    addLabelBefore(w / 2 - 300, 400, "Enter pass code:", kBlack, w / 2 + 100 - 250);
-    codeBox = addTextBox(w / 2 + 100, 400, Size(500, 90), "Enter game pass code",
-                         player().strJoinGameId);
-    addImageButton(w / 2 + 185, h - 300, "closeprofile.png", &UserInfo::CloseJoin);
-    addImageButton(w / 2 - 115, h - 300, "join.png", &UserInfo::JoinGameCallback);
+    addBoxScreen({.pictureY = 140, .rowY = 400, .label = "Enter pass code:",
+                  .placeholder = "Enter game pass code", .text = player().strJoinGameId,
+                  .buttonsAbove = 300, .close = &UserInfo::CloseJoin});
+    addImageButton(layoutWidth / 2 - 115, layoutHeight - 300, "join.png",
+                   &UserInfo::JoinGameCallback);
 }
 
 void UserInfo::JoinGameCallback(engine::Object*) {
@@ -423,20 +455,19 @@ void UserInfo::JoinGameCallback(engine::Object*) {
     }
     p.save();
     nLaunch = nLaunch2;
-    post("gamecommand", "join");
+    post(notification::kGameCommand, gamecommand::kJoin);
 }
 
 void UserInfo::CloseJoin(engine::Object*) {
-    if (nBuiltMode != kJoin || !getParent()) return;
-    nBuiltMode = -1;
+    if (!closesNow(kJoin)) return;
     nLaunch = nLaunch2;
-    engine::NotificationCenter::shared().removeObserver(this, "gamejoined");
+    engine::NotificationCenter::shared().removeObserver(this, notification::kGameJoined);
     engine::Director::shared().popScene();
 }
 
 void UserInfo::gameJoinedResponse(engine::Object* payload) {
     const std::string text = textOf(payload);
-    if (text == "gameconnected") {
+    if (text == kGameConnected) {
         // This screen, and the first one under it, go at once: the round they give back to says
         // it, where the player can read it.
         if (BingoMain1* round = roundBelow())
@@ -444,8 +475,8 @@ void UserInfo::gameJoinedResponse(engine::Object* payload) {
         else
             bubble("Joined game successfully!", kGreen, 1.1);
         CloseJoin(nullptr);
-        post("closefirst", "");
-    } else if (text == "joinerror") {
+        post(notification::kCloseFirst, "");
+    } else if (text == kJoinError) {
         bubble("Game not found!", kRed, 1.1);
     }
 }
@@ -512,7 +543,6 @@ void UserInfo::modifyPrize(engine::Object*) {
 }
 
 void UserInfo::closePrizes(engine::Object*) {
-    if (nBuiltMode != kPrizes || !getParent()) return;
-    nBuiltMode = -1;
+    if (!closesNow(kPrizes)) return;
     engine::Director::shared().popScene();
 }

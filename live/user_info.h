@@ -28,17 +28,27 @@ class BingoMain1;
 
 class UserInfo : public GraphicsBase, public engine::EditBoxDelegate {
 public:
-    // Launch modes.
-    static constexpr int kFirst = 0;
-    static constexpr int kFirstThenNewRound = 1;
-    static constexpr int kName = 2;
-    static constexpr int kJoin = 3;
-    static constexpr int kPrizes = 4;
+    // Launch modes: which screen the next one built is. Any other value builds the first screen.
+    enum Launch : int {
+        kFirst = 0,
+        kFirstThenNewRound = 1,  // the first screen, whose close opens a new live round
+        kName = 2,
+        kJoin = 3,
+        kPrizes = 4,
+    };
+    // What the live round below tells the settings screens: "gamestarted" with kGameStarted or
+    // kNewKey (the first screen), "gamejoined" with kGameConnected or kJoinError (the join screen).
+    static constexpr char kGameStarted[] = "gamestarted";
+    static constexpr char kNewKey[] = "newkey";
+    static constexpr char kGameConnected[] = "gameconnected";
+    static constexpr char kJoinError[] = "joinerror";
 
-    static int nLaunch;   // mode of the next screen built
-    static int nLaunch1;  // 1: the first screen's close opens a new live round
-    static int nLaunch2;  // mode restored when the join screen has done its work
-    static bool bPrivate; // the first screen shows the pass-code controls
+    // The values one settings screen hands the next (one record in user_info.cpp, reset with
+    // resetStatics).
+    static int& nLaunch;    // mode of the next screen built
+    static int& nLaunch1;   // kFirstThenNewRound: the first screen's close opens a new live round
+    static int& nLaunch2;   // mode restored when the join screen has done its work
+    static bool& bPrivate;  // the first screen shows the pass-code controls
     static constexpr const char* pref = "leaderboard/";
 
     static constexpr const char* kPictureFile = "profile_pic.png";
@@ -53,6 +63,12 @@ public:
     static UserInfoLinks& links();
     // A new scene holding a settings screen built for the current nLaunch.
     static engine::Ref<engine::Scene> scene();
+    // The same for `launch`, which becomes nLaunch; and for the first screen of a live round,
+    // whether that round is a game with friends (bPrivate).
+    static engine::Ref<engine::Scene> scene(int launch);
+    static engine::Ref<engine::Scene> scene(int launch, bool privateGame);
+    // The statics back to how a run starts.
+    static void resetStatics();
     static engine::Ref<UserInfo> create() { return engine::create<UserInfo>(); }
     bool init() override;
     ~UserInfo() override;
@@ -99,7 +115,9 @@ public:
     // The box's text written back as it is.
     void textChanged(engine::EditBox* box, const std::string& text) override;
 
-    int nStateBeforeRequest = -1;
+    // What was asked of the game server from this screen: picks the "gamestarted" bubble.
+    enum Request : int { kNoRequest = -1, kNewGameRequested = 0 };
+    Request nStateBeforeRequest = kNoRequest;
     float fLabelSize = 0;
     std::vector<engine::Ref<engine::EditBox>> prizeBoxes;  // in screen order
     engine::Ref<engine::EditBox> codeBox;
@@ -111,9 +129,23 @@ public:
     std::string strMobileAtOpen;
     std::string strPlNameAtOpen;
     int nLoginTypeAtOpen = 0;
-    int nBuiltMode = kFirst;
+    // The screen built (kFirst for either first screen), and whether it has closed.
+    Launch nBuiltMode = kFirst;
+    bool bClosed = false;
 
 private:
+    // What the name and the join screens share: the board, the picture, one labelled box, and the
+    // close button, right of the screen's own button (the caller's), `buttonsAbove` the bottom.
+    struct BoxScreen {
+        float pictureY = 0;
+        float rowY = 0;
+        const char* label = "";
+        const char* placeholder = "";
+        std::string text;
+        float buttonsAbove = 0;
+        void (UserInfo::*close)(engine::Object*) = nullptr;
+    };
+    void addBoxScreen(const BoxScreen& screen);
     void getFirstLayer();
     void getSubmitLayer();
     void getJoinLayer();
@@ -135,7 +167,9 @@ private:
     void refreshPicture(float x, float y);
     void bubble(const std::string& text, engine::Color3B colour, double fontFactor = 1.0);
     void removeFirstObservers();
-    static void post(const std::string& name, const std::string& text);
+    // Whether this screen, built as `screen`, closes now: only once, and only while it is shown.
+    bool closesNow(Launch screen);
+    static void post(const char* name, const std::string& text);
     // The live round that the settings screens were pushed over, or null.
     static BingoMain1* roundBelow();
 };

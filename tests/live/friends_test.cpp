@@ -5,6 +5,7 @@
 
 #include "engine/event_log.h"
 #include "engine/net/http.h"
+#include "launch/subsystem_links.h"
 #include "live/user_info.h"
 #include "meta/exit_layer.h"
 #include "live_fixture.h"
@@ -122,6 +123,35 @@ TEST_F(FriendsTest, PublicRoundHidesThePassCodeControls) {
     engine::NotificationCenter::shared().postNotification("gamestarted", std::string("newkey"));
     frames(1);
     EXPECT_EQ(shownTexts("New pass code generated!"), 1u);
+}
+
+TEST_F(FriendsTest, TheRoundsSettingsButtonShowsThePassCodeControlsOnlyWithFriends) {
+    player().strUuid = "me-1";
+    startGame(1);
+    ASSERT_EQ(cmdOf(connect()), "pg");
+    game->settingsCallback(nullptr);
+    frames(1);
+    ASSERT_TRUE(runningScreen<UserInfo>());
+    EXPECT_EQ(UserInfo::nLaunch, UserInfo::kFirst);
+    EXPECT_FALSE(UserInfo::bPrivate);
+    EXPECT_EQ(button("newcode.png"), nullptr);
+    EXPECT_NE(button("modifyprofile.png"), nullptr);
+}
+
+TEST_F(FriendsTest, TheSettingsHelpOpensTheFriendsPageWhicheverLinkIsFilledFirst) {
+    // The settings screen's links filled before the dialogs' ones.
+    UserInfo::links() = {};
+    ExitLayer::links() = {};
+    launch::linkFriends();
+    UserInfo* screen = open(UserInfo::kFirst);
+    ASSERT_TRUE(screen);
+    press("helplive.png");
+    ASSERT_NE(screen->getChildByName("HelpScene"), nullptr);
+    EXPECT_EQ(javaCalls("showAds").back(), Args{"0"});
+    // The banner it hid comes back with the help's close.
+    press("closebutton.png");
+    EXPECT_EQ(screen->getChildByName("HelpScene"), nullptr);
+    EXPECT_EQ(javaCalls("showAds").back(), Args{"1"});
 }
 
 TEST_F(FriendsTest, NameScreenSavesTheNameAndTellsTheFirstScreen) {

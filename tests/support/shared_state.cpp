@@ -13,8 +13,7 @@
 #include "game/ticket_selection_layer.h"
 #include "launch/launch.h"
 #include "live/bingo_main1.h"
-#include "live/chat_adapter.h"
-#include "live/chat_popup.h"
+#include "live/live_statics.h"
 #include "live/user_info.h"
 #include "meta/bingo_menu.h"
 #include "meta/collection_layer.h"
@@ -49,28 +48,6 @@ void resetGame() {
     BingoMain::onlinePlayers = 50;
 }
 
-void resetChat() {
-    MorvaChat::arrayText.clear();
-    MorvaChat::nMessages = 0;
-    MorvaChat::bPrivateMsg = 0;
-    MorvaChat::tableChannel = nullptr;
-    MorvaChat::strMessage.clear();
-    MorvaChat::showAds = 1;
-    MorvaChat::self.reset();
-    VxAdapter::gameServer = "127.0.0.1";
-    VxAdapter::port = VxAdapter::kPortMode0;
-}
-
-void resetLive() {
-    BingoMain1::liveGamePG = 1;
-    BingoMain1::nPGListShown = false;
-    BingoMain1::onlinePlayers = 0;
-    UserInfo::nLaunch = 0;
-    UserInfo::nLaunch1 = 0;
-    UserInfo::nLaunch2 = 0;
-    UserInfo::bPrivate = true;
-}
-
 void resetBonus() {
     FortuneWheelScene::buyDialogShown = false;
     NewGamescene::bPopupShown = false;
@@ -98,8 +75,7 @@ void resetSharedState() {
     resetAppStatics();
     resetMeta();
     resetGame();
-    resetLive();
-    resetChat();
+    resetLiveStatics();
     resetBonus();
     resetAccountStatics();
     resetLinks();
