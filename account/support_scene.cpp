@@ -18,7 +18,7 @@ using engine::Size;
 
 int SupportScene::ScreenView = kFullScreen;
 
-void resetAccountStatics() { SupportScene::ScreenView = SupportScene::kFullScreen; }
+void SupportScene::resetStatics() { ScreenView = kFullScreen; }
 
 namespace {
 

@@ -59,6 +59,8 @@ public:
     // What the next instance built is (ScreenView).
     enum View { kFullScreen = 0, kPostPopup = 1 };
     static int ScreenView;
+    // ScreenView back to how a run starts.
+    static void resetStatics();
     static constexpr const char* pref = "leaderboard/";
 
     // An instance of the View that ScreenView names.
@@ -148,6 +150,3 @@ private:
     void addBoard(engine::Node* page);
     engine::Ref<engine::EditBox> addMessageBox(float y, int limit, engine::Node* page);
 };
-
-// The account screens' statics back to how a run starts (for tests).
-void resetAccountStatics();

@@ -1,6 +1,6 @@
 #include "support/shared_state.h"
 
-#include "account/support_scene.h"
+#include "account/account_statics.h"
 #include "app/app_statics.h"
 #include "app/links.h"
 #include "bonus/fortune_wheel_scene.h"
