@@ -271,7 +271,7 @@ void UserInfo::getFirstLayer() {
     if (!bPrivate) return;
     const float x = w / 2 + 250;
     addImageButton(x, 130, "newcode.png", &UserInfo::newGameID, 1.3f);
-    passCodeLabel = addPlainLabel(x + 130, p.nGameState != 0 ? 260 : 280,
+    passCodeLabel = addPlainLabel(x + 130, p.nGameState != gameData::kConnected ? 260 : 280,
                                   "My pass code: " + p.strCode, kBlack, 0, Size(400, 70));
     addImageButton(x, 320, "sharecode.png", &UserInfo::shareGameID, 1.3f);
     addImageButton(x, 440, "joingame.png", &UserInfo::JoinGame, 1.3f);
@@ -306,7 +306,7 @@ void UserInfo::RestartGame(engine::Object*) {
         return;
     }
     nStateBeforeRequest = kNewGameRequested;
-    p.nGameState = 2;
+    p.nGameState = gameData::kPaused;
     p.save();
     post(notification::kGameCommand, gamecommand::kRestart);
 }
@@ -368,9 +368,9 @@ void UserInfo::gameStartedResponse(engine::Object* payload) {
         if (passCodeLabel) passCodeLabel->setString("My pass code: " + p.strCode);
         bubble("New pass code generated!", kGreen);
     } else if (text == kGameStarted) {
-        if (p.nGameState == 1)
+        if (p.nGameState == gameData::kPlaying)
             bubble("Game Resumed successfully!", kGreen, 0.8);
-        else if (p.nGameState == 2)
+        else if (p.nGameState == gameData::kPaused)
             bubble(nStateBeforeRequest == kNewGameRequested
                        ? "Share Pass Code with friends to join the game"
                        : "Game Paused successfully!",

@@ -1,12 +1,8 @@
 #include "support/shared_state.h"
 
-#include "account/support_scene.h"
-#include "app/game_data.h"
-#include "app/game_sound.h"
-#include "app/java_callbacks.h"
-#include "app/java_invoke.h"
+#include "account/account_statics.h"
+#include "app/app_statics.h"
 #include "app/links.h"
-#include "app/settings.h"
 #include "bonus/fortune_wheel_scene.h"
 #include "bonus/roulette_scene.h"
 #include "engine/testing/reset.h"
@@ -30,23 +26,6 @@
 namespace testing_support {
 
 namespace {
-
-void resetApp() {
-    gameData::resetInstance();
-    gameData::levelTarget = 1500;
-    gameData::inAppMarket = 1;
-    gameData::DownloadMarket = 1;
-    gameData::bAdSupported = true;
-    gameData::serverUrl.clear();
-    gameData::supportID.clear();
-    gameData::packageID.clear();
-    gameData::modulus.clear();
-    gameData::delement.clear();
-    AppSettings::shared() = AppSettings();
-    gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
-    javaInvoke::watcher = nullptr;
-    javaCallbacks::chatIsPrivate = nullptr;
-}
 
 void resetMeta() {
     ThemeScene::data = nullptr;
@@ -74,8 +53,6 @@ void resetBonus() {
     NewGamescene::bPopupShown = false;
 }
 
-void resetAccount() { SupportScene::ScreenView = 0; }
-
 void resetLinks() {
     appLinks() = {};
     ThemeScene::links() = {};
@@ -95,12 +72,12 @@ void resetLinks() {
 void resetSharedState() {
     // The scenes leave first, while the state they read is still there.
     engine::testing::resetEngine();
-    resetApp();
+    resetAppStatics();
     resetMeta();
     resetGame();
     resetLiveStatics();
     resetBonus();
-    resetAccount();
+    resetAccountStatics();
     resetLinks();
 }
 
