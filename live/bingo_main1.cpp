@@ -400,7 +400,7 @@ void BingoMain1::showDelayedMenuOption(float) {
     if (bPrivateGame) openOptionsPanel();
 }
 
-void BingoMain1::showAdswithDelay(float) { javaInvoke::showAd(1); }
+void BingoMain1::showAdswithDelay(float) { javaInvoke::showAd(javaInvoke::kInterstitialAd); }
 
 void BingoMain1::collectGameAchievements() {
     nCorrectDaubs = countCorrectDaubs();

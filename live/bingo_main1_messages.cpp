@@ -184,7 +184,7 @@ void BingoMain1::on(const live::TicketDealt& t) {
 
 void BingoMain1::on(const live::RunState& s) {
     updateGameState(s.playing);
-    if (!s.playing) javaInvoke::showAd(1);
+    if (!s.playing) javaInvoke::showAd(javaInvoke::kInterstitialAd);
 }
 
 void BingoMain1::on(const live::TableGameStarted& s) {

@@ -252,7 +252,7 @@ void UserInfo::getFirstLayer() {
     gameData& p = player();
     const float w = layoutWidth;
     nLaunch1 = nLaunch;
-    p.nLoginType = 2;
+    p.nLoginType = gameData::kOwnProfile;
 
     stretchOver(inFolder("%sboard.png"), 140);
     addImageButton(w / 2 - 100, 150, "modifyprofile.png", &UserInfo::showSubscriber, 1.3f);
@@ -282,9 +282,9 @@ void UserInfo::showSubscriber(engine::Object*) {
     gameData& p = player();
     nLaunch1 = nLaunch;
     nLaunch = kName;
-    if (p.nLoginType == 0) {
+    if (p.nLoginType == gameData::kNoLogin) {
         p.bFBLogin = false;
-        p.nLoginType = 0;
+        p.nLoginType = gameData::kNoLogin;
         p.strSubscriber.clear();
         p.strPlName.clear();
         p.strMobileNo.clear();
@@ -410,7 +410,7 @@ void UserInfo::submitCallback(engine::Object*) {
     p.strSubscriber.clear();
     p.strMobileNo.clear();
     p.strPlName = codeBox ? codeBox->getText() : std::string();
-    p.nLoginType = 2;
+    p.nLoginType = gameData::kOwnProfile;
     p.save();
     bubble("Changes saved successfully!", kGreen);
     post(notification::kReconnectServer, "");
@@ -422,7 +422,7 @@ void UserInfo::Close(engine::Object*) {
     gameData& p = player();
     p.strSubscriber.clear();
     p.strMobileNo.clear();
-    p.nLoginType = 2;
+    p.nLoginType = gameData::kOwnProfile;
     p.save();
     engine::NotificationCenter::shared().removeObserver(this, notification::kProfilePicture);
     post(notification::kSubscriberDone, "");
