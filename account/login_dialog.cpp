@@ -7,6 +7,7 @@
 #include "app/java_callbacks.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
+#include "app/notification_names.h"
 #include "engine/notification.h"
 
 using engine::Object;
@@ -15,7 +16,7 @@ using engine::Size;
 
 namespace {
 
-constexpr const char* kReply = "httpresponse";
+using notification::kHttpResponse;
 
 // Texts of the status line.
 constexpr const char* kEnterUserAndPassword = "Enter valid username and password";
@@ -108,6 +109,33 @@ void LoginDialog::layOut(const Layout& layout) {
         account::addCaptionedButton(*this, b.x, b.y, kButton, b.caption,
                                     engine::weakCall(this, b.tap))
             .setScale(layout.buttonScale);
+}
+
+namespace {
+
+template <class Build>
+Ref<LoginDialog> built(Build build) {
+    auto dialog = LoginDialog::create();
+    if (dialog) build(*dialog);
+    return dialog;
+}
+
+}  // namespace
+
+Ref<LoginDialog> LoginDialog::createLogin(bool observe) {
+    return built([observe](LoginDialog& d) { d.getLoginLayer(observe); });
+}
+
+Ref<LoginDialog> LoginDialog::createForgotPassword() {
+    return built([](LoginDialog& d) { d.getForgotPasswordLayer(); });
+}
+
+Ref<LoginDialog> LoginDialog::createSignup() {
+    return built([](LoginDialog& d) { d.getSignupLayer(); });
+}
+
+Ref<LoginDialog> LoginDialog::createEditProfile(const std::string& pid) {
+    return built([&pid](LoginDialog& d) { d.getEditProfileLayer(pid); });
 }
 
 LoginDialog::~LoginDialog() { engine::NotificationCenter::shared().removeAllObservers(this); }
@@ -261,16 +289,12 @@ void LoginDialog::editprofileCallback(Object*) {
 
 void LoginDialog::signupCallback(Object*) {
     stopObserving();
-    auto dialog = create();
-    dialog->getSignupLayer();
-    openOnOwner(dialog);
+    openOnOwner(createSignup());
 }
 
 void LoginDialog::forgotPwdCallback(Object*) {
     stopObserving();
-    auto dialog = create();
-    dialog->getForgotPasswordLayer();
-    openOnOwner(dialog);
+    openOnOwner(createForgotPassword());
 }
 
 void LoginDialog::closeCallback(Object*) {
@@ -284,13 +308,14 @@ void LoginDialog::openOnOwner(Ref<LoginDialog> dialog) {
 
 void LoginDialog::observe() {
     if (bObserving) return;
-    engine::NotificationCenter::shared().addObserver(this, &LoginDialog::requestResponse, kReply);
+    engine::NotificationCenter::shared().addObserver(this, &LoginDialog::requestResponse,
+                                                     kHttpResponse);
     bObserving = true;
 }
 
 void LoginDialog::stopObserving() {
     if (!bObserving) return;
-    engine::NotificationCenter::shared().removeObserver(this, kReply);
+    engine::NotificationCenter::shared().removeObserver(this, kHttpResponse);
     bObserving = false;
 }
 
@@ -312,9 +337,7 @@ void LoginDialog::requestResponse(Object* payload) {
             } else {
                 strAccountPid = body.text("pid");
                 stopObserving();
-                auto dialog = create();
-                dialog->getEditProfileLayer(strAccountPid);
-                openOnOwner(dialog);
+                openOnOwner(createEditProfile(strAccountPid));
             }
             break;
         case kForgotPassword:

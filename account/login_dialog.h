@@ -42,6 +42,11 @@ public:
     static inline const std::string& delement = gameData::delement;
 
     static engine::Ref<LoginDialog> create() { return engine::create<LoginDialog>(); }
+    // A new dialog built in one mode, ready to open (by the builder of that mode below).
+    static engine::Ref<LoginDialog> createLogin(bool observe);
+    static engine::Ref<LoginDialog> createForgotPassword();
+    static engine::Ref<LoginDialog> createSignup();
+    static engine::Ref<LoginDialog> createEditProfile(const std::string& pid);
     ~LoginDialog() override;
     bool init() override { return true; }
 

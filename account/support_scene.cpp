@@ -8,6 +8,7 @@
 #include "app/java_callbacks.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/notification.h"
 
@@ -15,12 +16,14 @@ using engine::Object;
 using engine::Ref;
 using engine::Size;
 
-int SupportScene::ScreenView = 0;
+int SupportScene::ScreenView = kFullScreen;
+
+void SupportScene::resetStatics() { ScreenView = kFullScreen; }
 
 namespace {
 
-constexpr const char* kReply = "httpresponse";
-constexpr const char* kPosted = "forummsgposted";
+using notification::kForumMessagePosted;
+using notification::kHttpResponse;
 
 constexpr const char* kLoading = "Loading messages...";
 constexpr const char* kPageRefused = "Error! while retrieving profile";
@@ -41,12 +44,24 @@ void setShown(const Ref<engine::Node>& node, bool shown) {
 
 }  // namespace
 
+Ref<engine::Scene> SupportScene::scene() {
+    ScreenView = kFullScreen;
+    return wrapInScene(create());
+}
+
+Ref<SupportScene> SupportScene::createPostPopup() {
+    ScreenView = kPostPopup;
+    auto popup = create();
+    if (popup) popup->getPostMessageLayer();
+    return popup;
+}
+
 SupportScene::~SupportScene() { engine::NotificationCenter::shared().removeAllObservers(this); }
 
 bool SupportScene::init() {
     if (!initBase()) return false;
     // The post popup's content is built by its opener.
-    if (ScreenView == 0) getBackGroundLayer();
+    if (ScreenView == kFullScreen) getBackGroundLayer();
     return true;
 }
 
@@ -77,8 +92,8 @@ void SupportScene::getBackGroundLayer() {
     }
 
     auto& centre = engine::NotificationCenter::shared();
-    centre.addObserver(this, &SupportScene::requestResponse, kReply);
-    centre.addObserver(this, &SupportScene::forumMessagePosted, kPosted);
+    centre.addObserver(this, &SupportScene::requestResponse, kHttpResponse);
+    centre.addObserver(this, &SupportScene::forumMessagePosted, kForumMessagePosted);
     showScreen(kFeedbackTab);
 }
 
@@ -133,8 +148,8 @@ void SupportScene::forumTabCallback(Object*) {
 void SupportScene::closeCallback(Object*) {
     if (bDialogOpen) return;
     auto& centre = engine::NotificationCenter::shared();
-    centre.removeObserver(this, kReply);
-    centre.removeObserver(this, kPosted);
+    centre.removeObserver(this, kHttpResponse);
+    centre.removeObserver(this, kForumMessagePosted);
     engine::Director::shared().popScene();
 }
 
@@ -289,11 +304,7 @@ void SupportScene::forumMessagePosted(Object* payload) {
 // --- The post popup -----------------------------------------------------------------------------
 
 void SupportScene::openPostPopup() {
-    ScreenView = 1;
-    auto popup = create();
-    if (!popup) return;
-    popup->getPostMessageLayer();
-    openPopup(popup);
+    if (auto popup = createPostPopup()) openPopup(popup);
 }
 
 void SupportScene::getPostMessageLayer() {
@@ -312,7 +323,8 @@ void SupportScene::getPostMessageLayer() {
                                 engine::weakCall(this, &SupportScene::postMessageDlgCallback));
     account::addCaptionedButton(*this, w / 2 + 210, 650, kButton, "Close",
                                 engine::weakCall(this, &SupportScene::closeDlgCallback));
-    engine::NotificationCenter::shared().addObserver(this, &SupportScene::requestResponse, kReply);
+    engine::NotificationCenter::shared().addObserver(this, &SupportScene::requestResponse,
+                                                     kHttpResponse);
 }
 
 bool SupportScene::onTouchBegan(const engine::Touch&) { return bPostPopup && isVisibleInTree(); }
@@ -323,8 +335,8 @@ void SupportScene::postMessageDlgCallback(Object*) {
 }
 
 void SupportScene::closeDlgCallback(Object*) {
-    ScreenView = 0;
-    engine::NotificationCenter::shared().removeObserver(this, kReply);
+    ScreenView = kFullScreen;
+    engine::NotificationCenter::shared().removeObserver(this, kHttpResponse);
     closePopup();
 }
 
@@ -338,9 +350,8 @@ bool SupportScene::loggedInOr(int action) {
 }
 
 void SupportScene::openLoginDialog() {
-    auto dialog = LoginDialog::create();
+    auto dialog = LoginDialog::createLogin(false);
     if (!dialog) return;
-    dialog->getLoginLayer(false);
     loginDialog.reset(dialog.get());
     openPopup(dialog);
 }
@@ -374,7 +385,7 @@ void SupportScene::answered(bool& out, engine::Label* status, bool ok) {
 void SupportScene::postReply(bool ok) {
     answered(bPostOut, postStatus.get(), ok);
     // Only a post the service took joins the list.
-    if (ok) engine::NotificationCenter::shared().postNotification(kPosted, strPostSent);
+    if (ok) engine::NotificationCenter::shared().postNotification(kForumMessagePosted, strPostSent);
 }
 
 void SupportScene::messagesReply(const std::string& data, bool ok) {

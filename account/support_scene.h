@@ -5,7 +5,7 @@
 // Pushed over the menu and popped by its Close tab. Sending and posting need the player's
 // web-service id ("pid"); without one the account dialog opens first and the action goes on by
 // itself after a successful login. The post popup is a second SupportScene shown over the
-// screen (SupportScene::ScreenView 1 while it is built or shown).
+// screen (SupportScene::ScreenView kPostPopup while it is built or shown).
 //
 // One feedback and one forum post at a time: a Send or Post while the last one has no answer
 // yet sends nothing (for kAnswerWaitSeconds: a reply that never comes does not block it for
@@ -56,13 +56,19 @@ public:
     static constexpr float kTabStep = 207;
     static constexpr float kAnswerWaitSeconds = 30;
 
-    // 0: the next instance built is the full screen; 1: it is the post popup.
+    // What the next instance built is (ScreenView).
+    enum View { kFullScreen = 0, kPostPopup = 1 };
     static int ScreenView;
+    // ScreenView back to how a run starts.
+    static void resetStatics();
     static constexpr const char* pref = "leaderboard/";
 
+    // An instance of the View that ScreenView names.
     static engine::Ref<SupportScene> create() { return engine::create<SupportScene>(); }
-    // A new scene holding a new support screen (ScreenView 0).
-    static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }
+    // A new scene holding a new support screen.
+    static engine::Ref<engine::Scene> scene();
+    // A new post popup, built and ready to open over the screen.
+    static engine::Ref<SupportScene> createPostPopup();
     ~SupportScene() override;
     bool init() override;
 

@@ -142,11 +142,11 @@ Ref<GraphicsBase> GraphicsBase::getBackGroundLayer(int theme, bool animate) {
         }
         if (!animate) continue;
         switch (p.loop) {
-            case Loop::Drive1: animateGraphics(sprite, p.a, p.b, 1); break;
-            case Loop::Drive2: animateGraphics(sprite, p.a, p.b, 2); break;
-            case Loop::Drive4: animateGraphics(sprite, p.a, p.b, 4); break;
-            case Loop::Bat1: animateBatGraphics(sprite, p.a, p.b, 1); break;
-            case Loop::Bat2: animateBatGraphics(sprite, p.a, p.b, 2); break;
+            case Loop::Drive1: animateGraphics(sprite, p.a, p.b, kLeftToRight); break;
+            case Loop::Drive2: animateGraphics(sprite, p.a, p.b, kRightToLeft); break;
+            case Loop::Drive4: animateGraphics(sprite, p.a, p.b, kBoatCrossing); break;
+            case Loop::Bat1: animateBatGraphics(sprite, p.a, p.b, kLeftToRight); break;
+            case Loop::Bat2: animateBatGraphics(sprite, p.a, p.b, kRightToLeft); break;
             case Loop::Banner: flyBanner(sprite); break;
             case Loop::None: break;
         }
@@ -164,11 +164,11 @@ void GraphicsBase::animateGraphics(engine::Sprite* sprite, float a, float b, int
     if (!sprite) return;
     const float y0 = sprite->getPositionY();
     const float h = layoutHeight;
-    if (type == 1 || type == 2) {
-        const int d = type == 1 ? 1 : -1;
+    if (type == kLeftToRight || type == kRightToLeft) {
+        const int d = type == kLeftToRight ? 1 : -1;
         const auto out = static_cast<float>(2.2 * nWidth * d);
         loopThrough(sprite, {-out, y0}, {{out, y0}, {out, -h}, {-out, -h}, {-out, y0}}, {a, 1, b, 2});
-    } else if (type == 4) {
+    } else if (type == kBoatCrossing) {
         const auto left = static_cast<float>(-0.3 * nWidth);
         const auto right = static_cast<float>(2 * nWidth);
         loopThrough(sprite, {left, y0}, {{right, y0}, {right, -h}, {left, -h}, {left, y0}}, {a, 1, b, 2});
@@ -176,10 +176,10 @@ void GraphicsBase::animateGraphics(engine::Sprite* sprite, float a, float b, int
 }
 
 void GraphicsBase::animateBatGraphics(engine::Sprite* sprite, float a, float b, int type) {
-    if (!sprite || (type != 1 && type != 2)) return;
+    if (!sprite || (type != kLeftToRight && type != kRightToLeft)) return;
     const float y0 = sprite->getPositionY();
     const float h = layoutHeight;
-    const int d = type == 1 ? 1 : -1;
+    const int d = type == kLeftToRight ? 1 : -1;
     const auto start = static_cast<float>(-2.2 * nWidth * d);
     const auto out = static_cast<float>(1.2 * nWidth * d);
     loopThrough(sprite, {start, y0}, {{out, y0}, {out, -h}, {-out, -h}, {-out, y0}}, {a, 1, b, 2});

@@ -2,7 +2,9 @@
 
 #include <rapidjson/document.h>
 
-#include <initializer_list>
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <variant>
 
 #include "app/game_sound.h"
@@ -10,6 +12,7 @@
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "app/settings.h"
 #include "engine/audio.h"
 #include "engine/json_members.h"
@@ -19,154 +22,201 @@
 
 gameData* gameData::mydata = nullptr;
 
-const char* const gameData::kPrizeKeyNames[gameData::kPrizeKeys] = {
-    "line1", "line2", "line3", "fullhouse", "corner", "column", "safetyTriangle", "early7",
-    "early10"};
+namespace {
 
-int gameData::levelTarget = 1500;
-int gameData::inAppMarket = 1;
-int gameData::DownloadMarket = 1;
-bool gameData::bAdSupported = true;
-std::string gameData::serverUrl;
-std::string gameData::supportID;
-std::string gameData::packageID;
-std::string gameData::modulus;
-std::string gameData::delement;
+// The statics of gameData as a run starts.
+struct Statics {
+    int levelTarget = 1500;
+    int inAppMarket = 1;
+    int DownloadMarket = 1;
+    bool bAdSupported = true;
+    std::string serverUrl;
+    std::string supportID;
+    std::string packageID;
+    std::string modulus;
+    std::string delement;
+};
+Statics statics;
+
+}  // namespace
+
+int& gameData::levelTarget = statics.levelTarget;
+int& gameData::inAppMarket = statics.inAppMarket;
+int& gameData::DownloadMarket = statics.DownloadMarket;
+bool& gameData::bAdSupported = statics.bAdSupported;
+std::string& gameData::serverUrl = statics.serverUrl;
+std::string& gameData::supportID = statics.supportID;
+std::string& gameData::packageID = statics.packageID;
+std::string& gameData::modulus = statics.modulus;
+std::string& gameData::delement = statics.delement;
+
+void gameData::resetStatics() {
+    resetInstance();
+    statics = {};
+}
 
 namespace {
 
 using engine::KeyValueStore;
 
+// One of the nine prize counts.
 struct PrizeSlot {
     int index;
 };
 using Member = std::variant<int gameData::*, bool gameData::*, float gameData::*,
                             double gameData::*, std::string gameData::*, PrizeSlot>;
+// A default, of its member's type (an int for a prize count).
+using Default = std::variant<int, bool, float, double, const char*>;
+
+// A value that save() leaves to its own writer, which stores it at once.
+constexpr int kOwnWriter = 0;
+// What an empty player name becomes.
+constexpr const char* kPlayerName = "Player";
 
 struct Field {
     const char* key;
     Member member;
-    KeyValueStore::Value def;
+    Default def;
+    int savedAt;  // its place in the order of save(), from 1, or kOwnWriter
+    std::optional<int> marketFourDefault = std::nullopt;  // the default when inAppMarket is 4
 };
 
-// Every stored value: first those that save() writes, in its order, then those that only their
-// writers store.
-const Field kFields[] = {
-    {"reward_type", &gameData::nRewardType, 0},
-    {"RewardCoins", &gameData::nRewardCoins, 30},
-    {"RewardSpin", &gameData::nRewardSpin, 2},
-    {"openads", &gameData::nOpenAds, 0},
-    {"coinsbet", &gameData::nCoinsBet, 0},
-    {"gems", &gameData::nGems, 15},
-    {"coin", &gameData::nCoin, 350},
-    {"ticket", &gameData::nTicket, 100},
-    {"key", &gameData::nKey, 2},
-    {"bingo1", &gameData::nBingoTotal, 0},
-    {"level", &gameData::nPlayerLevel, 1},
-    {"theme", &gameData::nTheme, 1},
-    {"thunder", &gameData::nThunder, 0},
-    {"bonusnoti", &gameData::nBonusNoti, 1},
-    {"collect1", &gameData::nCollect, 0},
-    {"xp", &gameData::nXpTotal, 0},
-    {"levelxp", &gameData::nLevelXp, 0},
-    {"daubs", &gameData::nDaubTotal, 0},
-    {"truncks", &gameData::nTrunkTotal, 0},
-    {"ticketscrn", &gameData::nTicketScreen, 2},
-    {"bonustime", &gameData::bonusTime, 0.0},
-    {"wheelshow", &gameData::wheelShowTime, 0.0},
-    {"rategametime", &gameData::rateGameTime, 0.0},
-    {"bshowads", &gameData::bShowAds, true},
-    {"bshowchat", &gameData::bShowChat, true},
-    {"wheelspin", &gameData::nWheelSpin, 1},
-    {"scratchcard", &gameData::nScratchCard, 1},
-    {"dailywheelbonus", &gameData::nDailyWheelBonus, 1},
-    {"pid", &gameData::strPid, std::string()},
-    {"uid", &gameData::strUid, std::string()},
-    {"devid", &gameData::strDevId, std::string()},
-    {"name", &gameData::strName, std::string()},
-    {"city", &gameData::strCity, std::string()},
-    {"country", &gameData::strCountry, std::string()},
-    {"pname", &gameData::strPname, std::string()},
-    {"referralbonus", &gameData::nReferralBonus, 0},
-    {"hostplid", &gameData::strHostPlId, std::string()},
-    {"uuid", &gameData::strUuid, std::string()},
-    {"subscriber", &gameData::strSubscriber, std::string()},
-    {"mobileno", &gameData::strMobileNo, std::string()},
-    {"pl_name", &gameData::strPlName, std::string("Player")},
-    {"profile", &gameData::strProfile, std::string()},
-    {"bFBLogin", &gameData::bFBLogin, false},
-    {"logintype", &gameData::nLoginType, 0},
-    {"newgame", &gameData::bNewGame, false},
-    {"gameid", &gameData::strFriendGameId, std::string()},
-    {"joingameid", &gameData::strJoinGameId, std::string()},
-    {"code", &gameData::strCode, std::string()},
-    {"ticketid", &gameData::strFriendTicketId, std::string()},
-    {"line1", PrizeSlot{0}, 1},
-    {"line2", PrizeSlot{1}, 1},
-    {"line3", PrizeSlot{2}, 1},
-    {"fullhouse", PrizeSlot{3}, 1},
-    {"corner", PrizeSlot{4}, 1},
-    {"column", PrizeSlot{5}, 1},
-    {"safetyTriangle", PrizeSlot{6}, 1},
-    {"early7", PrizeSlot{7}, 1},
-    {"early10", PrizeSlot{8}, 1},
-    {"game_friend", &gameData::bGameFriend, false},
-    {"game_offline", &gameData::bGameOffline, false},
-    {"game_live", &gameData::bGameLive, false},
-    // Not written by save().
-    {"soundeffect", &gameData::bSoundEffectOn, true},
-    {"music", &gameData::bMusicOn, true},
-    {"sound", &gameData::bSoundOn, true},
-    {"musicvol", &gameData::musicVolume, 0.5f},
-    {"effectvol", &gameData::effectVolume, 0.5f},
-    {"referralkey", &gameData::strReferralKey, std::string()},
-    {"referraluid", &gameData::strReferralUid, std::string()},
-    {"bonustype", &gameData::nBonusType, 1},
-    {"perReferralBonus", &gameData::nPerReferralBonus, 5},
+// Every stored value, in the order in which load() reads them.
+constexpr Field kFields[] = {
+    // Balances, rewards and progress (with inAppMarket 4, lower start balances).
+    {"gems", &gameData::nGems, 15, 6, 10},
+    {"coin", &gameData::nCoin, 350, 7, 50},
+    {"ticket", &gameData::nTicket, 100, 8, 20},
+    {"reward_type", &gameData::nRewardType, 0, 1},
+    {"RewardCoins", &gameData::nRewardCoins, 30, 2},
+    {"RewardSpin", &gameData::nRewardSpin, 2, 3},
+    {"openads", &gameData::nOpenAds, 0, 4},
+    {"coinsbet", &gameData::nCoinsBet, 0, 5},
+    {"key", &gameData::nKey, 2, 9},
+    {"bingo1", &gameData::nBingoTotal, 0, 10},
+    {"level", &gameData::nPlayerLevel, 1, 11},
+    {"theme", &gameData::nTheme, 1, 12},
+    {"thunder", &gameData::nThunder, 0, 13},
+    {"bonusnoti", &gameData::nBonusNoti, 1, 14},
+    {"collect1", &gameData::nCollect, 0, 15},
+    {"xp", &gameData::nXpTotal, 0, 16},
+    {"levelxp", &gameData::nLevelXp, 0, 17},
+    {"daubs", &gameData::nDaubTotal, 0, 18},
+    {"truncks", &gameData::nTrunkTotal, 0, 19},
+    {"ticketscrn", &gameData::nTicketScreen, 2, 20},
+    // Times.
+    {"bonustime", &gameData::bonusTime, 0.0, 21},
+    {"rategametime", &gameData::rateGameTime, 0.0, 23},
+    {"wheelshow", &gameData::wheelShowTime, 0.0, 22},
+    // Switches, volumes and the free bonus games.
+    {"soundeffect", &gameData::bSoundEffectOn, true, kOwnWriter},
+    {"music", &gameData::bMusicOn, true, kOwnWriter},
+    {"sound", &gameData::bSoundOn, true, kOwnWriter},
+    {"musicvol", &gameData::musicVolume, 0.5f, kOwnWriter},
+    {"effectvol", &gameData::effectVolume, 0.5f, kOwnWriter},
+    {"bshowads", &gameData::bShowAds, true, 24},
+    {"bshowchat", &gameData::bShowChat, true, 25},
+    {"wheelspin", &gameData::nWheelSpin, 1, 26},
+    {"scratchcard", &gameData::nScratchCard, 1, 27},
+    {"dailywheelbonus", &gameData::nDailyWheelBonus, 1, 28},
+    // The account and the referral.
+    {"pid", &gameData::strPid, "", 29},
+    {"uid", &gameData::strUid, "", 30},
+    {"pname", &gameData::strPname, "", 35},
+    {"devid", &gameData::strDevId, "", 31},
+    {"name", &gameData::strName, "", 32},
+    {"city", &gameData::strCity, "", 33},
+    {"country", &gameData::strCountry, "", 34},
+    {"referralkey", &gameData::strReferralKey, "", kOwnWriter},
+    {"referraluid", &gameData::strReferralUid, "", kOwnWriter},
+    {"bonustype", &gameData::nBonusType, 1, kOwnWriter},
+    {"referralbonus", &gameData::nReferralBonus, 0, 36},
+    {"perReferralBonus", &gameData::nPerReferralBonus, 5, kOwnWriter},
+    // The live game's identity.
+    {"newgame", &gameData::bNewGame, false, 45},
+    {"gameid", &gameData::strFriendGameId, "", 46},
+    {"hostplid", &gameData::strHostPlId, "", 37},
+    {"joingameid", &gameData::strJoinGameId, "", 47},
+    {"code", &gameData::strCode, "", 48},
+    {"ticketid", &gameData::strFriendTicketId, "", 49},
+    {"uuid", &gameData::strUuid, "", 38},
+    {"subscriber", &gameData::strSubscriber, "", 39},
+    {"mobileno", &gameData::strMobileNo, "", 40},
+    {"pl_name", &gameData::strPlName, kPlayerName, 41},
+    {"profile", &gameData::strProfile, "", 42},
+    {"bFBLogin", &gameData::bFBLogin, false, 43},
+    {"logintype", &gameData::nLoginType, gameData::kNoLogin, 44},
+    // The prize counts of a friends game, and the first games reported.
+    {"line1", PrizeSlot{0}, 1, 50},
+    {"line2", PrizeSlot{1}, 1, 51},
+    {"line3", PrizeSlot{2}, 1, 52},
+    {"fullhouse", PrizeSlot{3}, 1, 53},
+    {"corner", PrizeSlot{4}, 1, 54},
+    {"column", PrizeSlot{5}, 1, 55},
+    {"safetyTriangle", PrizeSlot{6}, 1, 56},
+    {"early7", PrizeSlot{7}, 1, 57},
+    {"early10", PrizeSlot{8}, 1, 58},
+    {"game_friend", &gameData::bGameFriend, false, 59},
+    {"game_offline", &gameData::bGameOffline, false, 60},
+    {"game_live", &gameData::bGameLive, false, 61},
 };
-constexpr size_t kSavedFields = 61;
-static_assert(std::size(kFields) == kSavedFields + 9);
 
-const Field& field(const std::string& key) {
-    for (const auto& f : kFields)
-        if (key == f.key) return f;
-    // Keys below are all literals of this file.
-    std::abort();
-}
+constexpr size_t kSavedFields = static_cast<size_t>(
+    std::ranges::count_if(kFields, [](const Field& f) { return f.savedAt != kOwnWriter; }));
 
-KeyValueStore::Value defaultOf(const Field& f) {
-    if (gameData::inAppMarket == 4) {
-        const std::string key = f.key;
-        if (key == "gems") return 10;
-        if (key == "coin") return 50;
-        if (key == "ticket") return 20;
+constexpr bool savePlacesTakenOnceEach() {
+    std::array<bool, kSavedFields> taken{};
+    for (const Field& f : kFields) {
+        if (f.savedAt == kOwnWriter) continue;
+        if (f.savedAt < 1 || f.savedAt > static_cast<int>(kSavedFields)) return false;
+        const auto place = static_cast<size_t>(f.savedAt - 1);
+        if (taken[place]) return false;
+        taken[place] = true;
     }
-    return f.def;
+    return true;
 }
+static_assert(savePlacesTakenOnceEach(), "each saved value needs a place of its own in save()");
 
-void read(gameData& d, std::initializer_list<const char*> keys) {
+constexpr bool fieldsFitTheirMembers() {
+    for (const Field& f : kFields) {
+        const PrizeSlot* slot = std::get_if<PrizeSlot>(&f.member);
+        if (slot && (slot->index < 0 || slot->index >= gameData::kPrizeKeys)) return false;
+        const size_t kind = slot ? 0 : f.member.index();
+        if (kind != f.def.index() || (f.marketFourDefault && kind != 0)) return false;
+    }
+    return true;
+}
+static_assert(fieldsFitTheirMembers(), "a default of another type than its member, or no such prize");
+
+// kFields in the order of save().
+constexpr std::array<const Field*, kSavedFields> kSaveOrder = [] {
+    std::array<const Field*, kSavedFields> order{};
+    for (const Field& f : kFields)
+        if (f.savedAt != kOwnWriter) order[static_cast<size_t>(f.savedAt - 1)] = &f;
+    return order;
+}();
+
+void read(gameData& d, const Field& f) {
     auto& store = KeyValueStore::shared();
-    for (const char* key : keys) {
-        const Field& f = field(key);
-        const auto def = defaultOf(f);
-        std::visit(
-            [&](auto m) {
-                using M = decltype(m);
-                if constexpr (std::is_same_v<M, PrizeSlot>)
-                    d.nPrizeCount[m.index] = store.getInt(key, std::get<int>(def));
-                else if constexpr (std::is_same_v<M, int gameData::*>)
-                    d.*m = store.getInt(key, std::get<int>(def));
-                else if constexpr (std::is_same_v<M, bool gameData::*>)
-                    d.*m = store.getBool(key, std::get<bool>(def));
-                else if constexpr (std::is_same_v<M, float gameData::*>)
-                    d.*m = store.getFloat(key, std::get<float>(def));
-                else if constexpr (std::is_same_v<M, double gameData::*>)
-                    d.*m = store.getDouble(key, std::get<double>(def));
-                else
-                    d.*m = store.getString(key, std::get<std::string>(def));
-            },
-            f.member);
-    }
+    const Default def =
+        f.marketFourDefault && gameData::inAppMarket == 4 ? Default(*f.marketFourDefault) : f.def;
+    std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, PrizeSlot>)
+                d.nPrizeCount[m.index] = store.getInt(f.key, std::get<int>(def));
+            else if constexpr (std::is_same_v<M, int gameData::*>)
+                d.*m = store.getInt(f.key, std::get<int>(def));
+            else if constexpr (std::is_same_v<M, bool gameData::*>)
+                d.*m = store.getBool(f.key, std::get<bool>(def));
+            else if constexpr (std::is_same_v<M, float gameData::*>)
+                d.*m = store.getFloat(f.key, std::get<float>(def));
+            else if constexpr (std::is_same_v<M, double gameData::*>)
+                d.*m = store.getDouble(f.key, std::get<double>(def));
+            else
+                d.*m = store.getString(f.key, std::get<const char*>(def));
+        },
+        f.member);
 }
 
 void write(const gameData& d, const Field& f) {
@@ -203,10 +253,10 @@ gameData* gameData::getData() {
     mydata->bNetworkPopup = true;
     mydata->nChatConnected = 0;
     auto& nc = engine::NotificationCenter::shared();
-    nc.addObserver(mydata, &gameData::networkNotification, "networkconnection");
+    nc.addObserver(mydata, &gameData::networkNotification, notification::kNetworkConnection);
     nc.addObserver(mydata, static_cast<void (gameData::*)(engine::Object*)>(&gameData::messageRecieved),
-                   "datarecvd");
-    nc.addObserver(mydata, &gameData::appSettingsParse, "httpresponse");
+                   notification::kDataReceived);
+    nc.addObserver(mydata, &gameData::appSettingsParse, notification::kHttpResponse);
     return mydata;
 }
 
@@ -226,39 +276,24 @@ void gameData::applySettings(const AppSettings& settings) {
 }
 
 void gameData::load() {
-    nGameState = 0;
+    nGameState = kConnected;
     strPublicGameId.clear();
     strPublicTicketId.clear();
-
-    read(*this, {"gems", "coin", "ticket", "reward_type", "RewardCoins", "RewardSpin", "openads",
-                 "coinsbet", "key", "bingo1", "level", "theme", "thunder", "bonusnoti", "collect1",
-                 "xp", "levelxp", "daubs", "truncks", "ticketscrn"});
-    read(*this, {"bonustime", "rategametime", "wheelshow"});
-    read(*this, {"soundeffect", "music", "sound", "musicvol", "effectvol", "bshowads", "bshowchat",
-                 "wheelspin", "scratchcard", "dailywheelbonus"});
-    read(*this, {"pid", "uid", "pname", "devid", "name", "city", "country", "referralkey",
-                 "referraluid"});
-    read(*this, {"bonustype", "referralbonus", "perReferralBonus"});
+    for (const Field& f : kFields) read(*this, f);
+    // Neither name stays empty; the next save stores what they became.
     if (strName.empty()) strName = "User";
+    if (strPlName.empty()) strPlName = kPlayerName;
 
     gameSound::bMusic = bMusicOn;
     gameSound::bSound = bSoundOn;
     gameSound::bEffect = bSoundEffectOn;
     engine::AudioEngine::shared().setBackgroundMusicVolume(musicVolume);
     engine::AudioEngine::shared().setEffectsVolume(effectVolume);
-
-    read(*this, {"newgame", "gameid", "hostplid", "joingameid", "code", "ticketid", "uuid",
-                 "subscriber", "mobileno", "pl_name"});
-    if (strPlName.empty()) strPlName = "Player";
-    read(*this, {"profile"});
-    read(*this, {"bFBLogin", "logintype", "line1", "line2", "line3", "fullhouse", "corner",
-                 "column", "safetyTriangle", "early7", "early10", "game_friend", "game_offline",
-                 "game_live"});
 }
 
 void gameData::save() {
-    if (strPlName.empty()) strPlName = "Player";
-    for (size_t i = 0; i < kSavedFields; ++i) write(*this, kFields[i]);
+    if (strPlName.empty()) strPlName = kPlayerName;
+    for (const Field* f : kSaveOrder) write(*this, *f);
 }
 
 void gameData::networkNotification(engine::Object* object) {
@@ -329,7 +364,8 @@ void gameData::appSettingsParse(engine::Object* object) {
     nReferralBonus = bonus;
     if (nReferralBonus >= 1) {
         store.setInt("referralbonus", nReferralBonus);
-        engine::NotificationCenter::shared().postNotification("referralAvailable", std::string());
+        engine::NotificationCenter::shared().postNotification(notification::kReferralAvailable,
+                                                            std::string());
     }
 }
 

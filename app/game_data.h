@@ -11,6 +11,11 @@ struct AppSettings;
 
 class gameData : public engine::Object {
 public:
+    // The live run state (nGameState).
+    enum RunState { kConnected = 0, kPlaying = 1, kPaused = 2 };
+    // How the player is known (nLoginType).
+    enum LoginType { kNoLogin = 0, kSocialLogin = 1, kOwnProfile = 2 };
+
     static gameData* mydata;
 
     // The instance; the first call takes AppSettings::shared() (load it first), creates the
@@ -89,16 +94,15 @@ public:
     std::string strPlName;
     std::string strProfile;
     bool bFBLogin = false;
-    int nLoginType = 0;
+    int nLoginType = kNoLogin;  // a LoginType
     bool bNewGame = false;
     std::string strFriendGameId;
     std::string strJoinGameId;
     std::string strCode;
     std::string strFriendTicketId;
-    // "line1", "line2", "line3", "fullhouse", "corner", "column", "safetyTriangle", "early7",
-    // "early10"
+    // The host's prize counts of a friends game, in the order of their stored keys ("line1" ...
+    // "early10").
     static constexpr int kPrizeKeys = 9;
-    static const char* const kPrizeKeyNames[kPrizeKeys];
     int nPrizeCount[kPrizeKeys] = {};
     bool bGameFriend = false;
     bool bGameOffline = false;
@@ -121,18 +125,20 @@ public:
     bool bNetworkPopup = false;
     std::string strPublicGameId;
     std::string strPublicTicketId;
-    int nGameState = 0;
+    int nGameState = kConnected;  // a RunState
     bool bAppOpenAds = false;
 
-    // Fixed for a build.
-    static int levelTarget;     // 1500
-    static int inAppMarket;     // 1; 4 lowers the start balances
-    static int DownloadMarket;  // 1
-    static bool bAdSupported;   // true
+    // Fixed for a build (one record in game_data.cpp, which resetStatics puts back).
+    static int& levelTarget;     // the level experience that reaches the next level
+    static int& inAppMarket;     // the store variant: 4 lowers the start balances
+    static int& DownloadMarket;  // the store variant handed to the Java side
+    static bool& bAdSupported;   // ads are part of this build
     // Deployment configuration (applySettings).
-    static std::string serverUrl;
-    static std::string supportID;
-    static std::string packageID;
-    static std::string modulus;
-    static std::string delement;
+    static std::string& serverUrl;
+    static std::string& supportID;
+    static std::string& packageID;
+    static std::string& modulus;
+    static std::string& delement;
+    // Drops the instance and puts the statics above back to how a run starts.
+    static void resetStatics();
 };

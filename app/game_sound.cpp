@@ -2,10 +2,23 @@
 
 #include "engine/audio.h"
 
-bool gameSound::bSound = true;
-bool gameSound::bEffect = true;
-bool gameSound::bMusic = true;
+namespace {
+
+struct Switches {
+    bool bSound = true;
+    bool bEffect = true;
+    bool bMusic = true;
+};
+Switches switches;
+
+}  // namespace
+
+bool& gameSound::bSound = switches.bSound;
+bool& gameSound::bEffect = switches.bEffect;
+bool& gameSound::bMusic = switches.bMusic;
 const std::string gameSound::pref = "sfx/";
+
+void gameSound::resetStatics() { switches = {}; }
 
 namespace {
 

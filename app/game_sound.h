@@ -7,9 +7,11 @@
 
 class gameSound {
 public:
-    static bool bSound;   // master switch ("sound")
-    static bool bEffect;  // effects ("soundeffect")
-    static bool bMusic;   // music ("music")
+    // One record in game_sound.cpp, which resetStatics puts back: all on.
+    static bool& bSound;   // master switch ("sound")
+    static bool& bEffect;  // effects ("soundeffect")
+    static bool& bMusic;   // music ("music")
+    static void resetStatics();
     static const std::string pref;  // "sfx/", the folder of every sound file
 
     // The file of a logical effect name; unknown names give the click.

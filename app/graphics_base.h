@@ -120,7 +120,10 @@ public:
     engine::Ref<GraphicsBase> getBackGroundLayer(int theme, bool animate);
     // The pictures of a theme's background (those that only move included); none for an unknown theme.
     static std::vector<std::string> themePictures(int theme);
-    // Drive across (types 1 and 2, left to right and right to left; type 4 for the boats).
+    // The ways a decoration crosses the screen (the type of the two loops below); the bats take
+    // only the first two.
+    enum Crossing { kLeftToRight = 1, kRightToLeft = 2, kBoatCrossing = 4 };
+    // Drive across, again and again: in view, below the screen, back out of view, up to the start.
     void animateGraphics(engine::Sprite* sprite, float a, float b, int type);
     void animateBatGraphics(engine::Sprite* sprite, float a, float b, int type);
     void hideShowBoats(float dt);

@@ -7,12 +7,15 @@
 #include "app/game_data.h"
 #include "app/java_invoke.h"
 #include "app/jsonx.h"
+#include "app/notification_names.h"
 #include "engine/jni/jvm.h"
 #include "engine/json_members.h"
 #include "engine/main_queue.h"
 #include "engine/notification.h"
 
 std::function<bool()> javaCallbacks::chatIsPrivate;
+
+void javaCallbacks::resetStatics() { chatIsPrivate = nullptr; }
 
 namespace {
 
@@ -30,11 +33,11 @@ bool chatPrivate() { return javaCallbacks::chatIsPrivate && javaCallbacks::chatI
 }  // namespace
 
 void javaCallbacks::launchMenuScreen(std::string text) {
-    postLater("gotoMenuScreen", std::move(text));
+    postLater(notification::kGotoMenuScreen, std::move(text));
 }
 
 void javaCallbacks::profilePicResponse(std::string text) {
-    postLater("profilepic", std::move(text));
+    postLater(notification::kProfilePicture, std::move(text));
 }
 
 void javaCallbacks::fbLoginResponse(std::string subscriber, std::string name,
@@ -46,37 +49,40 @@ void javaCallbacks::fbLoginResponse(std::string subscriber, std::string name,
         d->strSubscriber = subscriber;
         d->strPlName = name;
         d->strProfile = picture;
-        d->bFBLogin = status == 1;
-        d->nLoginType = status == 1 ? 1 : 0;
+        d->bFBLogin = status == kLoggedIn;
+        d->nLoginType = status == kLoggedIn ? gameData::kSocialLogin : gameData::kNoLogin;
         d->save();
-        engine::NotificationCenter::shared().postNotification("fblogin", std::to_string(status));
+        engine::NotificationCenter::shared().postNotification(notification::kFacebookLogin,
+                                                              std::to_string(status));
     });
 }
 
 void javaCallbacks::message(int id, std::string text) {
     onEngineThread([id, text = std::move(text)] {
         if (id != -1 || chatPrivate()) return;
-        engine::NotificationCenter::shared().postNotification("datarecvd", text);
+        engine::NotificationCenter::shared().postNotification(notification::kDataReceived, text);
     });
 }
 
 void javaCallbacks::inAppAdResponse(std::string amount, int kind) {
-    const char* name = kind == 3 ? "earnedReward_wheel"
-                       : kind == 2 ? "earnedReward_scratch"
-                                   : "assigninappads";
+    const char* name = kind == kWheelSpins     ? notification::kEarnedRewardWheel
+                       : kind == kScratchCards ? notification::kEarnedRewardScratch
+                                               : notification::kAssignInAppAds;
     postLater(name, std::move(amount));
 }
 
 void javaCallbacks::networkConnect(bool connected) {
-    postLater("networkconnection", connected ? "1" : "0");
+    postLater(notification::kNetworkConnection, connected ? "1" : "0");
 }
 
-void javaCallbacks::rankUpdate(std::string text) { postLater("rankupdate", std::move(text)); }
+void javaCallbacks::rankUpdate(std::string text) {
+    postLater(notification::kRankUpdate, std::move(text));
+}
 
 void javaCallbacks::startChallenge() {
     onEngineThread([] {
         gameData::getData()->save();
-        engine::NotificationCenter::shared().postNotification("challengestart");
+        engine::NotificationCenter::shared().postNotification(notification::kChallengeStart);
     });
 }
 
@@ -88,7 +94,8 @@ void javaCallbacks::loginResult(std::string uid, std::string pid, bool ok) {
             d->strPid = pid;
             d->save();
         }
-        engine::NotificationCenter::shared().postNotification("userloggedin", ok ? "1" : "0");
+        engine::NotificationCenter::shared().postNotification(notification::kUserLoggedIn,
+                                                              ok ? "1" : "0");
     });
 }
 
@@ -99,9 +106,10 @@ void javaCallbacks::httpResponse(std::string command, std::string body) {
         auto& centre = engine::NotificationCenter::shared();
         // The reply to a Private request holds account fields: the event log keeps its length.
         if (javaInvoke::isPrivateCommand(command))
-            centre.postPrivateNotification("httpresponse", httpResponsePayload(command, body));
+            centre.postPrivateNotification(notification::kHttpResponse,
+                                           httpResponsePayload(command, body));
         else
-            centre.postNotification("httpresponse", httpResponsePayload(command, body));
+            centre.postNotification(notification::kHttpResponse, httpResponsePayload(command, body));
     });
 }
 

@@ -19,13 +19,18 @@ class Object;
 
 class javaCallbacks {
 public:
+    // How a social login went (fbLoginResponse).
+    enum SocialLoginStatus { kLoginCancelled = 0, kLoggedIn = 1, kLoginFailed = 2 };
+    // What a video rewards (inAppAdResponse); any other kind is the menu's reward.
+    enum VideoReward { kScratchCards = 2, kWheelSpins = 3 };
+
     static void launchMenuScreen(std::string text);                  // "gotoMenuScreen"
     static void profilePicResponse(std::string text);                // "profilepic"
-    // status: 0 cancelled, 1 logged in, 2 error. "fblogin"
+    // status: a SocialLoginStatus. "fblogin"
     static void fbLoginResponse(std::string subscriber, std::string name, std::string picture,
                                 int status);
     static void message(int id, std::string text);                   // "datarecvd"
-    // kind 3 wheel spins, 2 scratch cards, anything else the menu's reward.
+    // kind: a VideoReward.
     static void inAppAdResponse(std::string amount, int kind);
     static void networkConnect(bool connected);                      // "networkconnection"
     static void rankUpdate(std::string text);                        // "rankupdate"
@@ -41,6 +46,8 @@ public:
     // side's chat messages are then dropped; public when unset). The chat server's own two
     // callbacks belong to the chat adapter (live/chat_adapter.h).
     static std::function<bool()> chatIsPrivate;
+    // chatIsPrivate unset.
+    static void resetStatics();
 };
 
 // A web-service reply as every "httpresponse" observer reads it.

@@ -148,6 +148,8 @@ constexpr const char* kCipher =
 
 javaInvoke::CallWatcher javaInvoke::watcher;
 
+void javaInvoke::resetStatics() { watcher = nullptr; }
+
 JNIEnv* javaInvoke::getJNIEnv() {
     using engine::jni::EnvStatus;
     const engine::jni::EnvResult r = engine::jni::acquireEnv();

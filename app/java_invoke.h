@@ -27,9 +27,13 @@ public:
     static bool getStaticMethodInfo(MethodInfo& info, const char* name, const char* signature);
 
     // Ads and video rewards
+    // The answers of isAppOpenAd; any other: not known yet, ask again.
+    enum AppOpenAdState { kAdNone = 0, kAdReady = 1 };
+    // The kinds of showAd.
+    enum AdKind { kInterstitialAd = 1, kAppOpenAd = 2 };
     static int isAppOpenAdEnabled();  // non-zero: app-open ads are on
-    static int isAppOpenAd();         // 1 ready, 0 none, anything else: wait
-    static void showAd(int kind);     // 1 interstitial, 2 app-open ad
+    static int isAppOpenAd();         // an AppOpenAdState
+    static void showAd(int kind);     // an AdKind
     static void showAds(int show);
     static bool isVideoAdAvailable();
     static void showVideoAd(int kind, int amount);
@@ -93,4 +97,6 @@ public:
     using CallWatcher =
         std::function<void(const std::string& method, const std::vector<std::string>& args)>;
     static CallWatcher watcher;
+    // The watcher unset.
+    static void resetStatics();
 };

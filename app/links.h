@@ -23,7 +23,7 @@ bool isLinked(const Link& link, const char* owner, const char* what) {
 struct AppLinks {
     // The theme chooser, which follows the splash and the promotion screen.
     std::function<engine::Ref<engine::Scene>()> themeScene;
-    // The chat list, which takes every incoming chat line (MorvaChat::addLine).
+    // Hands an incoming chat line, from the chat server or the game server, to the chat.
     std::function<void(const std::string& line)> chatLine;
 };
 AppLinks& appLinks();

@@ -34,6 +34,8 @@ inline constexpr char kEnableShovel[] = "enableShowel";
 inline constexpr char kUpdateKeys[] = "updateinventory1";
 // A number called in either game, for the called-numbers panel.
 inline constexpr char kNumberCalled[] = "numbercalled";
+// A forum post that the web service took, from the support screen's post popup to its list.
+inline constexpr char kForumMessagePosted[] = "forummsgposted";
 
 // The live game: requests asked of it by its buttons, its settings screen, the chat, the table
 // list and the dialogs (the payload is one of gamecommand:: below), and what it tells them.

@@ -37,6 +37,8 @@ AppSettings& AppSettings::shared() {
     return settings;
 }
 
+void AppSettings::resetShared() { shared() = {}; }
+
 bool AppSettings::applyJson(const std::string& text) {
     rapidjson::Document doc;
     doc.Parse(text.data(), text.size());

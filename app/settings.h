@@ -28,6 +28,8 @@ struct AppSettings {
 
     // The settings of this run.
     static AppSettings& shared();
+    // The settings of this run back to the built-in defaults.
+    static void resetShared();
 
     // Applies the members of one JSON file on top of these values. False (logged) when the file
     // cannot be read or is not a JSON object; the values are then unchanged.

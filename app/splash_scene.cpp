@@ -4,16 +4,13 @@
 #include "app/first_scene.h"
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/shared_art.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/texture.h"
 
-namespace {
-
-constexpr const char* kMenuNotification = "gotoMenuScreen";
-
-}  // namespace
+using notification::kGotoMenuScreen;
 
 engine::Ref<engine::Scene> SplashScene::scene() { return wrapInScene(create()); }
 
@@ -35,14 +32,14 @@ bool SplashScene::init() {
     if (data->strReferralKey.empty()) data->getReferralKey("bingo");
 
     engine::NotificationCenter::shared().addObserver(this, &SplashScene::gotoMenuScreen,
-                                                     kMenuNotification);
+                                                     kGotoMenuScreen);
     schedule(&SplashScene::checkAdAvailable, kPollSeconds);
     return true;
 }
 
 void SplashScene::stopWaiting() {
     unschedule(&SplashScene::checkAdAvailable);
-    engine::NotificationCenter::shared().removeObserver(this, kMenuNotification);
+    engine::NotificationCenter::shared().removeObserver(this, kGotoMenuScreen);
 }
 
 void SplashScene::gotoMenuScreen(engine::Object*) {
@@ -59,13 +56,13 @@ void SplashScene::checkAdAvailable(float) {
     ++nTries;
     nAdState = javaInvoke::isAppOpenAd();
     engine::log("checkAdAvailable count %d ret %d", nTries, nAdState);
-    if (nAdState == 0 || nTries > kMaxTries) {
+    if (nAdState == javaInvoke::kAdNone || nTries > kMaxTries) {
         stopWaiting();
         // The promotion screen's pictures are not checked on this way.
         engine::Director::shared().replaceScene(CrossAds::scene());
-    } else if (nAdState == 1) {
+    } else if (nAdState == javaInvoke::kAdReady) {
         // The Java side answers with "gotoMenuScreen" once the ad has closed or failed.
         unschedule(&SplashScene::checkAdAvailable);
-        javaInvoke::showAd(2);
+        javaInvoke::showAd(javaInvoke::kAppOpenAd);
     }
 }

@@ -421,7 +421,7 @@ void NewGamescene::Rotatecallback(Object*) {
     }
     if (bBusy) return;
     if (++nSpinPresses % kAdEvery == 0) {
-        javaInvoke::showAd(1);
+        javaInvoke::showAd(javaInvoke::kInterstitialAd);
         return;
     }
 
@@ -618,5 +618,5 @@ void NewGamescene::keyBackClicked1() {
     engine::Director::shared().popScene();
     engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
                                                           std::string());
-    javaInvoke::showAd(1);
+    javaInvoke::showAd(javaInvoke::kInterstitialAd);
 }

@@ -11,16 +11,13 @@ namespace desktop {
 
 int runHeadless(const Options& options, engine::Application& app, engine::testing::HarnessHooks hooks) {
     using engine::testing::ScriptStatus;
-    if (options.dataDir.empty()) {
-        std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
-        return 2;
-    }
+    if (options.dataDir.empty()) return noDataFolder();
     std::ifstream scriptFile;
     if (options.script && *options.script != "-") {
         scriptFile.open(*options.script);
         if (!scriptFile) {
             std::cerr << "nuvora: cannot read the script " << *options.script << "\n";
-            return 2;
+            return kExitBadOptions;
         }
     }
 
@@ -35,11 +32,11 @@ int runHeadless(const Options& options, engine::Application& app, engine::testin
     engine::testing::Harness harness(std::move(hooks));
     if (!harness.prepare(run)) {
         std::cerr << "nuvora: " << harness.error() << "\n";
-        return 2;
+        return kExitBadOptions;
     }
     if (!harness.launch(app)) {
         std::cerr << "nuvora: " << harness.error() << "\n";
-        return 1;
+        return kExitFailed;
     }
 
     ScriptStatus status = ScriptStatus::Ok;
@@ -52,6 +49,10 @@ int runHeadless(const Options& options, engine::Application& app, engine::testin
         status = runner.runScript(scriptFile);
     harness.finish();
     std::cout.flush();
+    // A script's status is the program's.
+    static_assert(static_cast<int>(ScriptStatus::Ok) == kExitOk &&
+                  static_cast<int>(ScriptStatus::Failed) == kExitFailed &&
+                  static_cast<int>(ScriptStatus::Unreadable) == kExitBadOptions);
     return static_cast<int>(status);
 }
 

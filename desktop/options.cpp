@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 
 namespace desktop {
@@ -50,6 +51,11 @@ std::string defaultDataDir() {
     const char* home = std::getenv("HOME");
     if (home && home[0]) return std::string(home) + "/.local/share/nuvora";
     return {};
+}
+
+int noDataFolder() {
+    std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
+    return kExitBadOptions;
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {

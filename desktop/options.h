@@ -16,6 +16,13 @@ constexpr const char* kLogFileName = "nuvora.log";
 // folder; written again by each run.
 constexpr const char* kEventsFileName = "events.jsonl";
 
+// The program's exit status.
+enum ExitStatus {
+    kExitOk = 0,          // the run or its script went through; --has-window: a window can open
+    kExitFailed = 1,      // an expectation, a command or the launch failed; no window
+    kExitBadOptions = 2,  // bad options or script lines, or nowhere to run (data folder, display)
+};
+
 struct Options {
     bool help = false;
     bool hasWindowQuery = false;  // --has-window: exit 0 when this build can open a window
@@ -37,5 +44,7 @@ const char* usage();
 
 // $XDG_DATA_HOME/nuvora, else ~/.local/share/nuvora; "" when neither is known.
 std::string defaultDataDir();
+// Says on standard error that no data folder is known; kExitBadOptions.
+int noDataFolder();
 
 }  // namespace desktop

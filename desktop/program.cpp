@@ -54,10 +54,7 @@ private:
 #ifdef NUVORA_HAVE_WINDOW
 // The game in a window, on the real clock.
 int runWindow(const Options& options, engine::Application& app) {
-    if (options.dataDir.empty()) {
-        std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
-        return 2;
-    }
+    if (options.dataDir.empty()) return noDataFolder();
     engine::testing::HarnessHooks hooks = engine::testing::engineHooks();
     if (!options.epoch) hooks.setVirtualTime = nullptr;
     hooks.keepRealTime = nullptr;  // the window's own loop runs on the wall clock
@@ -69,20 +66,20 @@ int runWindow(const Options& options, engine::Application& app) {
     engine::testing::Harness harness(std::move(hooks));
     if (!harness.prepare(run)) {
         std::cerr << "nuvora: " << harness.error() << "\n";
-        return 2;
+        return kExitBadOptions;
     }
     engine::sdl::installTextMetrics();
     engine::sdl::installAudio();
     if (!harness.launch(app)) {
         std::cerr << "nuvora: " << harness.error() << "\n";
-        return 1;
+        return kExitFailed;
     }
     // The launch named the view; the window is that view.
     const std::string& title = engine::Director::shared().viewTitle();
     engine::sdl::Window window;
     if (!window.open(title.empty() ? "Nuvora" : title, engine::Director::shared().getFrameSize())) {
         std::cerr << "nuvora: cannot open a window; run it with --headless\n";
-        return 1;
+        return kExitFailed;
     }
     return window.runLoop();
 }
@@ -112,32 +109,30 @@ int runProgram(int argc, char** argv, engine::Application& app) {
     std::string error;
     if (!parseOptions(argc, argv, options, error)) {
         std::cerr << "nuvora: " << error << "\n" << usage();
-        return 2;
+        return kExitBadOptions;
     }
     if (options.help) {
         std::cout << usage();
         if (builtStandinClassPath()[0])
             std::cout << "the Java stand-in of this build: --java " << builtStandinClassPath() << "\n";
-        return 0;
+        return kExitOk;
     }
 #ifdef NUVORA_HAVE_WINDOW
-    if (options.hasWindowQuery) return engine::sdl::Window::displayAvailable() ? 0 : 1;
+    if (options.hasWindowQuery)
+        return engine::sdl::Window::displayAvailable() ? kExitOk : kExitFailed;
     const bool inWindow = !options.headless;
     if (inWindow && !engine::sdl::Window::displayAvailable()) {
         std::cerr << "nuvora: no display here; run it with --headless\n" << usage();
-        return 2;
+        return kExitBadOptions;
     }
 #else
-    if (options.hasWindowQuery) return 1;
+    if (options.hasWindowQuery) return kExitFailed;
     if (!options.headless) {
         std::cerr << "nuvora: this build has no window; run it with --headless\n" << usage();
-        return 2;
+        return kExitBadOptions;
     }
 #endif
-    if (options.dataDir.empty()) {
-        std::cerr << "nuvora: no data folder known (no HOME); give --data DIR\n";
-        return 2;
-    }
+    if (options.dataDir.empty()) return noDataFolder();
     RunLog log(options);
     // A script may write the run's events out (`log FILE`): only then are they kept, so a long
     // session in the window gathers none. Memory keeps the newest; the older go to their file.
@@ -153,7 +148,7 @@ int runProgram(int argc, char** argv, engine::Application& app) {
         JavaSideSettings settings{*options.javaClassPath, options.dataDir, options.javaOptions, {}};
         if (!java.start(settings, error)) {
             std::cerr << "nuvora: " << error << "\n";
-            return 2;
+            return kExitBadOptions;
         }
     }
 #ifdef NUVORA_HAVE_WINDOW

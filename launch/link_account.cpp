@@ -6,11 +6,6 @@
 
 namespace launch {
 
-void linkAccount() {
-    BingoMenu::links().supportScene = [] {
-        SupportScene::ScreenView = 0;
-        return SupportScene::scene();
-    };
-}
+void linkAccount() { BingoMenu::links().supportScene = &SupportScene::scene; }
 
 }  // namespace launch

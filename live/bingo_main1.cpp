@@ -65,7 +65,7 @@ bool BingoMain1::init() {
 void BingoMain1::enterRound() {
     gameData& p = player();
     nPGListShown = false;
-    p.nGameState = 0;
+    p.nGameState = gameData::kConnected;
     strPlayerId = p.strUuid;
     ticketRecord = LiveTicketRecord::load();
     // Before the head-up display, whose badge counts the chat's unread lines.
@@ -203,14 +203,14 @@ void BingoMain1::updateGameState(bool playing) {
     gameData& p = player();
     if (ballQueue.empty() && bPrivateGame) openOptionsPanel();
     if (playing) {
-        p.nGameState = 1;
+        p.nGameState = gameData::kPlaying;
         showStatus("Game: Playing", engine::Color3B::green());
     } else {
-        p.nGameState = 2;
+        p.nGameState = gameData::kPaused;
         showStatus("Game: Paused", engine::Color3B::red());
     }
     if (liveGamePG == kWithFriends && pauseButton) {
-        const char* face = p.nGameState == 1 ? "pause_game.png" : "resume_game.png";
+        const char* face = p.nGameState == gameData::kPlaying ? "pause_game.png" : "resume_game.png";
         setButtonImage(pauseButton, face, face, "");
     }
 }
@@ -236,10 +236,10 @@ void BingoMain1::pauseCallback(engine::Object*) {
         return;
     }
     runStateBeforeStart = p.nGameState;
-    if (p.nGameState == 1)
-        p.nGameState = 2;
-    else if (p.nGameState == 2)
-        p.nGameState = 1;
+    if (p.nGameState == gameData::kPlaying)
+        p.nGameState = gameData::kPaused;
+    else if (p.nGameState == gameData::kPaused)
+        p.nGameState = gameData::kPlaying;
     p.save();
     const bool fresh = p.strHostPlId.empty() || strTicketId.empty();
     const char* command = fresh ? gamecommand::kRestart : gamecommand::kStart;
@@ -392,7 +392,7 @@ void BingoMain1::showDelayedMenuOption(float) {
     if (bPrivateGame) openOptionsPanel();
 }
 
-void BingoMain1::showAdswithDelay(float) { javaInvoke::showAd(1); }
+void BingoMain1::showAdswithDelay(float) { javaInvoke::showAd(javaInvoke::kInterstitialAd); }
 
 void BingoMain1::collectGameAchievements() {
     nCorrectDaubs = countCorrectDaubs();

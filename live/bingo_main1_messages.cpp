@@ -48,7 +48,7 @@ void BingoMain1::apply(const live::LiveEvent& event) {
 
 void BingoMain1::on(const live::Registered& r) {
     // Joining the game again, the run state stays the server's last word until its reply.
-    if (!r.rejoins) player().nGameState = 0;
+    if (!r.rejoins) player().nGameState = gameData::kConnected;
     showStatus("Game: Connected", kGreen);
     // A first registration with friends hosts a game; at public tables the session goes on.
     if (!r.gameReply || !bPrivateGame || !r.firstRegistration) return;
@@ -184,7 +184,7 @@ void BingoMain1::on(const live::TicketDealt& t) {
 
 void BingoMain1::on(const live::RunState& s) {
     updateGameState(s.playing);
-    if (!s.playing) javaInvoke::showAd(1);
+    if (!s.playing) javaInvoke::showAd(javaInvoke::kInterstitialAd);
 }
 
 void BingoMain1::on(const live::TableGameStarted& s) {
@@ -215,7 +215,7 @@ void BingoMain1::on(const live::TableGameEnded& e) {
 }
 
 void BingoMain1::updateTime(float) {
-    if (player().nGameState != 2) return;
+    if (player().nGameState != gameData::kPaused) return;
     const long long left = nNextGameTime - engine::Clock::shared().nowSeconds();
     if (left > 0) {
         char text[64];

@@ -252,7 +252,7 @@ void UserInfo::getFirstLayer() {
     gameData& p = player();
     const float w = layoutWidth;
     nLaunch1 = nLaunch;
-    p.nLoginType = 2;
+    p.nLoginType = gameData::kOwnProfile;
 
     stretchOver(inFolder("%sboard.png"), 140);
     addImageButton(w / 2 - 100, 150, "modifyprofile.png", &UserInfo::showSubscriber, 1.3f);
@@ -271,7 +271,7 @@ void UserInfo::getFirstLayer() {
     if (!bPrivate) return;
     const float x = w / 2 + 250;
     addImageButton(x, 130, "newcode.png", &UserInfo::newGameID, 1.3f);
-    passCodeLabel = addPlainLabel(x + 130, p.nGameState != 0 ? 260 : 280,
+    passCodeLabel = addPlainLabel(x + 130, p.nGameState != gameData::kConnected ? 260 : 280,
                                   "My pass code: " + p.strCode, kBlack, 0, Size(400, 70));
     addImageButton(x, 320, "sharecode.png", &UserInfo::shareGameID, 1.3f);
     addImageButton(x, 440, "joingame.png", &UserInfo::JoinGame, 1.3f);
@@ -282,9 +282,9 @@ void UserInfo::showSubscriber(engine::Object*) {
     gameData& p = player();
     nLaunch1 = nLaunch;
     nLaunch = kName;
-    if (p.nLoginType == 0) {
+    if (p.nLoginType == gameData::kNoLogin) {
         p.bFBLogin = false;
-        p.nLoginType = 0;
+        p.nLoginType = gameData::kNoLogin;
         p.strSubscriber.clear();
         p.strPlName.clear();
         p.strMobileNo.clear();
@@ -306,7 +306,7 @@ void UserInfo::RestartGame(engine::Object*) {
         return;
     }
     nStateBeforeRequest = kNewGameRequested;
-    p.nGameState = 2;
+    p.nGameState = gameData::kPaused;
     p.save();
     post(notification::kGameCommand, gamecommand::kRestart);
 }
@@ -368,9 +368,9 @@ void UserInfo::gameStartedResponse(engine::Object* payload) {
         if (passCodeLabel) passCodeLabel->setString("My pass code: " + p.strCode);
         bubble("New pass code generated!", kGreen);
     } else if (text == kGameStarted) {
-        if (p.nGameState == 1)
+        if (p.nGameState == gameData::kPlaying)
             bubble("Game Resumed successfully!", kGreen, 0.8);
-        else if (p.nGameState == 2)
+        else if (p.nGameState == gameData::kPaused)
             bubble(nStateBeforeRequest == kNewGameRequested
                        ? "Share Pass Code with friends to join the game"
                        : "Game Paused successfully!",
@@ -410,7 +410,7 @@ void UserInfo::submitCallback(engine::Object*) {
     p.strSubscriber.clear();
     p.strMobileNo.clear();
     p.strPlName = codeBox ? codeBox->getText() : std::string();
-    p.nLoginType = 2;
+    p.nLoginType = gameData::kOwnProfile;
     p.save();
     bubble("Changes saved successfully!", kGreen);
     post(notification::kReconnectServer, "");
@@ -422,7 +422,7 @@ void UserInfo::Close(engine::Object*) {
     gameData& p = player();
     p.strSubscriber.clear();
     p.strMobileNo.clear();
-    p.nLoginType = 2;
+    p.nLoginType = gameData::kOwnProfile;
     p.save();
     engine::NotificationCenter::shared().removeObserver(this, notification::kProfilePicture);
     post(notification::kSubscriberDone, "");

@@ -207,7 +207,7 @@ void BingoMenu::launchVideoAdCallback(float) {
 void BingoMenu::assignInAppAdIncentive(Object* payload) {
     const int amount = videoReward(payload);
     const bool gems = data->nRewardType != 0;
-    (gems ? data->nGems : data->nCoin) += amount;
+    wallet::credit(gems ? data->nGems : data->nCoin, amount);
     data->save();
     showBubble(textFormat(gems ? "+%d Reward Gem added!" : "+%d Reward Coins added!", amount), 0.9);
     updateInventory();

@@ -69,7 +69,7 @@ bool RewardScene::init() {
     addNode(getBackGroundLayer(gameData::getData()->nTheme, false), nullptr);
     getRewardsLayer();
     engine::log("RewardScene1");
-    javaInvoke::showAd(1);
+    javaInvoke::showAd(javaInvoke::kInterstitialAd);
     return true;
 }
 

@@ -1,12 +1,8 @@
 #include "support/shared_state.h"
 
-#include "account/support_scene.h"
-#include "app/game_data.h"
-#include "app/game_sound.h"
-#include "app/java_callbacks.h"
-#include "app/java_invoke.h"
+#include "account/account_statics.h"
+#include "app/app_statics.h"
 #include "app/links.h"
-#include "app/settings.h"
 #include "bonus/bonus_statics.h"
 #include "engine/testing/reset.h"
 #include "game/game_statics.h"
@@ -20,31 +16,6 @@ namespace testing_support {
 
 namespace {
 
-void resetApp() {
-    gameData::resetInstance();
-    gameData::levelTarget = 1500;
-    gameData::inAppMarket = 1;
-    gameData::DownloadMarket = 1;
-    gameData::bAdSupported = true;
-    gameData::serverUrl.clear();
-    gameData::supportID.clear();
-    gameData::packageID.clear();
-    gameData::modulus.clear();
-    gameData::delement.clear();
-    AppSettings::shared() = AppSettings();
-    gameSound::bSound = gameSound::bEffect = gameSound::bMusic = true;
-    javaInvoke::watcher = nullptr;
-    javaCallbacks::chatIsPrivate = nullptr;
-}
-
-void resetMeta() { resetMetaStatics(); }
-
-void resetGame() { resetGameStatics(); }
-
-void resetBonus() { resetBonusStatics(); }
-
-void resetAccount() { SupportScene::ScreenView = 0; }
-
 void resetLinks() {
     appLinks() = {};
     BingoMain1::links() = {};
@@ -57,12 +28,12 @@ void resetLinks() {
 void resetSharedState() {
     // The scenes leave first, while the state they read is still there.
     engine::testing::resetEngine();
-    resetApp();
-    resetMeta();
-    resetGame();
+    resetAppStatics();
+    resetMetaStatics();
+    resetGameStatics();
     resetLiveStatics();
-    resetBonus();
-    resetAccount();
+    resetBonusStatics();
+    resetAccountStatics();
     resetLinks();
 }
 

@@ -1,0 +1,5 @@
+#include "account/account_statics.h"
+
+#include "account/support_scene.h"
+
+void resetAccountStatics() { SupportScene::resetStatics(); }
