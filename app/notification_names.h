@@ -30,6 +30,8 @@ inline constexpr char kUpdateMessage[] = "updatemessage";
 inline constexpr char kReferralAvailable[] = "referralAvailable";
 // The collection's shovel may be used again.
 inline constexpr char kEnableShovel[] = "enableShowel";
+// The reward screen's own, after each chest: its key line reads the keys again.
+inline constexpr char kUpdateKeys[] = "updateinventory1";
 // A number called in either game, for the called-numbers panel.
 inline constexpr char kNumberCalled[] = "numbercalled";
 // A forum post that the web service took, from the support screen's post popup to its list.

@@ -1,6 +1,7 @@
 #include "bonus/fortune_wheel_dialog.h"
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "bonus/fortune_wheel_scene.h"
 #include "engine/notification.h"
 #include "meta/wallet.h"
@@ -80,7 +81,8 @@ void FortuneWheelDialog::yesCallback(Object*) {
                           static_cast<float>(fontUnit(0.6)), kBubbleRise);
     }
     data->save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
 }
 
 void FortuneWheelDialog::noCallback(Object*) {

@@ -2,6 +2,7 @@
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "bonus/fortune_wheel_dialog.h"
 #include "engine/actions.h"
@@ -12,8 +13,6 @@
 
 using engine::Object;
 using engine::Ref;
-
-bool FortuneWheelScene::buyDialogShown = false;
 
 namespace {
 struct Segment {
@@ -40,6 +39,12 @@ constexpr float kPulseSeconds = 0.3f;
 constexpr float kPulseScale = 1.5f;
 constexpr float kButtonScale = 1.4f;
 }  // namespace
+
+Ref<FortuneWheelScene> FortuneWheelScene::popup() {
+    auto wheel = create();
+    if (wheel) wheel->getPopupLayer();
+    return wheel;
+}
 
 FortuneWheelScene* FortuneWheelScene::getPopupLayer() {
     const auto w = static_cast<float>(nWidth);
@@ -92,8 +97,9 @@ FortuneWheelScene* FortuneWheelScene::getPopupLayer() {
     videoButton->setVisible(video);
     updateSpinText(kNewSpin[0], kNewSpin[1], kNewSpin[2]);
     using Self = FortuneWheelScene;
-    observeWhileShown({{"updateinventory", engine::weakCall(this, &Self::updateSpinCallback)},
-                       {"earnedReward_wheel", engine::weakCall(this, &Self::updateInventory)}});
+    observeWhileShown(
+        {{notification::kUpdateInventory, engine::weakCall(this, &Self::updateSpinCallback)},
+         {notification::kEarnedRewardWheel, engine::weakCall(this, &Self::updateInventory)}});
     return this;
 }
 
@@ -124,7 +130,7 @@ void FortuneWheelScene::spinCallback(Object*) {
     winLabel->setScale(1);
     bSpinning = true;
     nSegment = static_cast<int>(engine::arc4random() & 0xF);
-    data->nWheelSpin -= 1;
+    wallet::spend(data->nWheelSpin, 1);  // held: checked above
     winLabel->setString(textFormat("%d", nRunningWin));
     if (nStars == kStreak) {
         nStars = 0;
@@ -192,7 +198,8 @@ void FortuneWheelScene::spinDone() {
     }
     showStars(nStars);
     pulseWin(strWinShown);
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     if (nSegment == kStarSegment && nStars == 1)
         updateSpinText(kSpinAgain[0], kSpinAgain[1], kSpinAgain[2]);
     else if (nSegment == kStarSegment && nStars < kStreak)

@@ -13,11 +13,10 @@
 #include "bonus/bonus_popup.h"
 #include "engine/containers.h"
 
-// One segment's prize. kind: 1 coins, 2 a ticket, 3 a key, 0 nothing, -1 special (a star or a
-// free spin).
+// One segment's prize: `amount` of its kind.
 class wheelItem : public engine::Object {
 public:
-    enum { EMPTY = 0, COINS = 1, TICKET = 2, KEY = 3, SPECIAL = -1 };
+    enum { EMPTY = 0, COINS = 1, TICKET = 2, KEY = 3, SPECIAL = -1 /* a star or a free spin */ };
 
     static engine::Ref<wheelItem> create(const std::string& name, int amount, int kind) {
         return engine::create<wheelItem>(name, amount, kind);
@@ -50,14 +49,17 @@ public:
     static constexpr int kMaxVideoSpins = 50;
     static constexpr float kZoomFromMenu = 1.1f;
 
-    // The purchase dialog is open: spin and the scratch card's play button do nothing.
-    static bool buyDialogShown;
+    // The purchase dialog is open: spin and the scratch card's play button do nothing (run-long,
+    // start value in bonus_statics.cpp).
+    static bool& buyDialogShown;
 
     static engine::Ref<FortuneWheelScene> create() { return engine::create<FortuneWheelScene>(); }
     bool init() override { return initBase(); }
 
     // Builds the content; the opener then shows the popup over itself, zoomed.
     FortuneWheelScene* getPopupLayer();
+    // A new wheel, built, for its opener to show.
+    static engine::Ref<FortuneWheelScene> popup();
 
     void spinCallback(engine::Object* sender);
     // The end of the turn: the labels show the prize the press credited.

@@ -5,6 +5,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -16,12 +17,11 @@
 #include "engine/store.h"
 #include "meta/exit_layer.h"
 #include "meta/help_scene.h"
+#include "meta/wallet.h"
 
 using engine::Object;
 using engine::Ref;
 using engine::Vec2;
-
-bool NewGamescene::bPopupShown = false;
 
 namespace {
 
@@ -421,7 +421,7 @@ void NewGamescene::Rotatecallback(Object*) {
     }
     if (bBusy) return;
     if (++nSpinPresses % kAdEvery == 0) {
-        javaInvoke::showAd(1);
+        javaInvoke::showAd(javaInvoke::kInterstitialAd);
         return;
     }
 
@@ -444,7 +444,8 @@ void NewGamescene::Rotatecallback(Object*) {
             if (spot->bHasBet) chargedBets.emplace_back(spot, spot->stake);
     nResult = static_cast<int>(engine::arc4random() % roulette::kNumbers);
     nWin = winFor(nResult);
-    data.nCoin = data.nCoin - nTotalBet + nWin;
+    wallet::spend(data.nCoin, nTotalBet);  // held: checked before the spin
+    wallet::credit(data.nCoin, nWin);
     data.save();
     engine::log("roulette: result %d, bet %d, won %d", nResult, nTotalBet, nWin);
     winLabel->setString("0");
@@ -615,6 +616,7 @@ void NewGamescene::keyBackClicked1() {
     if (bBusy || bDialogOpen || bLeaving) return;
     bLeaving = true;  // a second tap or key before the pop must not pop the menu too
     engine::Director::shared().popScene();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
-    javaInvoke::showAd(1);
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
+    javaInvoke::showAd(javaInvoke::kInterstitialAd);
 }

@@ -75,7 +75,10 @@ public:
     static constexpr int kHistory = 5;
     static constexpr int kResetBetsDialog = 2;
 
-    static bool bPopupShown;  // the pay table is open
+    // The pay table is open (run-long, start value in bonus_statics.cpp).
+    static bool& bPopupShown;
+    // The help popup of the pay table has closed.
+    static void payTableClosed() { bPopupShown = false; }
 
     static engine::Ref<NewGamescene> create() { return engine::create<NewGamescene>(); }
     static engine::Ref<engine::Scene> scene() { return wrapInScene(create()); }

@@ -4,6 +4,7 @@
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "bonus/fortune_wheel_dialog.h"
 #include "bonus/fortune_wheel_scene.h"
@@ -49,6 +50,12 @@ void ScratchCardScene::init1() {
     for (const PayRow& row : kPayTable) paySymbols.emplace_back(row.symbol);
 }
 
+Ref<ScratchCardScene> ScratchCardScene::popup() {
+    auto card = create();
+    if (card) card->getPopupLayer();
+    return card;
+}
+
 ScratchCardScene* ScratchCardScene::getPopupLayer() {
     const auto w = static_cast<float>(nWidth);
     const auto h = static_cast<float>(nHeight);
@@ -89,8 +96,9 @@ ScratchCardScene* ScratchCardScene::getPopupLayer() {
     videoLabel->setVisible(video);
     videoButton->setVisible(video);
     using Self = ScratchCardScene;
-    observeWhileShown({{"updateinventory", engine::weakCall(this, &Self::updateCardCount)},
-                       {"earnedReward_scratch", engine::weakCall(this, &Self::updateInventory)}});
+    observeWhileShown(
+        {{notification::kUpdateInventory, engine::weakCall(this, &Self::updateCardCount)},
+         {notification::kEarnedRewardScratch, engine::weakCall(this, &Self::updateInventory)}});
     return this;
 }
 
@@ -250,7 +258,8 @@ void ScratchCardScene::credit(int row) {
         default: wallet::credit(data->nLevelXp, 10); break;
     }
     data->save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
 }
 
 void ScratchCardScene::pulseVerdict(float) {
@@ -276,7 +285,7 @@ void ScratchCardScene::playcallback(Object*) {
     }
     if (!bCardDone) return;  // a card is being scratched
     nCardState = BOUGHT;
-    data->nScratchCard -= 1;
+    wallet::spend(data->nScratchCard, 1);  // held: checked above
     data->save();
     showCount();
     clearCard();

@@ -63,6 +63,8 @@ public:
 
     // Builds the content; the opener then shows the popup over itself, zoomed.
     ScratchCardScene* getPopupLayer();
+    // A new card, built, for its opener to show.
+    static engine::Ref<ScratchCardScene> popup();
     // The symbol pool and the pay symbols.
     void init1();
     // A new card, its pay table and a whole film, then the matches.

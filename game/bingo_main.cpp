@@ -3,16 +3,16 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/random.h"
 #include "meta/achievement_layer.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 using engine::Vec2;
-
-int BingoMain::onlinePlayers = 50;
 
 namespace {
 
@@ -68,7 +68,8 @@ bool BingoMain::init() {
     gameState = kBuilding;
     intervalDivisor = 1;
     nPrizesLeft = 50;
-    ticketDetails::hiddenBonusGame = (engine::arc4random() & 1) ? 5 : 3;
+    ticketDetails::hiddenBonusGame =
+        (engine::arc4random() & 1) ? cell::kScratchCard : cell::kFortuneWheel;
 
     const int n = chosenTickets();
     bSingleView = data->nTicketScreen == 1 || n == 1;
@@ -78,11 +79,14 @@ bool BingoMain::init() {
     addNode(getMainScreenMenuLayer(), nullptr);
 
     nPlayerTickets = n;
-    data->nTicket -= n;
+    // The chooser lets through only a count the player holds; spent from here on, whatever
+    // happens later.
+    if (!wallet::spend(data->nTicket, n))
+        engine::log("offline game: %d tickets chosen, %d held", n, data->nTicket);
     data->save();
 
     auto& centre = engine::NotificationCenter::shared();
-    centre.addObserver(this, &BingoMain::networkNotification, "networkconnection");
+    centre.addObserver(this, &BingoMain::networkNotification, notification::kNetworkConnection);
 
     if (data->bNetworkUp) {
         playGame(nPlayerTickets);
@@ -96,8 +100,9 @@ bool BingoMain::init() {
 
     addCalledNumbersPanel();
 
-    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate, "updatemessage");
-    centre.addObserver(this, &BingoMain::connectionStatus, "connstatus");
+    centre.addObserver<GameScreenBase>(this, &GameScreenBase::messageUpdate,
+                                      notification::kUpdateMessage);
+    centre.addObserver(this, &BingoMain::connectionStatus, notification::kConnectionStatus);
 
     if (!data->bGameOffline) {
         data->bGameOffline = true;
@@ -121,7 +126,7 @@ Ref<GraphicsBase> BingoMain::getMainScreenMenuLayer() {
     lastBall = -1;
     lastDrawTime = 0;
     schedule(&BingoMain::drawBallTimer, 0.5f, engine::kRepeatForever, 1.5f);
-    schedule(&BingoMain::changePattern, 2.0f);
+    schedule(&BingoMain::changePattern, kPatternSeconds);
     schedule(&BingoMain::chargeAutomatically, 2.5f);
     return hud;
 }
@@ -177,14 +182,7 @@ void BingoMain::playGame(int n) {
     upButton->setVisible(false);
     downButton->setVisible(bSingleView ? n > 1 : n > 2);
 
-    prizeLayer->setPosition(layoutWidth - 165, 155);
-    addNode(prizeLayer, nullptr);
-
-    nPrizesLeft = 0;
-    for (const auto& entry : prizeLayer->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) nPrizesLeft += entry->count;
-    setNumberText(prizesLabel, nPrizesLeft);
-    setNumberText(playersLabel, onlinePlayers);
+    addPrizePanel(onlinePlayers);
 }
 
 Ref<GraphicsBase> BingoMain::getTicketLayer(int index, float x, float y) {
@@ -204,6 +202,7 @@ void BingoMain::cellTapCallback(engine::Object* sender) {
     cell* c = button ? dynamic_cast<cell*>(button->getUserObject()) : nullptr;
     ticketDetails* ticket = c ? c->ticket.get() : nullptr;
     if (!ticket) return;
+    // kBuilding stands for kAnnouncing too: no daubs while a prize kind's end is announced.
     if ((ticket->bClosed && !ticket->bCompleted) || gameState == kBuilding || gameState == kOver ||
         c->bFree || bDialogOpen)
         return;
@@ -232,7 +231,8 @@ void BingoMain::daub(cell* c) {
             chargePower(kChargePerDaub);
         }
         engine::Node* icon = c->hiddenIcon.get();
-        if (c->hiddenType != -1 && icon && icon->isVisible() && showHiddenUp(c)) flyUp = "xp10.png";
+        if (c->hiddenType != cell::kNoItem && icon && icon->isVisible() && showHiddenUp(c))
+            flyUp = "xp10.png";
         break;
     }
     showDaubReward(c, flyUp);
@@ -258,10 +258,10 @@ callItem* BingoMain::prizeEntry(int kind) const {
 void BingoMain::bingCallback(engine::Object* sender) {
     auto* button = dynamic_cast<engine::MenuItemSprite*>(sender);
     if (!button || gameState == kOver || bDialogOpen || !blinkingCells.empty()) return;
-    const int tag = button->getTag();
-    ticketDetails* ticket = ticketOfTag(tag);
+    const ClaimTag tag = ClaimTag::of(button->getTag());
+    ticketDetails* ticket = ticketOfTag(button->getTag());
     if (!ticket) return;
-    const int index = tag / kTagsPerTicket;
+    const int index = tag.ticket;
     if (!gameData::getData()->bNetworkUp) {
         openNetworkError();
         return;
@@ -275,10 +275,10 @@ void BingoMain::bingCallback(engine::Object* sender) {
 
     gameSound::playEffect("click1");
     button->setEnabled(false);
-    const int kind = tag % kTagsPerTicket;
+    const int kind = tag.kind;
     auto record = ticket->prizes.find(std::to_string(kind));
-    if (record == ticket->prizes.end() || record->second->status != 0) return;
-    record->second->status = 1;
+    if (record == ticket->prizes.end() || record->second->status != prizeDetails::kOpen) return;
+    record->second->status = prizeDetails::kClaiming;
     readDaubsFromButtons(ticket);
     engine::log("bingo call 1");
 
@@ -292,14 +292,14 @@ void BingoMain::bingCallback(engine::Object* sender) {
 
 void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* entry) {
     engine::log("bingo call 2");
-    ticket->prizes[std::to_string(kind)]->status = 2;
+    ticket->prizes[std::to_string(kind)]->status = prizeDetails::kWon;
     --entry->count;
     prizeLayer->reloadTable();
     --nPrizesLeft;
     setNumberText(prizesLabel, nPrizesLeft);
     gameSound::playEffect("bingo");
     gameData* data = gameData::getData();
-    data->nCoin += kCoinsPerPrize;
+    wallet::credit(data->nCoin, kCoinsPerPrize);
     data->save();
     showMessageBubble(layoutWidth / 2, layoutHeight / 2, "Win Prize : +100 Coins !",
                       static_cast<float>(fontUnit(1)), kBubbleRise)
@@ -307,7 +307,7 @@ void BingoMain::claimWon(ticketDetails* ticket, int index, int kind, callItem* e
 
     bool resolved = true;
     for (const auto& [type, record] : ticket->prizes)
-        if (record->status == 0) resolved = false;
+        if (record->status == prizeDetails::kOpen) resolved = false;
     if (resolved) {
         ticket->bClosed = true;
         ticket->bCompleted = true;
@@ -323,7 +323,7 @@ void BingoMain::claimLost(ticketDetails* ticket, int index, int kind, bool prize
     ticket->bClosed = true;
     ++nClosedTickets;
     engine::log("bingo call 3");
-    ticket->prizes[std::to_string(kind)]->status = 3;
+    ticket->prizes[std::to_string(kind)]->status = prizeDetails::kInvalid;
     if (!ticket->buttons.empty()) ticket->buttons[0]->setEnabled(false);
     gameSound::playEffect("nobingo");
     gameState = kInvalidText;

@@ -17,8 +17,9 @@
 
 class BingoMain : public GameScreenBase {
 public:
-    // Simulated players of the next offline game (set by the countdown).
-    static int onlinePlayers;
+    // Simulated players of the next offline game, set by the countdown (run-long, start value in
+    // game_statics.cpp).
+    static int& onlinePlayers;
 
     // Base interval of the draw by the number of player tickets.
     static double baseIntervalFor(int tickets);

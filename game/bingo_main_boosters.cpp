@@ -9,6 +9,7 @@
 #include "game/bingo_main.h"
 #include "meta/achievement_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 namespace {
 constexpr int kChargeIcons = 3;
@@ -23,20 +24,6 @@ constexpr float kFindScale = 1.75f;
 constexpr float kFindGrowSeconds = 0.5f;
 constexpr float kFindRise = 200;
 constexpr float kFindRiseSeconds = 1;
-// Above the tickets and the panels, with the daubs' fly-up images.
-constexpr float kFindZ = 20000;
-
-const char* hiddenImage(int type) {
-    switch (type) {
-        case 0: return "coin1.png";
-        case 1: return "collectionicon.png";
-        case 2: return "keysmall.png";
-        case 3: return "bonus/wheelicon.png";
-        case 4: return "bonus/roulleteicon.png";
-        case 5: return "bonus/scratchcardicon1.png";
-        default: return nullptr;
-    }
-}
 }  // namespace
 
 int BingoMain::boostersAvailable() const { return gameData::getData()->nThunder + nPowersEarned; }
@@ -122,13 +109,13 @@ bool BingoMain::ApplyPowerOnTicket(ticketDetails* ticket) {
         button->selected();
         button->setTag(1);
     }
-    if (c->hiddenType != -1) showHiddenUp(c);
+    if (c->hiddenType != cell::kNoItem) showHiddenUp(c);
 
     gameData* data = gameData::getData();
     if (nPowersEarned > 0) {
         --nPowersEarned;
     } else {
-        --data->nThunder;
+        wallet::spend(data->nThunder, 1);  // held: none earned, so the stock has one
         data->save();
     }
     showBoosterCount(boostersAvailable());
@@ -142,20 +129,20 @@ void BingoMain::PowerPurchased() {
 }
 
 bool BingoMain::showHiddenUp(cell* c) {
-    if (!c || c->hiddenType == -1) return false;
+    if (!c || c->hiddenType == cell::kNoItem) return false;
     engine::Node* icon = c->hiddenIcon.get();
-    const char* image = hiddenImage(c->hiddenType);
+    const char* image = hiddenItemPicture(c->hiddenType);
     if (!image) {
         if (icon) icon->setVisible(false);
         return false;
     }
     switch (c->hiddenType) {
-        case 0:
+        case cell::kCoins:
             nCoinsFound += kCoinsPerFind;
             AchievementLayer::updateAchievement(kCoinsAchievement, kCoinsPerFind, this);
             break;
-        case 1: ++nTrunksFound; break;
-        case 2:
+        case cell::kTrunk: ++nTrunksFound; break;
+        case cell::kKey:
             ++nKeysFound;
             AchievementLayer::updateAchievement(kKeysAchievement, 1, this);
             break;
@@ -170,8 +157,9 @@ bool BingoMain::showHiddenUp(cell* c) {
     auto sprite = engine::Sprite::create(image);
     sprite->setPosition(convertToNodeSpace(at));
     sprite->setScale(kFindStartScale);
-    sprite->setGlobalZOrder(kFindZ);
-    addChild(sprite, static_cast<int>(kFindZ));
+    // Above the tickets and the panels, with the daubs' fly-up images.
+    sprite->setGlobalZOrder(kFlyUpZ);
+    addChild(sprite, static_cast<int>(kFlyUpZ));
     sprite->runAction(engine::Sequence::create(engine::ScaleTo::create(kFindGrowSeconds, kFindScale),
                                                engine::MoveBy::create(kFindRiseSeconds,
                                                                       engine::Vec2(0, kFindRise)),

@@ -4,6 +4,7 @@
 
 #include "app/game_data.h"
 #include "app/game_sound.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/clock.h"
 #include "engine/log.h"
@@ -80,7 +81,7 @@ void BingoMain::drawBall() {
     slowDownForUndaubed();
     lastBall = ball->number;
     const std::string text = std::to_string(ball->number);
-    engine::NotificationCenter::shared().postNotification(calledNumbersScene::kCalledNotification,
+    engine::NotificationCenter::shared().postNotification(notification::kNumberCalled,
                                                           text);
 
     showBallInStrip(ball);

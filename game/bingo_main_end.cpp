@@ -3,24 +3,28 @@
 
 #include "app/game_data.h"
 #include "app/java_invoke.h"
+#include "app/notification_names.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "game/bingo_main.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 namespace {
-constexpr int kXpPerDaub = 5;
 constexpr int kXpPerPrize = 20;
 constexpr int kXpPerChestOrKey = 5;
 constexpr float kSlideSeconds = 0.5f;
+// The reward screen opens the bonus game found by the code of its hidden item.
+static_assert(RewardScene::kFortuneWheel == cell::kFortuneWheel &&
+              RewardScene::kScratchCard == cell::kScratchCard);
 }  // namespace
 
 GameRewards BingoMain::countResult() const {
     GameRewards r;
     for (const auto& ticket : tickets)
         for (const auto& [type, record] : ticket->prizes)
-            if (record->status == 2) ++r.nBingo;
+            if (record->status == prizeDetails::kWon) ++r.nBingo;
     r.nDaubs = countCorrectDaubs();
     r.nTrunks = nTrunksFound;
     r.nKeys = nKeysFound;
@@ -41,16 +45,17 @@ void BingoMain::collectGameAchievements() {
     nCorrectDaubs = r.nDaubs;
 
     gameData* data = gameData::getData();
-    data->nKey += r.nKeys;
+    wallet::credit(data->nKey, r.nKeys);
     data->nBingoTotal += r.nBingo;
     data->nLevelXp += r.nXp;
     data->nDaubTotal += r.nDaubs;
     data->nXpTotal += kXpPerDaub * r.nDaubs;
-    data->nCoin += r.nCoins;
+    wallet::credit(data->nCoin, r.nCoins);
     data->save();
 
     auto& centre = engine::NotificationCenter::shared();
-    for (const char* name : {"networkconnection", "updatemessage", "connstatus"})
+    for (const char* name : {notification::kNetworkConnection, notification::kUpdateMessage,
+                              notification::kConnectionStatus})
         centre.removeObserver(this, name);
     if (const auto& drop = ExitLayer::links().dropChatObserver) drop();
     javaInvoke::showAds(0);

@@ -34,8 +34,8 @@ callItem* BingoMain::prizeTakenBy(SimulatedTicket& ticket) {
         const int kind = entry->type;
         prizeDetails* claim =
             kind >= 0 && static_cast<size_t>(kind) < ticket.claims.size() ? ticket.claims[static_cast<size_t>(kind)] : nullptr;
-        if (!claim || claim->status != 0) continue;
-        claim->status = 2;
+        if (!claim || claim->status != prizeDetails::kOpen) continue;
+        claim->status = prizeDetails::kWon;
         return entry.get();
     }
     return nullptr;
@@ -66,8 +66,8 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
         setNumberText(prizesLabel, nPrizesLeft);
         if (prizesLabel && nPrizesLeft <= kFewPrizesLeft) prizesLabel->setColor(engine::Color3B::red());
         // An over game stays over; a pause already under way keeps its own announcement.
-        if (entry->count == 0 && gameState != kBuilding && gameState != kOver) {
-            gameState = kBuilding;
+        if (entry->count == 0 && gameState != kAnnouncing && gameState != kOver) {
+            gameState = kAnnouncing;
             strAnnouncement = entry->sound;
             scheduleOnce(&BingoMain::PauseForAnouncement, kAnnouncementDelay);
         }
@@ -79,5 +79,5 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
 
 void BingoMain::PauseForAnouncement(float) {
     if (!strAnnouncement.empty()) gameSound::playEffectFile(strAnnouncement);
-    if (gameState == kBuilding) gameState = kRunning;
+    if (gameState == kAnnouncing) gameState = kRunning;
 }

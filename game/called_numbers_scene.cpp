@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "app/notification_names.h"
 #include "engine/label.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
+#include "game/panel_table.h"
 
 using engine::Ref;
 
@@ -16,7 +18,7 @@ constexpr int kNumberTag = 1;
 }  // namespace
 
 calledNumbersScene::~calledNumbersScene() {
-    engine::NotificationCenter::shared().removeObserver(this, kCalledNotification);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kNumberCalled);
 }
 
 calledNumbersScene* calledNumbersScene::getBackGroundLayer(const std::vector<std::string>& called) {
@@ -29,17 +31,13 @@ calledNumbersScene* calledNumbersScene::getBackGroundLayer(const std::vector<std
     for (int n = 1; n <= kNumbers; ++n) numberList.push_back(calledNum::create(n));
     for (const std::string& text : called) markCalled(text);
 
-    tableView = engine::TableView::create(this, kTableSize);
-    tableView->setDirection(engine::ScrollView::Direction::Vertical);
-    tableView->setVerticalFillOrder(engine::TableView::FillOrder::TopDown);
-    tableView->setPosition(kTablePosition);
-    tableView->setDelegate(this);
+    tableView = panelTable(*this, kTableSize, kTablePosition);
     addNode(tableView, nullptr);
     tableView->reloadData();
 
     auto& centre = engine::NotificationCenter::shared();
-    centre.removeObserver(this, kCalledNotification);
-    centre.addObserver(this, &calledNumbersScene::numberCalled, kCalledNotification);
+    centre.removeObserver(this, notification::kNumberCalled);
+    centre.addObserver(this, &calledNumbersScene::numberCalled, notification::kNumberCalled);
     return this;
 }
 

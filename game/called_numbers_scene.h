@@ -32,7 +32,6 @@ public:
     static constexpr float kWidth = 120;
     static constexpr float kHeight = 511;
     static constexpr engine::Size kRowSize{120, 55};
-    static constexpr const char* kCalledNotification = "numbercalled";
 
     static engine::Ref<calledNumbersScene> create() { return engine::create<calledNumbersScene>(); }
     ~calledNumbersScene() override;

@@ -5,6 +5,7 @@
 #include "app/game_data.h"
 #include "app/game_sound.h"
 #include "app/network_error_layer.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/audio.h"
 #include "engine/director.h"
@@ -16,7 +17,6 @@
 using engine::Ref;
 
 namespace {
-constexpr const char* kNetwork = "networkconnection";
 constexpr float kGrowFrom = 0.2f;
 constexpr float kGrowSeconds = 0.6f;
 constexpr float kPulseSeconds = 0.7f;
@@ -31,11 +31,7 @@ void playVoice(const char* file) {
 // The prizes of a game at this level: the counts of the kinds that are not locked.
 int prizesAtLevel(int level) {
     auto table = PrizeLayer::create();
-    table->selectTicketScreenLayer(level);
-    int sum = 0;
-    for (const auto& entry : table->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) sum += entry->count;
-    return sum;
+    return table->selectTicketScreenLayer(level)->prizesOffered();
 }
 }  // namespace
 
@@ -53,7 +49,7 @@ bool WaitScene::init() {
     const auto h = static_cast<float>(nHeight);
 
     engine::NotificationCenter::shared().addObserver(this, &WaitScene::networkNotification,
-                                                     kNetwork);
+                                                     notification::kNetworkConnection);
     auto background = getBackGroundLayer(data->nTheme, true);
     addNode(background, nullptr);
 
@@ -101,7 +97,7 @@ void WaitScene::countdownTick(float) {
         countdownLabel->setString("GO");
         unschedule(&WaitScene::countdownTick);
         gameSound::playEffect("go");
-        engine::NotificationCenter::shared().removeObserver(this, kNetwork);
+        engine::NotificationCenter::shared().removeObserver(this, notification::kNetworkConnection);
         leaveFor(BingoMain::scene(), "offline game");
         return;
     }
@@ -131,7 +127,7 @@ void WaitScene::networkNotification(engine::Object* payload) {
 }
 
 void WaitScene::returnToMenu(float) {
-    engine::NotificationCenter::shared().removeObserver(this, kNetwork);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kNetworkConnection);
     leaveFor(links().menuScene ? links().menuScene() : nullptr, "main menu");
 }
 

@@ -6,9 +6,9 @@
 
 #include "app/graphics_base.h"
 
-// Seam: the main menu is not part of the app yet; until it is, the countdown returns to it
-// through this hook, BingoMenu::scene() (when empty, it logs and stays).
+// What the countdown reaches, filled at launch (app/links.h).
 struct CountdownLinks {
+    // The main menu, where a lost network returns (when empty, it logs and stays).
     std::function<engine::Ref<engine::Scene>()> menuScene;
 };
 

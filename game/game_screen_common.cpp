@@ -26,7 +26,6 @@ constexpr int kGroups = 6;
 constexpr int kShufflePasses = 3;
 constexpr size_t kHalfQueue = 45;
 constexpr int kPatterns = 5;
-constexpr float kFlyUpZ = 20000;
 constexpr size_t kRedFromBallsLeft = 5;
 constexpr float kDaubRise = 75;
 constexpr float kDaubSeconds = 1.4f;
@@ -38,7 +37,8 @@ struct SlotPlace {
 constexpr SlotPlace kNewestSlot{566, 21, 135};
 constexpr SlotPlace kOlderSlots[] = {{723, 47, 84}, {807, 47, 84}, {891, 47, 84}, {975, 47, 84}};
 
-// Hidden-item icons by type: picture, offset from the cell's top-left corner, scale.
+// Hidden-item icons by type (cell::kCoins to cell::kScratchCard): picture, offset from the
+// cell's top-left corner, scale.
 struct HiddenIcon {
     const char* file;
     float dx, dy, scale;
@@ -339,7 +339,7 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
     ticket->buttons.clear();
     auto call = addButton(x + g.call.x, y + g.call.y, "call.png", "callfocus.png", "", this,
                           &GameScreenBase::prizeCallback, layer);
-    call->setTag(kTagsPerTicket * index);
+    call->setTag(ClaimTag{index, 0}.value());
     call->setScale(g.callScale);
     ticket->buttons.push_back(call);
 
@@ -351,7 +351,7 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
             const float by = y + g.firstClaim.y + g.claimRowStep * static_cast<float>(placed / 5);
             auto claim = addButton(bx, by, entry->image, entry->focusImage, entry->disabledImage,
                                    this, &GameScreenBase::bingCallback, layer);
-            claim->setTag(kTagsPerTicket * index + entry->type);
+            claim->setTag(ClaimTag{index, entry->type}.value());
             claim->setScale(g.claimScale);
             claim->setVisible(false);
             ticket->buttons.push_back(claim);
@@ -359,6 +359,11 @@ Ref<GraphicsBase> GameScreenBase::buildTicketLayer(int index, float x, float y,
         }
     ticket->ticketLayer.reset(layer.get());
     return layer;
+}
+
+const char* GameScreenBase::hiddenItemPicture(int type) {
+    if (type < 0 || type >= static_cast<int>(std::size(kHiddenIcons))) return nullptr;
+    return kHiddenIcons[type].file;
 }
 
 void GameScreenBase::scaleAboutContentCentre(engine::Node* layer, float sx, float sy) {
@@ -373,8 +378,7 @@ void GameScreenBase::scaleAboutContentCentre(engine::Node* layer, float sx, floa
 }
 
 ticketDetails* GameScreenBase::ticketOfTag(int tag) const {
-    if (tag < -(kTagsPerTicket - 1)) return nullptr;
-    const int index = tag / kTagsPerTicket;
+    const int index = ClaimTag::of(tag).ticket;  // below 0 for tags below -19
     if (index < 0 || static_cast<size_t>(index) >= tickets.size()) return nullptr;
     return tickets[static_cast<size_t>(index)].get();
 }
@@ -424,6 +428,14 @@ int GameScreenBase::countCorrectDaubs() const {
                 if (daubed && ball && ball->bDrawn == 1) ++daubs;
             }
     return daubs;
+}
+
+void GameScreenBase::addPrizePanel(int players) {
+    prizeLayer->setPosition(layoutWidth - 165, 155);
+    addNode(prizeLayer, nullptr);
+    nPrizesLeft = prizeLayer->prizesOffered();
+    setNumberText(prizesLabel, nPrizesLeft);
+    setNumberText(playersLabel, players);
 }
 
 void GameScreenBase::setBoosterWidgetsVisible(bool visible) {
@@ -511,7 +523,7 @@ void GameScreenBase::prizeCallback(engine::Object* sender) {
 }
 
 void GameScreenBase::changePattern(float) {
-    if (gameState == kBuilding) return;
+    if (gameState == kBuilding) return;  // kAnnouncing too: the same 0
     nPattern = nPattern % kPatterns + 1;
     if (patternSprite) setImage(patternSprite, "c" + std::to_string(nPattern) + ".png");
 }

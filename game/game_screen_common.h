@@ -15,6 +15,7 @@
 #include "engine/progress.h"
 #include "engine/texture.h"
 #include "game/called_numbers_scene.h"
+#include "game/claim_tag.h"
 #include "game/claim_rules.h"
 #include "game/prize_layer.h"
 #include "game/ticket_records.h"
@@ -35,19 +36,27 @@ GameLinks& gameLinks();
 
 class GameScreenBase : public GraphicsBase, public ClaimRules {
 public:
-    // gameState values.
-    static constexpr int kBuilding = 0;  // also: the draw pauses for an announcement
-    static constexpr int kRunning = 1;
-    static constexpr int kOver = 2;
-    static constexpr int kInvalidText = 3;
-    // A button's tag: ticket index * kTagsPerTicket + prize type (0 for the call button).
-    static constexpr int kTagsPerTicket = 20;
+    // What the game is doing (gameState). The draw goes on only while kRunning, and the pattern
+    // image cycles and cells take daubs only while it is neither kBuilding nor kOver.
+    enum GameState : int {
+        kBuilding = 0,     // the screen is being built
+        kAnnouncing = 0,   // offline: the draw pauses while a prize kind's end is announced
+        kRunning = 1,
+        kOver = 2,
+        kInvalidText = 3,  // offline: the text of an invalid claim grows; the draw waits
+    };
     static constexpr int kStripSlots = 5;
+    // Tuning both games share: the pattern image's pace, and the experience of each correct
+    // daub at the end of a game.
+    static constexpr float kPatternSeconds = 2;
+    static constexpr int kXpPerDaub = 5;
     // The chat popup over a game screen: squeezed across and raised, but never so far that the
     // close button over its top edge (kPopupCloseOverhang) leaves the screen.
     static constexpr float kChatSqueeze = 0.85f;
     static constexpr float kChatRaise = 120;
     static constexpr float kPopupCloseOverhang = 23;
+    // Fly-up images and found items draw above the tickets and the panels.
+    static constexpr float kFlyUpZ = 20000;
 
     // Where a ticket layer puts its parts, from the layer's origin (x, y) in layout coordinates.
     struct TicketGeometry {
@@ -89,10 +98,13 @@ public:
     // claim button per open kind of the prize list (up to the first locked one).
     engine::Ref<GraphicsBase> buildTicketLayer(int index, float x, float y,
                                                const TicketGeometry& geometry);
+    // The picture of a hidden item (a cell::HiddenItem) on its cell and as it is found; null for
+    // none and for any other value.
+    static const char* hiddenItemPicture(int type);
     // Scales a ticket layer about the centre of its content (layers otherwise scale about their
     // lower-left corner).
     static void scaleAboutContentCentre(engine::Node* layer, float sx, float sy);
-    // The ticket a button's tag names, or null (tags below -19 and beyond the tickets).
+    // The ticket a button's tag names (ClaimTag), or null (tags below -19 and beyond the tickets).
     ticketDetails* ticketOfTag(int tag) const;
     int ticketIndex(const ticketDetails* ticket) const;
     // The call button's faces: "cancel" while the claim buttons show, "call" otherwise.
@@ -104,6 +116,9 @@ public:
     // The player's correct daubs: cells daubed (or whose button shows a daub), not free, whose
     // ball has been called.
     int countCorrectDaubs() const;
+    // prizeLayer goes beside the tickets, and the counters show the prizes it offers (now
+    // nPrizesLeft) and `players`.
+    void addPrizePanel(int players);
     // The booster widgets together (the live screen hides them for good).
     void setBoosterWidgetsVisible(bool visible);
 
@@ -123,7 +138,7 @@ public:
     virtual void powerCallback(engine::Object*) {}
     virtual void addpowerCallback(engine::Object*) {}
     void chatCallback(engine::Object* sender);
-    // Every 2 s while the game is not building: c1 to c5 in turn.
+    // Every kPatternSeconds while the game is not building: c1 to c5 in turn.
     void changePattern(float dt);
     // "updatemessage": the unread-chat badge.
     void messageUpdate(engine::Object* payload);
@@ -187,7 +202,7 @@ public:
     engine::Ref<engine::Sprite> chatBadge;
     engine::Ref<engine::Label> chatCountLabel;
     int nCorrectDaubs = 0;
-    int gameState = kBuilding;
+    GameState gameState = kBuilding;
     engine::Ref<calledNumbersScene> calledPanel;
 
 protected:

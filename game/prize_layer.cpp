@@ -4,6 +4,7 @@
 
 #include "engine/label.h"
 #include "engine/sprite.h"
+#include "game/panel_table.h"
 
 using engine::Ref;
 using engine::Vec2;
@@ -46,17 +47,20 @@ PrizeLayer* PrizeLayer::selectTicketScreenLayer(int level) {
     for (const DefaultPrize& d : kDefaults)
         prizeList.push_back(callItem::createForKind(d.type, d.count, d.amount, kStateOpen));
 
-    tableView = engine::TableView::create(this, kTableSize);
-    tableView->setDirection(engine::ScrollView::Direction::Vertical);
-    tableView->setVerticalFillOrder(engine::TableView::FillOrder::TopDown);
-    tableView->setPosition(kTablePosition);
-    tableView->setDelegate(this);
+    tableView = panelTable(*this, kTableSize, kTablePosition);
     addNode(tableView, nullptr);
 
     for (size_t row = 0; row < prizeList.size(); ++row)
         prizeList[row]->state = level < kDefaults[row].fromLevel ? kStateLocked : kStateOpen;
     reloadTable();
     return this;
+}
+
+int PrizeLayer::prizesOffered() const {
+    int sum = 0;
+    for (const auto& entry : prizeList)
+        if (entry->state != kStateLocked) sum += entry->count;
+    return sum;
 }
 
 void PrizeLayer::reloadTable() {

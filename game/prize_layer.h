@@ -19,11 +19,15 @@ public:
     static constexpr float kWidth = 192;
     static constexpr float kHeight = 511;
     static constexpr engine::Size kRowSize{190, 50};
-    // Entries in table order are open (0) or locked (4); the live game also uses 1, 2 and 3.
-    static constexpr int kStateOpen = 0;
-    static constexpr int kStateWon = 1;
-    static constexpr int kStateLost = 2;
-    static constexpr int kStateLocked = 4;
+    // An entry's state (callItem::state), which its row shows. An offline game's entries are
+    // open or locked; the live game's server settles them.
+    enum EntryState : int {
+        kStateOpen = 0,     // white; orange once no prize of the kind is left
+        kStateWon = 1,      // live: the server granted the player's claim of the kind (green)
+        kStateLost = 2,     // live: the server refused the player's claim of the kind (red)
+        kStateSettled = 3,  // live: the server settled the kind with another flag (font colour)
+        kStateLocked = 4,   // not offered in this game; shown with a lock
+    };
     static constexpr engine::Color3B kOrange{255, 127, 0};
 
     struct DefaultPrize {
@@ -42,6 +46,8 @@ public:
     PrizeLayer* selectTicketScreenLayer(int level);
     // Shows the list as it is now (after counts or states changed).
     void reloadTable();
+    // The prizes still to be won of the kinds on offer (every one but the locked).
+    int prizesOffered() const;
 
     // Table view callbacks.
     size_t cellCount(engine::TableView* table) override;

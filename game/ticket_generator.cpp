@@ -85,7 +85,8 @@ void ticketDetails::fillTicket(bool withHiddenItems, const std::function<uint32_
             const int r = static_cast<int>(draw() % 3);
             const int c = static_cast<int>(draw() % 9);
             target = rows[r][c].get();
-        } while (target->bFree || target->hiddenType != -1);
+        } while (target->bFree || target->hiddenType != cell::kNoItem);
+        // Coins, a trunk, a key or this game's bonus game, a quarter each.
         int type = static_cast<int>(draw() & 3);
         if (type == 3) type = hiddenBonusGame;
         target->hiddenType = type;

@@ -30,9 +30,6 @@ const std::array<int, 10> kTableOrder = {
 
 // ---- ticketDetails -------------------------------------------------------------------------
 
-int ticketDetails::localTicket = 1;
-int ticketDetails::hiddenBonusGame = 3;
-
 bool ticketDetails::init() {
     if (localTicket == 1) return true;
     for (size_t i = 0; i < kTableOrder.size(); ++i)

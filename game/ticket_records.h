@@ -36,10 +36,22 @@ public:
     static engine::Ref<cell> create() { return engine::create<cell>(); }
     bool init() { return true; }
 
-    int number = 0;         // 1 to 90; 0 for an empty cell
-    bool bMarked = false;   // daubed
-    int hiddenType = -1;    // -1 none, 0 coins, 1 trunk, 2 key, 3 fortune wheel, 4 roulette, 5 scratch
-    bool bFree = false;     // empty, or (with a number) turned wild by a booster
+    // What lies under a number of the player's offline ticket (hiddenType). The bonus games keep
+    // the codes by which ticketDetails::hiddenBonusGame and the reward screen name them.
+    enum HiddenItem : int {
+        kNoItem = -1,
+        kCoins = 0,
+        kTrunk = 1,  // a chest to open on the reward screen
+        kKey = 2,
+        kFortuneWheel = 3,
+        kRoulette = 4,
+        kScratchCard = 5,
+    };
+
+    int number = 0;             // 1 to 90; 0 for an empty cell
+    bool bMarked = false;       // daubed
+    int hiddenType = kNoItem;   // a HiddenItem
+    bool bFree = false;         // empty, or (with a number) turned wild by a booster
     int row = 0;            // 1-based
 
     engine::Weak<engine::MenuItemSprite> button;  // tag 1 while daubed or wild
@@ -53,13 +65,21 @@ public:
 
 class prizeDetails : public engine::Object {
 public:
-    static engine::Ref<prizeDetails> create(int type, int status = 0) {
+    // Where the ticket's claim of its kind stands.
+    enum Status : int {
+        kOpen = 0,
+        kClaiming = 1,  // a claim is under way (live: sent, the server has not answered)
+        kWon = 2,
+        kInvalid = 3,   // claimed without the pattern
+    };
+
+    static engine::Ref<prizeDetails> create(int type, Status status = kOpen) {
         return engine::create<prizeDetails>(type, status);
     }
-    bool init(int t, int s) { type = t; status = s; return true; }
+    bool init(int t, Status s) { type = t; status = s; return true; }
 
     int type = 0;
-    int status = 0;  // 0 open, 1 claim under way, 2 won, 3 invalid claim
+    Status status = kOpen;
 };
 
 class detailsButton : public engine::Object {
@@ -83,10 +103,14 @@ public:
     // prize slots and 27 blank cells, waiting for the server's rows.
     bool init();
 
-    // 1 while tickets are dealt on the device, 0 while the game server sends them.
-    static int localTicket;
-    // The bonus game hidden on this game's tickets: 3 fortune wheel, 5 scratch card, 0 live.
-    static int hiddenBonusGame;
+    // Run-long (start values in game_statics.cpp). 1 while tickets are dealt on the device, 0
+    // while the game server sends them.
+    static int& localTicket;
+    // The bonus game hidden on this game's tickets: cell::kFortuneWheel or cell::kScratchCard;
+    // 0 in a live game.
+    static int& hiddenBonusGame;
+    // Whether this game's tickets are dealt on the device: the offline game.
+    static bool dealtOnDevice() { return localTicket == 1; }
 
     // Deals the offline ticket (see ticket_generator.h); hidden items only on the player's own.
     void fillTicket(bool withHiddenItems);
@@ -195,7 +219,7 @@ public:
     std::string name;
     std::string sound;
     std::string image, focusImage, disabledImage;
-    int state = 0;   // 0 open, 4 locked; live also 1 green, 2 red, 3
+    int state = 0;   // a PrizeLayer::EntryState
     int count = 0;   // prizes of this kind still to be won
     int type = 0;
     int amount = 0;  // coins of a live win

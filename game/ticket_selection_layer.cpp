@@ -10,11 +10,10 @@
 #include "engine/log.h"
 #include "engine/sprite.h"
 #include "game/countdown_scene.h"
+#include "game/ticket_records.h"
 
 using engine::Ref;
 using engine::Vec2;
-
-int TicketSelectionLayer::nTickets = 1;
 
 namespace {
 constexpr float kBubbleRise = 100;
@@ -44,6 +43,17 @@ const char* toggleImage(int ticketsPerScreen) {
     return ticketsPerScreen == 1 ? "twoticket.png" : "threeticket.png";
 }
 }  // namespace
+
+Ref<TicketSelectionLayer> TicketSelectionLayer::popup() {
+    auto chooser = create();
+    if (chooser) chooser->selectTicketScreenLayer(0);
+    return chooser;
+}
+
+void TicketSelectionLayer::setGameMode(bool offline) {
+    ticketDetails::localTicket = offline ? 1 : 0;
+    nTickets = 1;
+}
 
 TicketSelectionLayer* TicketSelectionLayer::selectTicketScreenLayer(int) {
     gameData* data = gameData::getData();

@@ -22,13 +22,19 @@ public:
     static constexpr int kThreeTicketsLevel = 3;
     static constexpr int kFourTicketsLevel = 5;
 
-    // Tickets of the next offline game; the menu's play buttons set 1, the chooser the count.
-    static int nTickets;
+    // Tickets of the next offline game; the menu's play buttons set 1, the chooser the count
+    // (run-long, start value in game_statics.cpp).
+    static int& nTickets;
 
     static engine::Ref<TicketSelectionLayer> create() {
         return engine::create<TicketSelectionLayer>();
     }
     bool init() override { return initBase(); }
+    // A new chooser, built, for its opener to show (the menu's play button).
+    static engine::Ref<TicketSelectionLayer> popup();
+    // The mode of the next game, set by the menu's play buttons: tickets dealt on the device
+    // (offline) or by the game server, one ticket until the chooser says more.
+    static void setGameMode(bool offline);
 
     // Builds the chooser and returns it; the opener shows it as its popup. The argument is unused.
     TicketSelectionLayer* selectTicketScreenLayer(int);

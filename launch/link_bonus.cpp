@@ -9,25 +9,22 @@
 
 namespace launch {
 
+namespace {
+
+// The popup of the bonus game that the reward screen names by its code; none for another code.
 engine::Ref<GraphicsBase> bonusGamePopup(int game) {
-    if (game == RewardScene::kFortuneWheel) {
-        auto wheel = FortuneWheelScene::create();
-        wheel->getPopupLayer();
-        return wheel;
-    }
-    if (game == RewardScene::kScratchCard) {
-        auto card = ScratchCardScene::create();
-        card->getPopupLayer();
-        return card;
-    }
+    if (game == RewardScene::kFortuneWheel) return FortuneWheelScene::popup();
+    if (game == RewardScene::kScratchCard) return ScratchCardScene::popup();
     return nullptr;
 }
+
+}  // namespace
 
 void linkBonus() {
     RewardScene::links().bonusGame = &bonusGamePopup;
     MenuLinks& menu = BingoMenu::links();
-    menu.fortuneWheelPopup = [] { return bonusGamePopup(RewardScene::kFortuneWheel); };
-    menu.scratchCardPopup = [] { return bonusGamePopup(RewardScene::kScratchCard); };
+    menu.fortuneWheelPopup = &FortuneWheelScene::popup;
+    menu.scratchCardPopup = &ScratchCardScene::popup;
 }
 
 }  // namespace launch

@@ -4,6 +4,7 @@
 #include "live/bingo_main1.h"
 #include "live/user_info.h"
 #include "meta/exit_layer.h"
+#include "meta/help_scene.h"
 
 namespace launch {
 
@@ -12,7 +13,7 @@ void linkFriends() {
         return UserInfo::scene(launch, privateGame);
     };
     ExitLayer::links().liveSettingsScene = [](int launch) { return UserInfo::scene(launch); };
-    UserInfo::links().friendsHelpPopup = &friendsHelpPopup;
+    UserInfo::links().friendsHelpPopup = &HelpScene::friendsHelpPopup;
 }
 
 }  // namespace launch

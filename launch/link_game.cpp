@@ -12,18 +12,11 @@ namespace launch {
 
 void linkGame() {
     MenuLinks& menu = BingoMenu::links();
-    menu.setGameMode = [](bool offline) {
-        ticketDetails::localTicket = offline ? 1 : 0;
-        TicketSelectionLayer::nTickets = 1;
-    };
-    menu.ticketChooser = []() -> engine::Ref<GraphicsBase> {
-        auto chooser = TicketSelectionLayer::create();
-        if (chooser) chooser->selectTicketScreenLayer(0);
-        return chooser;
-    };
+    menu.setGameMode = &TicketSelectionLayer::setGameMode;
+    menu.ticketChooser = &TicketSelectionLayer::popup;
 
     DialogLinks& dialogs = ExitLayer::links();
-    dialogs.offlineGame = [] { return ticketDetails::localTicket == 1; };
+    dialogs.offlineGame = &ticketDetails::dealtOnDevice;
     dialogs.boostersPurchased = callOn(&BingoMain::PowerPurchased);
 
     gameLinks().chosenTickets = [] { return TicketSelectionLayer::nTickets; };

@@ -13,7 +13,7 @@ void linkRoulette() {
     BingoMenu::links().rouletteScene = &NewGamescene::scene;
 
     ExitLayer::links().resetBets = callOn(&NewGamescene::resetBets);
-    HelpScene::links().payTableClosed = [] { NewGamescene::bPopupShown = false; };
+    HelpScene::links().payTableClosed = &NewGamescene::payTableClosed;
 }
 
 }  // namespace launch

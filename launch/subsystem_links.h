@@ -17,14 +17,6 @@ void linkBonus();
 void linkRoulette();
 void linkFriends();
 
-// A bonus game's popup, built and ready to open: RewardScene::kFortuneWheel or kScratchCard (as
-// ticketDetails::hiddenBonusGame names them); null for any other game.
-engine::Ref<GraphicsBase> bonusGamePopup(int game);
-
-// The help popup on its play-with-friends page, for the openers that hid the banner for it (the
-// live-game options panel and settings screen): closing it shows the banner again.
-engine::Ref<GraphicsBase> friendsHelpPopup();
-
 // A link that calls `member` on the screen it is handed, when that screen is a T; the screen is
 // never kept.
 template <class T>

@@ -22,14 +22,12 @@ namespace {
 struct Handover {
     int liveGamePG = BingoMain1::kPublicTables;
     bool nPGListShown = false;
-    int onlinePlayers = 0;
 } handover;
 
 }  // namespace
 
 int& BingoMain1::liveGamePG = handover.liveGamePG;
 bool& BingoMain1::nPGListShown = handover.nPGListShown;
-int& BingoMain1::onlinePlayers = handover.onlinePlayers;
 
 void BingoMain1::resetStatics() { handover = {}; }
 
@@ -38,7 +36,8 @@ namespace {
 constexpr float kEndMessageDelay = 3;
 constexpr float kEndAdDelay = 5;
 constexpr float kMenuOptionDelay = 8;
-constexpr int kXpPerDaub = 5;
+// The players counter until the table's list comes.
+constexpr int kPlayersAtStart = 0;
 
 gameData& player() { return *gameData::getData(); }
 
@@ -83,7 +82,7 @@ void BingoMain1::buildRound() {
     addNode(getBackGroundLayer(player().nTheme, false), nullptr);
     bannerSprite = addGraphics(0, h - 140, "banner.png");
 
-    auto hud = buildHud(18, onlinePlayers);
+    auto hud = buildHud(18, kPlayersAtStart);
     addButton(276, 17, "mainsetting.png", "mainsetting.png", "mainsetting.png", this,
               &BingoMain1::settingsCallback, hud);
     pauseButton = addButton(407, 32, "resume_game.png", "resume_game.png", "resume_game.png", this,
@@ -122,7 +121,7 @@ void BingoMain1::observe() {
 
 void BingoMain1::start() {
     gameData& p = player();
-    schedule(&BingoMain1::changePattern, 2.0f);
+    schedule(&BingoMain1::changePattern, kPatternSeconds);
     runWatchdogEvery(static_cast<float>(nPingInterval));
     p.bNetworkPopup = false;
     javaInvoke::showAds(1);
@@ -168,14 +167,7 @@ void BingoMain1::buildPrizePanel() {
     pageTick = addGraphics(20, 350, "tick1.png", menuLayer);
     pageTick->setVisible(false);
 
-    prizeLayer->setPosition(layoutWidth - 165, 155);
-    addNode(prizeLayer, nullptr);
-    int prizes = 0;
-    for (const auto& entry : prizeLayer->prizeList)
-        if (entry->state != PrizeLayer::kStateLocked) prizes += entry->count;
-    nPrizesLeft = prizes;
-    setNumberText(prizesLabel, nPrizesLeft);
-    setNumberText(playersLabel, onlinePlayers);
+    addPrizePanel(kPlayersAtStart);
 }
 
 void BingoMain1::onKeyReleased(int) { openLeaveQuestion(50); }

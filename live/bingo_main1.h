@@ -56,8 +56,6 @@ public:
     static int& liveGamePG;
     // The table list was opened again from inside a game.
     static bool& nPGListShown;
-    // The first value of the players counter.
-    static int& onlinePlayers;
     // The statics back to how a run starts.
     static void resetStatics();
 

@@ -306,10 +306,10 @@ void BingoMain1::bingCallback(engine::Object* sender) {
     const int tag = button->getTag();
     ticketDetails* ticket = ticketOfTag(tag);
     if (!ticket) return;
-    const int index = tag / kTagsPerTicket;
-    const int kind = tag % kTagsPerTicket;
+    const int index = ClaimTag::of(tag).ticket;
+    const int kind = ClaimTag::of(tag).kind;
     auto record = ticket->prizes.find(std::to_string(kind));
-    if (record != ticket->prizes.end()) record->second->status = 1;
+    if (record != ticket->prizes.end()) record->second->status = prizeDetails::kClaiming;
     readDaubsFromButtons(ticket);
 
     if (isValidBingo(ticket, kind)) {
@@ -319,7 +319,7 @@ void BingoMain1::bingCallback(engine::Object* sender) {
     } else {
         button->setEnabled(true);  // it may have waited for a blink
         ticket->bClosed = true;
-        if (record != ticket->prizes.end()) record->second->status = 3;
+        if (record != ticket->prizes.end()) record->second->status = prizeDetails::kInvalid;
         gameSound::playEffect("nobingo");
         showBubble("INVALID CALL!", engine::Color3B::white());
     }
@@ -330,7 +330,7 @@ void BingoMain1::blinkEnded() {
     engine::MenuItemSprite* waiting = claimAfterBlink.get();
     claimAfterBlink.reset();
     if (!waiting || !waiting->getParent()) return;  // its ticket has gone
-    const callItem* entry = prizeEntryOfKind(waiting->getTag() % kTagsPerTicket);
+    const callItem* entry = prizeEntryOfKind(ClaimTag::of(waiting->getTag()).kind);
     // Settled or used up meanwhile: the kind keeps the state it has now.
     if (!entry || entry->state != PrizeLayer::kStateOpen || entry->count < 1) return;
     waiting->setEnabled(true);
@@ -341,7 +341,7 @@ void BingoMain1::reopenClaim(int kind) {
     if (tickets.empty()) return;
     ticketDetails* ticket = tickets[0].get();
     if (auto record = ticket->prizes.find(std::to_string(kind)); record != ticket->prizes.end())
-        record->second->status = 0;
+        record->second->status = prizeDetails::kOpen;
     const callItem* entry = prizeEntryOfKind(kind);
     if (auto* button = claimButtonOf(ticket, kind))
         button->setEnabled(!bClaimsClosed && entry && entry->count >= 1 &&
@@ -420,7 +420,7 @@ int BingoMain1::updateBingoStatus(const std::string& code, int status) {
     if (status == PrizeLayer::kStateWon || status == PrizeLayer::kStateLost)
         entry->state = status;
     else if (status != PrizeLayer::kStateLocked)
-        entry->state = 3;
+        entry->state = PrizeLayer::kStateSettled;
     if (!tickets.empty())
         if (auto* button = claimButtonOf(tickets[0].get(), entry->type)) button->setEnabled(false);
     prizeLayer->reloadTable();

@@ -9,6 +9,7 @@
 
 #include "app/game_data.h"
 #include "app/jsonx.h"
+#include "app/notification_names.h"
 #include "engine/json_members.h"
 #include "engine/log.h"
 #include "engine/progress.h"
@@ -270,7 +271,8 @@ void AchievementLayer::updateAchievement(int id, int amount, GraphicsBase* scree
     if (!t->bAchieved) return;
     engine::log("achievement %d reached", id);
     credit(t->nBonusType, t->nBonus);
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     openUnlockedOverlay(screen);
 }
 

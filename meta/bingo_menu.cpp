@@ -8,6 +8,7 @@
 #include "app/java_invoke.h"
 #include "app/links.h"
 #include "app/network_error_layer.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -22,15 +23,10 @@
 using engine::Object;
 using engine::Ref;
 
-gameData* BingoMenu::data = nullptr;
-bool BingoMenu::isFirst = true;
-int BingoMenu::Count = 1;
-bool BingoMenu::bAddSpins = false;
-bool BingoMenu::bAddSpinClaimed = false;
-
 namespace {
-constexpr const char* kObserved[] = {"networkconnection", "updateinventory", "assigninappads",
-                                     "referralAvailable", "updatemessage"};
+constexpr const char* kObserved[] = {
+    notification::kNetworkConnection, notification::kUpdateInventory, notification::kAssignInAppAds,
+    notification::kReferralAvailable, notification::kUpdateMessage};
 
 // Whether a link of MenuLinks is filled; says so in the log when it is not.
 template <class Link>
@@ -106,11 +102,12 @@ bool BingoMenu::init() {
 
 void BingoMenu::addObservers() {
     auto& centre = engine::NotificationCenter::shared();
-    centre.addObserver(this, &BingoMenu::networkNotification, "networkconnection");
-    centre.addObserver(this, &BingoMenu::updateInventoryNotification, "updateinventory");
-    centre.addObserver(this, &BingoMenu::assignInAppAdIncentive, "assigninappads");
-    centre.addObserver(this, &BingoMenu::referralBonus, "referralAvailable");
-    centre.addObserver(this, &BingoMenu::messageUpdate, "updatemessage");
+    centre.addObserver(this, &BingoMenu::networkNotification, notification::kNetworkConnection);
+    centre.addObserver(this, &BingoMenu::updateInventoryNotification,
+                       notification::kUpdateInventory);
+    centre.addObserver(this, &BingoMenu::assignInAppAdIncentive, notification::kAssignInAppAds);
+    centre.addObserver(this, &BingoMenu::referralBonus, notification::kReferralAvailable);
+    centre.addObserver(this, &BingoMenu::messageUpdate, notification::kUpdateMessage);
 }
 
 void BingoMenu::removeObserverListners() {

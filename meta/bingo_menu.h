@@ -25,33 +25,32 @@ struct MenuLinks {
     using SceneFactory = std::function<engine::Ref<engine::Scene>()>;
     using PopupFactory = std::function<engine::Ref<GraphicsBase>()>;
 
-    // Exchange popups: GemsBuyLayer filled by getBuyScreenLayer(tab) (2 gems for coins, 3 coins
-    // for tickets), centred; KeyBuyLayer filled by KeyBuyScreenLayer(0), placed by itself.
+    // The exchange popup on a tab (GemsBuyLayer::kCoinsTab, kTicketsTab), shown centred, and
+    // the key shop, which places itself: the counters' and the keys button's.
     std::function<engine::Ref<GraphicsBase>(int tab)> exchangePopup;
     PopupFactory keyExchangePopup;
-    PopupFactory settingsPopup;  // SettingsScene, its getBackGroundLayer
-    PopupFactory helpPopup;      // HelpScene::getBackGroundLayer on the how-to-play page
-    // Chat: the public chat's state at set-up (MorvaChat::bPrivateMsg cleared; when arrayText
-    // exists, it is emptied and nMessages zeroed), its unread count (MorvaChat::nMessages), the
-    // chat server (VxAdapter::connectServer(0), VxAdapter::disconnectServer()) and its popup.
+    PopupFactory settingsPopup;  // the settings button's popup
+    PopupFactory helpPopup;      // the help button's: how to play
+    // The chat: back to the public chat's lines as the menu is set up, the unread lines for the
+    // badge, the chat server's connection (made by the chat button, ended when the menu is left
+    // for good) and the chat popup.
     std::function<void()> resetPublicChat;
     std::function<int()> unreadMessages;
     std::function<void()> connectChat;
     std::function<void()> disconnectChat;
     PopupFactory chatPopup;
-    // The live game: BingoMain1::liveGamePG (1 public tables, 0 friends or offline) and its scene.
+    // The live game of the live and friends buttons: at public tables (1) or with friends (0),
+    // and its screen.
     std::function<void(int publicTables)> setLiveGamePG;
     SceneFactory liveGameScene;
-    SceneFactory moreGamesScene;  // GamesLayer::bExitAd set to false, then GamesLayer::scene()
-    SceneFactory supportScene;    // SupportScene::ScreenView set to 0, then SupportScene::scene()
-    // The ticket game: the mode of the next game (ticketDetails::localTicket 1 for offline or 0
-    // for live, and TicketSelectionLayer::nTickets back to 1), and the ticket chooser that starts
-    // an offline game (TicketSelectionLayer filled by selectTicketScreenLayer(0)).
+    SceneFactory moreGamesScene;  // the more-games button's screen, the plain list
+    SceneFactory supportScene;    // the profile button's support screen, on its first page
+    // The ticket game: the mode of the next game, offline or live (the play buttons set it
+    // first), and the play button's ticket chooser, which starts an offline game.
     std::function<void(bool offline)> setGameMode;
     PopupFactory ticketChooser;
-    // The bonus games of the daily icon: the roulette screen (NewGamescene::scene()), pushed over
-    // the menu, and the scratch card (ScratchCardScene) and fortune wheel (FortuneWheelScene)
-    // popups, each built by its getPopupLayer().
+    // The bonus games of the daily icon: the roulette's screen, pushed over the menu, and the
+    // scratch card's and the fortune wheel's popups.
     SceneFactory rouletteScene;
     PopupFactory scratchCardPopup;
     PopupFactory fortuneWheelPopup;
@@ -75,11 +74,12 @@ public:
     static constexpr const char* kRatingTitle = "Nuvora Rivez";
     static constexpr const char* kShareTitle = "Tavelo";
 
-    static gameData* data;  // the player state, stored at every set-up
-    static bool isFirst;    // no menu has finished entering in this run yet
-    static int Count;       // 1 at the start of the run, one more at every set-up
-    static bool bAddSpins;        // a free spin or card is due when the bonus icon is tapped
-    static bool bAddSpinClaimed;  // the day's free play was offered in this run
+    // Run-long (start values in meta_statics.cpp).
+    static gameData*& data;  // the player state, stored at every set-up
+    static bool& isFirst;    // no menu has finished entering in this run yet
+    static int& Count;       // 1 at the start of the run, one more at every set-up
+    static bool& bAddSpins;        // a free spin or card is due when the bonus icon is tapped
+    static bool& bAddSpinClaimed;  // the day's free play was offered in this run
 
     static MenuLinks& links();
 

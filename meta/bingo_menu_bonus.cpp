@@ -20,6 +20,7 @@
 #include "engine/random.h"
 #include "meta/achievement_layer.h"
 #include "meta/bingo_menu.h"
+#include "meta/wallet.h"
 
 using engine::Object;
 
@@ -80,7 +81,7 @@ void BingoMenu::claimBonus(bool bStart) {
     // More than a day since the last credit: one bonus, however long the gap.
     const double diff = time - data->bonusTime;
     if (static_cast<float>(diff / kDay) - 1 > 0) {
-        data->nTicket += nDailyBonus;
+        wallet::credit(data->nTicket, nDailyBonus);
         nBonusCredited = nDailyBonus;
         data->bonusTime = time;
         data->save();
@@ -206,7 +207,7 @@ void BingoMenu::launchVideoAdCallback(float) {
 void BingoMenu::assignInAppAdIncentive(Object* payload) {
     const int amount = videoReward(payload);
     const bool gems = data->nRewardType != 0;
-    (gems ? data->nGems : data->nCoin) += amount;
+    wallet::credit(gems ? data->nGems : data->nCoin, amount);
     data->save();
     showBubble(textFormat(gems ? "+%d Reward Gem added!" : "+%d Reward Coins added!", amount), 0.9);
     updateInventory();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/json_members.h"
 #include "engine/log.h"
@@ -16,11 +17,9 @@
 #include "engine/store.h"
 #include "meta/achievement_layer.h"
 #include "meta/exit_layer.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
-
-std::vector<engine::Array<collectItem>> CollectionLayer::listItems;
-int CollectionLayer::nLevel = 0;
 
 namespace {
 
@@ -29,7 +28,6 @@ constexpr int kMask[CollectionLayer::kRows][CollectionLayer::kColumns] = {
     {1, 1, 1, 0, 0, 0, 1, 1, 1},
     {1, 1, 1, 1, 0, 1, 1, 1, 1},
 };
-constexpr const char* kShowelNotice = "enableShowel";
 constexpr float kTextGap = 8;  // points between the rewards text and the grid or the popup's foot
 
 std::string keyOf(int theme) {
@@ -236,7 +234,7 @@ CollectionLayer* CollectionLayer::getPopupScreenLayer(int theme) {
     addBMLabel(w / 2, 135, "Tap Shovel to unlock items", static_cast<float>(fontUnit(0.5)));
 
     engine::NotificationCenter::shared().addObserver(this, &CollectionLayer::enableShowel,
-                                                     kShowelNotice);
+                                                     notification::kEnableShovel);
 
     auto grid = GraphicsBase::create();
     addChild(grid, nNextZ++);
@@ -296,7 +294,8 @@ void CollectionLayer::unlockCallback(engine::Object*) {
     }
     GraphicsBase* owner = ownerLayer.get();
     if (!owner) return;
-    engine::NotificationCenter::shared().postNotification(kShowelNotice, std::string("0"));
+    engine::NotificationCenter::shared().postNotification(notification::kEnableShovel,
+                                                          std::string("0"));
     openUnlockDialog(owner);
 }
 
@@ -312,14 +311,14 @@ void CollectionLayer::unlockHidden(engine::Object* sender) {
     ExitLayer::bUnlockHidden = false;
     gameData* data = gameData::getData();
     // The gems were counted when the shovel was armed; they may have gone since.
-    if (data->nGems < kUnlockCost) {
+    if (!wallet::spend(data->nGems, kUnlockCost)) {
         showMessageBubble(static_cast<float>(nWidth / 2), static_cast<float>(nHeight / 2),
                           "Gems are not sufficient!", static_cast<float>(fontUnit(0.8)), 100);
         return;
     }
-    data->nGems -= kUnlockCost;
     data->save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     if (auto* cover = item.coverSprite.get()) cover->setVisible(false);
     if (auto* cover = item.coverSprite2.get()) cover->setVisible(false);
     updateCollectedItem(row, column);
@@ -328,6 +327,6 @@ void CollectionLayer::unlockHidden(engine::Object* sender) {
 }
 
 void CollectionLayer::menuCloseCallback(engine::Object*) {
-    engine::NotificationCenter::shared().removeObserver(this, kShowelNotice);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kEnableShovel);
     closePopup();
 }

@@ -40,10 +40,10 @@ public:
     static constexpr float kHeight = 720;
     using States = std::array<std::array<int, kColumns>, kRows>;
 
-    // The loaded theme's cells, three rows of nine.
-    static std::vector<engine::Array<collectItem>> listItems;
+    // Run-long (start values in meta_statics.cpp). The loaded theme's cells, three rows of nine.
+    static std::vector<engine::Array<collectItem>>& listItems;
     // The theme whose cells listItems holds.
-    static int nLevel;
+    static int& nLevel;
 
     // Whether a cell holds an item (the others stay blank).
     static bool isItemCell(int row, int column);

@@ -9,17 +9,17 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "app/settings.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
 #include "engine/net/http.h"
 #include "engine/notification.h"
+#include "meta/wallet.h"
 
 using engine::Object;
 using engine::Ref;
-
-bool ExitLayer::bUnlockHidden = false;
 
 namespace {
 constexpr float kBubbleRise = 100;
@@ -150,12 +150,14 @@ void ExitLayer::yesCallback(Object*) {
 void ExitLayer::leaveGameScreen(GraphicsBase* opener) {
     const DialogLinks& l = links();
     if (!isLinked(l.offlineGame, "ExitLayer", "game mode") || l.offlineGame()) {
-        removeObservers(opener, {"networkconnection", "updatemessage", "connstatus"});
+        removeObservers(opener, {notification::kNetworkConnection, notification::kUpdateMessage,
+                                 notification::kConnectionStatus});
     } else {
         // The connection goes first, whatever the state of the game.
         if (opener) follow(l.closeGameSocket, "live game socket", opener);
-        removeObservers(opener, {"networkconnection", "updatemessage", "connstatus",
-                                 "reconnectserer", "gamecommand"});
+        removeObservers(opener, {notification::kNetworkConnection, notification::kUpdateMessage,
+                                 notification::kConnectionStatus, notification::kReconnectServer,
+                                 notification::kGameCommand});
         follow(l.dropChatObserver, "chat observer");
     }
     javaInvoke::showAds(0);
@@ -217,7 +219,8 @@ void ExitLayer::joinGame1(Object*) {
 void ExitLayer::playPrevGame(Object*) {
     if (bDialogOpen) return;
     if (!gameData::getData()->strJoinGameId.empty())
-        engine::NotificationCenter::shared().postNotification("gamecommand", std::string("join"));
+        engine::NotificationCenter::shared().postNotification(notification::kGameCommand,
+                                                              std::string(gamecommand::kJoin));
     else
         pushLiveSettings(3);
     closePopup();
@@ -225,7 +228,8 @@ void ExitLayer::playPrevGame(Object*) {
 
 void ExitLayer::hostGame(Object*) {
     if (bDialogOpen) return;
-    engine::NotificationCenter::shared().postNotification("gamecommand", std::string("restart"));
+    engine::NotificationCenter::shared().postNotification(notification::kGameCommand,
+                                                          std::string(gamecommand::kRestart));
     closePopup();
 }
 
@@ -270,13 +274,12 @@ void ExitLayer::powerAddCallback(Object*) {
     gameData& data = *gameData::getData();
     const int size = fontUnit(0.7);
     // The dialog stays open, and so its opener's flag stays raised.
-    if (data.nGems < kGemsPerBoosterPack) {
+    if (!wallet::spend(data.nGems, kGemsPerBoosterPack)) {
         showMessageBubble(midX(), midY(), "Gems are not sufficient!", static_cast<float>(size),
                           kBubbleRise);
         return;
     }
-    data.nGems -= kGemsPerBoosterPack;
-    data.nThunder += kBoostersPerPack;
+    wallet::credit(data.nThunder, kBoostersPerPack);
     data.save();
     if (opener) follow(links().boostersPurchased, "booster counter", opener);
     closePopup();
@@ -309,7 +312,8 @@ void ExitLayer::yesUnlock(Object* sender) {
 void ExitLayer::UnlockShowelNo(Object*) {
     // The opener keeps its flag: the collection popup is still open on it.
     closePopup();
-    engine::NotificationCenter::shared().postNotification("enableShowel", std::string("1"));
+    engine::NotificationCenter::shared().postNotification(notification::kEnableShovel,
+                                                          std::string("1"));
 }
 
 // --- Celebration overlay ----------------------------------------------------------------------
@@ -477,7 +481,8 @@ void ExitLayer::credtiBonus(Object*) {
     *balance += data.nReferralBonus;
     data.nReferralBonus = 0;
     data.save();
-    engine::NotificationCenter::shared().postNotification("updateinventory", std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory,
+                                                          std::string());
     if (GraphicsBase* opener = ownerLayer.get())
         follow(links().hideReferralBadge, "referral badge", opener);
     closePopup();

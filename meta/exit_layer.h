@@ -20,11 +20,12 @@ struct DialogLinks {
     using PopupFactory = std::function<engine::Ref<GraphicsBase>()>;
     using OpenerCall = std::function<void(GraphicsBase* opener)>;
 
-    // The game being played is the offline one (ticketDetails::localTicket is 1); empty: it is.
+    // Whether the game being played is the offline one; empty: it is.
     std::function<bool()> offlineGame;
     SceneFactory menuScene;   // the main menu, after leaving a game
     SceneFactory themeScene;  // the theme chooser, after leaving the menu or a reset
-    // The live-game settings screen built for a launch mode (1 first page, 3 join by pass code).
+    // The live-game settings screen that the options panel pushes, in the screen's own launch
+    // mode: its first page before a new round (1), or joining by pass code (3).
     std::function<engine::Ref<engine::Scene>(int launch)> liveSettingsScene;
     PopupFactory friendsHelpPopup;     // help on its play-with-friends page, ads shown on close
     PopupFactory ticketExchangePopup;  // the exchange popup on its tickets tab
@@ -62,8 +63,9 @@ public:
     static constexpr int kReferralOffer = 1;
     static constexpr int kReferralCredit = 2;
 
-    // Armed by the hidden-item dialog's Yes: the collection popup unlocks the next item tapped.
-    static bool bUnlockHidden;
+    // Armed by the hidden-item dialog's Yes: the collection popup unlocks the next item tapped
+    // (run-long, start value in meta_statics.cpp).
+    static bool& bUnlockHidden;
 
     static DialogLinks& links();
 

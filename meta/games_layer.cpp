@@ -16,8 +16,6 @@ namespace {
 constexpr float kTitleGap = 12;  // points kept between a title and a button or a neighbour
 }  // namespace
 
-bool GamesLayer::bExitAd = false;
-
 // The maker's apps, this one among them, and one app of another maker.
 const GamesLayer::Entry GamesLayer::kEntries[kItems] = {
     {"Lantern Rows", "com.qv.lanternrows", "games/lanternrows.png"},
@@ -43,6 +41,15 @@ const GamesLayer::Entry GamesLayer::kEntries[kItems] = {
 };
 
 Ref<engine::Scene> GamesLayer::scene() { return wrapInScene(create()); }
+
+Ref<engine::Scene> GamesLayer::scene(bool exitOffer) {
+    bExitAd = exitOffer;
+    return scene();
+}
+
+void GamesLayer::pushExitOffer() {
+    if (auto offer = scene(true)) engine::Director::shared().pushScene(offer);
+}
 
 std::vector<Ref<gameItem>> GamesLayer::makeItems() {
     std::vector<Ref<gameItem>> list;

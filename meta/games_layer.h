@@ -41,11 +41,16 @@ public:
     };
     static const Entry kEntries[kItems];
 
-    // The next screen built is the exit offer; each opener sets it just before it pushes.
-    static bool bExitAd;
+    // The next screen built is the exit offer; each opener sets it just before it pushes
+    // (run-long, start value in meta_statics.cpp).
+    static bool& bExitAd;
 
     static engine::Ref<GamesLayer> create() { return engine::create<GamesLayer>(); }
     static engine::Ref<engine::Scene> scene();
+    // The screen in a mode, bExitAd set for it: the exit offer or the plain list.
+    static engine::Ref<engine::Scene> scene(bool exitOffer);
+    // Pushes the exit offer over the running screen (the theme chooser's back key).
+    static void pushExitOffer();
     bool init() override;
 
     // The list in its fixed order.

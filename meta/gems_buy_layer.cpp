@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "engine/notification.h"
 #include "meta/wallet.h"
@@ -44,6 +45,12 @@ const char* GemsBuyLayer::getImage(int kind) {
         case kTickets: return "ticketsmall.png";
         default: return "gems.png";
     }
+}
+
+Ref<GemsBuyLayer> GemsBuyLayer::popup(int tab) {
+    auto exchange = create();
+    if (exchange) exchange->getBuyScreenLayer(tab);
+    return exchange;
 }
 
 GemsBuyLayer* GemsBuyLayer::getBuyScreenLayer(int tab) {
@@ -137,7 +144,7 @@ void GemsBuyLayer::buy(int index) {
     } else {
         showBubble(coinsTab ? "Gems are not sufficient!" : "Coins are not sufficient!");
     }
-    engine::NotificationCenter::shared().postNotification("updateinventory");
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory);
 }
 
 void GemsBuyLayer::showBubble(const char* text) {

@@ -7,8 +7,8 @@
 #include "app/graphics_base.h"
 #include "engine/containers.h"
 
-// One pack of the exchange: `cost` of one kind buys `amount` of another. Kinds name the icon:
-// 2 gems, 3 coins, 4 tickets.
+// One pack of the exchange: `cost` of one kind buys `amount` of another. The kinds are
+// GemsBuyLayer's kGems, kCoins and kTickets; each names its icon.
 class item : public engine::Object {
 public:
     bool init(int cost_kind, int product_kind, float pack_cost, float pack_amount) {
@@ -42,6 +42,8 @@ public:
 
     // Builds the popup on a tab (kCoinsTab or kTicketsTab) and returns it; the opener shows it.
     GemsBuyLayer* getBuyScreenLayer(int tab);
+    // A new popup built on a tab, for its opener to show centred.
+    static engine::Ref<GemsBuyLayer> popup(int tab);
 
     static engine::Ref<item> getItem(int costKind, int productKind, float cost, float amount);
     void initCoinInventory();

@@ -208,6 +208,20 @@ void HelpScene::addTable(Size viewSize, Vec2 origin) {
     tableView->reloadData();
 }
 
+Ref<HelpScene> HelpScene::howToPlayPopup() {
+    auto help = create();
+    if (help) help->getBackGroundLayer();
+    return help;
+}
+
+Ref<HelpScene> HelpScene::friendsHelpPopup() {
+    auto help = create();
+    if (!help) return nullptr;
+    help->getBackGroundLayer2();
+    help->bRestoreAds = true;
+    return help;
+}
+
 HelpScene* HelpScene::getBackGroundLayer() {
     addHelpFrame();
     fillRows(kHowToPlay, std::size(kHowToPlay));

@@ -39,8 +39,7 @@ public:
 
 // What closing the popup reaches outside the meta-game, filled at launch (app/links.h).
 struct HelpLinks {
-    // The roulette's pay table is no longer shown (NewGamescene::bPopupShown set to false); every
-    // close clears it, whichever page was open.
+    // The roulette's pay table is no longer shown; said on every close, whichever page was open.
     std::function<void()> payTableClosed;
 };
 
@@ -64,6 +63,11 @@ public:
     HelpScene* getBackGroundLayer();   // how to play
     HelpScene* getBackGroundLayer2();  // play with friends
     HelpScene* getBackGroundLayer1();  // the roulette's pay table
+    // New popups on a page, for their openers to show: how to play (the menu's help button), and
+    // play with friends (the live options panel and settings screen, which hid the banner ad
+    // for it: it shows again on close).
+    static engine::Ref<HelpScene> howToPlayPopup();
+    static engine::Ref<HelpScene> friendsHelpPopup();
 
     void menuCloseCallback(engine::Object* sender);
     void privacyCallback(engine::Object* sender);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/game_data.h"
+#include "app/notification_names.h"
 #include "app/text_format.h"
 #include "engine/notification.h"
 #include "engine/sprite.h"
@@ -39,6 +40,12 @@ void addCellNumber(engine::Node* cell, int number, float x, float y) {
     cell->addChild(label, static_cast<int>(cell->getChildrenCount()) + 1);
 }
 }  // namespace
+
+Ref<KeyBuyLayer> KeyBuyLayer::popup(int mode) {
+    auto shop = create();
+    if (shop) shop->KeyBuyScreenLayer(mode);
+    return shop;
+}
 
 KeyBuyLayer* KeyBuyLayer::KeyBuyScreenLayer(int) {
     const auto w = static_cast<float>(nWidth);
@@ -143,5 +150,5 @@ void KeyBuyLayer::buy(int index) {
     data->save();
     showKeys();
     showMessageBubble(x, y, "Purchased successfully", size, kBubbleRise);
-    engine::NotificationCenter::shared().postNotification("updateinventory");
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateInventory);
 }

@@ -38,6 +38,9 @@ public:
 
     // Builds the shop and returns it; the argument is not used.
     KeyBuyLayer* KeyBuyScreenLayer(int);
+    // A new shop, built, for its opener to show (it places itself): mode 0 from the menu, 1 from
+    // the reward screen.
+    static engine::Ref<KeyBuyLayer> popup(int mode);
 
     void closeScreenCallback(engine::Object* sender);
     void leftCallback(engine::Object* sender);

@@ -9,6 +9,7 @@
 #include "app/game_sound.h"
 #include "app/java_invoke.h"
 #include "app/links.h"
+#include "app/notification_names.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/log.h"
@@ -17,12 +18,12 @@
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
 #include "meta/theme_scene.h"
+#include "meta/wallet.h"
 
 using engine::Ref;
 using engine::Vec2;
 
 namespace {
-constexpr const char* kKeysChanged = "updateinventory1";
 constexpr float kBubbleRise = 100;
 // Where a chest's prize shows on the chest layer, and how it flies.
 constexpr float kPrizeX = 350;
@@ -68,7 +69,7 @@ bool RewardScene::init() {
     addNode(getBackGroundLayer(gameData::getData()->nTheme, false), nullptr);
     getRewardsLayer();
     engine::log("RewardScene1");
-    javaInvoke::showAd(1);
+    javaInvoke::showAd(javaInvoke::kInterstitialAd);
     return true;
 }
 
@@ -161,7 +162,7 @@ void RewardScene::levelUp() {
 void RewardScene::goToMenu() {
     if (bLeaving) return;
     bLeaving = true;
-    engine::NotificationCenter::shared().removeObserver(this, kKeysChanged);
+    engine::NotificationCenter::shared().removeObserver(this, notification::kUpdateKeys);
     const auto& factory = links().menuScene;
     Ref<engine::Scene> menu = isLinked(factory, "RewardScene", "main menu") ? factory() : nullptr;
     if (!menu) return;
@@ -186,10 +187,10 @@ void RewardScene::playBonusGames(engine::Object*) {
     const int game = rewards.nBonusGame;
     float zoomTo = 0;
     if (game == kScratchCard) {
-        data->nScratchCard += rewards.nGames;
+        wallet::credit(data->nScratchCard, rewards.nGames);
         zoomTo = 1.0f;
     } else if (game == kFortuneWheel) {
-        data->nWheelSpin += rewards.nGames;
+        wallet::credit(data->nWheelSpin, rewards.nGames);
         zoomTo = 1.1f;
     }
     rewards.nGames = 0;
@@ -268,7 +269,8 @@ void RewardScene::getTrunkLayer() {
     const int chests = rewards.nTrunks;
     costLabel =
         layer->addBMLabel(890, 610, format(chests > 1 ? "%d Keys" : "%d Key", chests), small);
-    engine::NotificationCenter::shared().addObserver(this, &RewardScene::updateKeys, kKeysChanged);
+    engine::NotificationCenter::shared().addObserver(this, &RewardScene::updateKeys,
+                                                     notification::kUpdateKeys);
 }
 
 void RewardScene::updateKeys(engine::Object*) {
@@ -279,11 +281,12 @@ void RewardScene::updateKeys(engine::Object*) {
 
 trunkItem* RewardScene::pieceFor(size_t drawn) const {
     trunkItem* entry = trunkPool[drawn].get();
-    if (entry->nPieceState != 1) return entry;
+    if (entry->nPieceState != collectItem::COLLECTED) return entry;
     const size_t from = drawn + 1 == trunkPool.size() ? 0 : drawn + 1;
     for (size_t i = from; i < trunkPool.size(); ++i) {
         trunkItem* other = trunkPool[i].get();
-        if (other->nKind == trunkItem::PIECE && other->nPieceState == 0) return other;
+        if (other->nKind == trunkItem::PIECE && other->nPieceState == collectItem::HIDDEN)
+            return other;
     }
     return entry;
 }
@@ -308,17 +311,17 @@ void RewardScene::openCallback(engine::Object*) {
     const std::string bubble = format("+%d", entry->nAmount);
     switch (entry->nKind) {
         case trunkItem::KEYS:
-            data->nKey += entry->nAmount;
+            wallet::credit(data->nKey, entry->nAmount);
             raise(AchievementLayer::CHEST_KEYS, entry->nAmount);
             image = "key1.png";
             break;
         case trunkItem::COINS:
-            data->nCoin += entry->nAmount;
+            wallet::credit(data->nCoin, entry->nAmount);
             raise(AchievementLayer::CHEST_COINS, entry->nAmount);
             image = "coin.png";
             break;
         case trunkItem::TICKETS:
-            data->nTicket += entry->nAmount;
+            wallet::credit(data->nTicket, entry->nAmount);
             raise(AchievementLayer::CHEST_TICKETS, entry->nAmount);
             image = "ticketsmall.png";
             break;
@@ -343,13 +346,13 @@ void RewardScene::openCallback(engine::Object*) {
     flight.push_back(engine::RemoveSelf::create());
     prize->runAction(engine::Sequence::create(std::move(flight)));
 
-    data->nKey -= 1;
+    wallet::spend(data->nKey, 1);  // held: checked before the chest opened
     if (!bPieceWon)
         layer->showMessageBubble(kPrizeX, kPrizeY, bubble, static_cast<float>(fontUnit(2)),
                                  kBubbleRise);
     bChestOpened = true;
     raise(AchievementLayer::OPEN_CHESTS, 1);
-    engine::NotificationCenter::shared().postNotification(kKeysChanged, std::string());
+    engine::NotificationCenter::shared().postNotification(notification::kUpdateKeys, std::string());
     data->save();
     setImage(chestSprite.get(), "openchest.png");
     scheduleOnce(&RewardScene::resetChest, kResetSeconds);

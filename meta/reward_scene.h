@@ -30,18 +30,18 @@ public:
     int nRow = 0;     // pieces: the cell in the collection grid
     int nColumn = 0;
     int nAmount = 0;  // coins, keys or tickets given
-    int nPieceState = 0;  // pieces: 0 hidden, 1 collected, when the pool was built
+    int nPieceState = 0;  // pieces: the collectItem state (hidden, collected) at the pool's making
     std::string strImage;  // pieces only
 };
 
 // What the reward screen reaches, filled at launch (app/links.h); an empty link is logged and
-// skipped:
-//   menuScene  BingoMenu::scene()
-//   keyShop    KeyBuyLayer::create() filled by KeyBuyScreenLayer(1)
-//   bonusGame  5: ScratchCardScene, 3: FortuneWheelScene, each filled by getPopupLayer()
+// skipped.
 struct RewardLinks {
+    // The main menu, where the screen ends.
     std::function<engine::Ref<engine::Scene>()> menuScene;
+    // The key shop of the chest layer's more-keys button.
     std::function<engine::Ref<GraphicsBase>()> keyShop;
+    // The popup of the bonus game found on the tickets (kFortuneWheel or kScratchCard).
     std::function<engine::Ref<GraphicsBase>(int game)> bonusGame;
 };
 

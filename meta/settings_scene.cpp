@@ -27,6 +27,12 @@ void showState(engine::MenuItem* box, bool on) {
 
 }  // namespace
 
+Ref<SettingsScene> SettingsScene::popup() {
+    auto settings = create();
+    if (settings) settings->getBackGroundLayer();
+    return settings;
+}
+
 SettingsScene* SettingsScene::getBackGroundLayer() {
     showSettingsScreen();
     return this;

@@ -34,6 +34,8 @@ public:
 
     // Fills the popup and returns it, for its opener to show.
     SettingsScene* getBackGroundLayer();
+    // A new popup, filled, for its opener to show.
+    static engine::Ref<SettingsScene> popup();
     void showSettingsScreen();
     // A check box and its label, showing the setting of its tag.
     void addCheckBox(float x, float y, const std::string& label, int tag);

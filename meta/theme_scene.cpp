@@ -41,9 +41,6 @@ const char* const ThemeScene::kThemePictures[kThemes] = {
     "baseballtheme.png",
 };
 
-gameData* ThemeScene::data = nullptr;
-bool ThemeScene::isFirst = true;
-
 ThemeLinks& ThemeScene::links() {
     static ThemeLinks instance;
     return instance;
@@ -90,7 +87,7 @@ bool ThemeScene::init() {
     addButton(static_cast<float>(w / 2 + 579), arrowY, "right.png", "", "",
               engine::weakCall(this, &ThemeScene::rightCallback));
 
-    if (!isFirst) javaInvoke::showAd(1);
+    if (!isFirst) javaInvoke::showAd(javaInvoke::kInterstitialAd);
     return true;
 }
 

@@ -14,10 +14,9 @@ class gameData;
 
 // Where the chooser leads. Its links are filled at launch (app/links.h).
 struct ThemeLinks {
-    // The main menu's scene (BingoMenu::scene).
+    // The main menu, which a chosen theme opens.
     std::function<engine::Ref<engine::Scene>()> menuScene;
-    // Pushes the more-games screen as the exit offer (GamesLayer::bExitAd set to true, then
-    // GamesLayer::scene() pushed).
+    // Pushes the more-games screen as the exit offer: the back key's, where the app may end.
     std::function<void()> pushExitOffer;
 };
 
@@ -43,8 +42,9 @@ public:
                                            320, 350, 380, 410, 440, 470, 500};
     static const char* const kThemePictures[kThemes];
 
-    static gameData* data;  // the player state
-    static bool isFirst;    // no chooser has finished entering in this run yet
+    // Run-long (start values in meta_statics.cpp).
+    static gameData*& data;  // the player state
+    static bool& isFirst;    // no chooser has finished entering in this run yet
 
     static ThemeLinks& links();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "meta/achievement_layer.h"
 #include "meta/exit_layer.h"
 #include "offline_game_fixture.h"
@@ -272,6 +274,28 @@ TEST_F(BingoMainTest, AValidLineClaimPaysAndBlinksTheRowGreen) {
     // A second claim of the kind cannot be made: its button is disabled.
     tap(claimButton(0, callItem::LINE1));
     EXPECT_EQ(player().nCoin, coins + 100);
+}
+
+// A prize's coins and the chosen tickets go through the wallet: a full balance stays full, and a
+// short one is never taken below 0.
+TEST_F(BingoMainTest, BalancesStopAtTheLargestIntAndAtZero) {
+    start(1);
+    player().nCoin = INT_MAX - 10;
+    const std::vector<int> top = rowNumbers(0, 0);
+    drawFirst(top);
+    ASSERT_TRUE(drawUntil(top, [this] { daubDrawnOnShownTickets(); }));
+    claim(0, callItem::LINE1);
+    EXPECT_EQ(player().nCoin, INT_MAX);
+    EXPECT_EQ(engine::KeyValueStore::shared().getInt("coin"), INT_MAX);
+
+    // A game started past the chooser with fewer tickets than chosen keeps what is held.
+    game.reset();
+    director().reset();
+    player().nTicket = 1;
+    player().save();
+    ticketsChosen = 3;
+    director().runWithScene(BingoMain::scene());
+    EXPECT_EQ(player().nTicket, 1);
 }
 
 TEST_F(BingoMainTest, AnInvalidClaimClosesTheTicket) {
