@@ -54,10 +54,12 @@ TEST_F(RecoveryTest, AServerThatStaysDownIsTriedAgainLongerEachTimeUntilItIsBack
     EXPECT_EQ(status(), "Game: Reconnecting");
     for (double wait : {5.0, 10.0, 20.0, 30.0, 30.0}) {
         SCOPED_TRACE(wait);
-        advance(wait - 0.5);
-        EXPECT_FALSE(game->webSocket) << "not before its time";
-        advance(0.6);
-        ASSERT_TRUE(game->webSocket) << "an attempt";
+        // Counted, not seen: a refused attempt can be gone again within the frames below.
+        const int attempts = game->session.nRetries;
+        advance(wait - 1.0);
+        EXPECT_EQ(game->session.nRetries, attempts) << "not before its time";
+        advance(1.1);
+        ASSERT_EQ(game->session.nRetries, attempts + 1) << "an attempt";
         ASSERT_TRUE(waitDisconnected());
         EXPECT_EQ(status(), "Game: Reconnecting");
         EXPECT_EQ(popups("NetworkErrorLayer"), 0u) << "the loss was told once";
