@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,6 +14,7 @@
 #include "engine/store.h"
 #include "net/support/server_process.h"
 #include "player_program.h"
+#include "support/deadline.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -43,7 +45,9 @@ protected:
         server.stop();
         fs::remove_all(dir);
     }
-    // The stand-in server on the test's port, with `settings` over the small defaults.
+    // The stand-in server on the test's port, with `settings` over the small defaults. Its pace
+    // and break follow the run's time factor (as given in a plain run, or under ./test on a
+    // quiet machine), so that a slow build or machine keeps up with the numbers.
     bool startServer(const std::vector<std::string>& settings, int at = -1) {
         std::vector<std::string> args{"--port", std::to_string(at < 0 ? port : at), "--cert",
                                       nuvora::testing::netFile("server.crt"), "--key",
@@ -51,6 +55,10 @@ protected:
                                       "--tables", "1", "--pace", "0.1", "--break", "1", "--seed",
                                       "11", "--ping", "2"};
         args.insert(args.end(), settings.begin(), settings.end());
+        const double scale = std::max(1.0, testing_support::timeScale() / 2);
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "--pace" || args[i] == "--break")
+                args[i + 1] = std::to_string(std::stod(args[i + 1]) * scale);
         return server.start(nuvora::testing::gameServerProgram(), args);
     }
     // A data folder for a player, with the game's settings for this server and, when given, the
