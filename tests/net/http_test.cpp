@@ -248,8 +248,8 @@ TEST(HttpClientFailures, TransportFailuresReportNoResponse) {
     };
     const Case cases[] = {
         {"nothing listens", "https://127.0.0.1:" + std::to_string(closedPort) + "/api/uploadfile", "onnect"},
-        {"no answer in time", "https://127.0.0.1:" + std::to_string(silent.port()) + "/api/uploadfile", "imed out",
-         true},
+        {"no answer in time", "https://127.0.0.1:" + std::to_string(silent.port()) + "/api/uploadfile", "time",
+         true},  // "timed out", or "SSL connection timeout" when it runs out in the handshake
         {"untrusted certificate", "https://127.0.0.1:" + std::to_string(untrusted.port()) + "/api/uploadfile",
          "certificate"},
         {"not http", "file:///etc/hostname", "rotocol"},
