@@ -114,16 +114,30 @@ void ActionRunner::registerNode(Node* n) {
     if (std::find(nodes_.begin(), nodes_.end(), n) == nodes_.end()) nodes_.push_back(n);
 }
 
-void ActionRunner::unregisterNode(Node* n) { std::erase(nodes_, n); }
+void ActionRunner::unregisterNode(Node* n) {
+    std::erase(nodes_, n);
+    std::erase(lateStarts_, n);
+}
+
+void ActionRunner::lateMotionStarted(Node* n, uint64_t frame) {
+    if (lastFrame_ < frame && std::find(lateStarts_.begin(), lateStarts_.end(), n) == lateStarts_.end())
+        lateStarts_.push_back(n);
+}
 
 void ActionRunner::step(double dt, uint64_t frame) {
+    ++steps_;
+    lastFrame_ = frame;
+    dt_ = dt;
+    for (Node* n : lateStarts_)
+        if (n->lateMotion_ && frame <= n->lateMotion_->startFrame) ++n->lateMotionStep_;
+    lateStarts_.clear();
     // Holding every node for the frame defers any destruction to the end of the step. The
     // scratch vectors keep their capacity from frame to frame.
     std::vector<Ref<Node>>& nodes = scratchNodes_;
     nodes.assign(nodes_.begin(), nodes_.end());
     bool emptied = false;
     for (auto& node : nodes) {
-        if (node->isRunning() && !node->isPaused()) {
+        if (node->isRunning() && !node->isPaused() && node->hasFrameActions()) {
             if (node->actions_.size() == 1) {
                 // The usual case: one action, which nothing else in this step can stop first.
                 Ref<Action> a = node->actions_.front();
@@ -133,9 +147,9 @@ void ActionRunner::step(double dt, uint64_t frame) {
                 stepEach(*node, dt, frame);
             }
         }
-        emptied = emptied || node->actions_.empty();
+        emptied = emptied || !node->hasFrameActions();
     }
-    if (emptied) std::erase_if(nodes_, [](Node* n) { return n->actions_.empty(); });
+    if (emptied) std::erase_if(nodes_, [](Node* n) { return !n->hasFrameActions(); });
     nodes.clear();
 }
 
@@ -152,6 +166,10 @@ void ActionRunner::stepEach(Node& node, double dt, uint64_t frame) {
     actions.clear();
 }
 
-void ActionRunner::reset() { nodes_.clear(); }
+void ActionRunner::reset() {
+    nodes_.clear();
+    lateStarts_.clear();
+    lastFrame_ = 0;
+}
 
 }  // namespace engine
