@@ -1,6 +1,8 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "engine/actions.h"
 #include "engine/main_queue.h"
@@ -53,6 +55,17 @@ size_t Scheduler::timerCount() const {
         std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.dead; }));
 }
 
+// The least frame count whose time is due for the next firing: the frame-by-frame test of due(),
+// answered once per firing so that a waiting timer costs a frame one integer compare.
+int64_t Scheduler::firstDueFrame(const Timer& t, double dt) const {
+    const double fire = nextFireTime(t);
+    if (dt <= 0) return due(0, fire) ? 0 : INT64_MAX;
+    auto frame = static_cast<int64_t>(std::max(0.0, std::ceil(fire / dt)));
+    while (frame > 0 && due(static_cast<double>(frame - 1) * dt, fire)) --frame;
+    while (!due(static_cast<double>(frame) * dt, fire)) ++frame;
+    return frame;
+}
+
 void Scheduler::kill(Timer& t) {
     t.dead = true;
     anyDead_ = true;
@@ -74,8 +87,12 @@ void Scheduler::step(double dt) {
         Node* target = t.target;
         if (!target->isRunning() || target->isPaused()) continue;
         ++t.frames;
+        if (t.dueDt != dt) {
+            t.dueFrame = firstDueFrame(t, dt);
+            t.dueDt = dt;
+        }
+        if (t.frames < t.dueFrame) continue;
         double now = static_cast<double>(t.frames) * dt;
-        if (!due(now, nextFireTime(t))) continue;
         float elapsed = static_cast<float>(now - t.lastFire);
         t.lastFire = now;
         if (t.interval <= 0) {
@@ -86,6 +103,7 @@ void Scheduler::step(double dt) {
             do ++t.nextIndex;
             while (due(now, nextFireTime(t)));
         }
+        t.dueDt = -1;  // worked out again for the next firing
         bool last = t.remaining == 0;
         if (!last && t.remaining != kRepeatForever) --t.remaining;
         if (last) kill(t);

@@ -36,11 +36,15 @@ private:
         int64_t frames = 0;  // frames run while the target was active
         int64_t nextIndex = 0;
         double lastFire = 0;
+        // The frame count at which the next firing is due, worked out for frames of dueDt.
+        int64_t dueFrame = 0;
+        double dueDt = -1;
         bool dead = false;
     };
     double nextFireTime(const Timer& t) const {
         return t.firstFire + static_cast<double>(t.nextIndex) * t.interval;
     }
+    int64_t firstDueFrame(const Timer& t, double dt) const;
     void kill(Timer& t);
     void compact();
 
