@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <variant>
 
@@ -19,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/notification.h"
 #include "engine/store.h"
+#include "engine/store_watch.h"
 
 gameData* gameData::mydata = nullptr;
 
@@ -219,6 +221,38 @@ void read(gameData& d, const Field& f) {
         f.member);
 }
 
+// The field's value as the store keeps it.
+KeyValueStore::Value valueOf(const gameData& d, const Field& f) {
+    return std::visit(
+        [&](auto m) -> KeyValueStore::Value {
+            if constexpr (std::is_same_v<decltype(m), PrizeSlot>)
+                return d.nPrizeCount[m.index];
+            else
+                return d.*m;
+        },
+        f.member);
+}
+
+// Whether the field still holds `last`, bit for bit as the store compares.
+bool holds(const gameData& d, const Field& f, const KeyValueStore::Value& last) {
+    return std::visit(
+        [&](auto m) {
+            using M = decltype(m);
+            if constexpr (std::is_same_v<M, PrizeSlot>) {
+                const int* v = std::get_if<int>(&last);
+                return v && *v == d.nPrizeCount[m.index];
+            } else {
+                using T = std::remove_cvref_t<decltype(d.*m)>;
+                const T* v = std::get_if<T>(&last);
+                if constexpr (std::is_floating_point_v<T>)
+                    return v && std::memcmp(v, &(d.*m), sizeof(T)) == 0;
+                else
+                    return v && *v == d.*m;
+            }
+        },
+        f.member);
+}
+
 void write(const gameData& d, const Field& f) {
     auto& store = KeyValueStore::shared();
     std::visit(
@@ -240,7 +274,28 @@ void write(const gameData& d, const Field& f) {
         f.member);
 }
 
+// The keys of save(), in its order.
+constexpr std::array<const char*, kSavedFields> kSaveKeys = [] {
+    std::array<const char*, kSavedFields> keys{};
+    for (size_t i = 0; i < kSavedFields; ++i) keys[i] = kSaveOrder[i]->key;
+    return keys;
+}();
+
 }  // namespace
+
+// What save() wrote last, in its order, and which of those keys the store changed since.
+struct gameData::LastSave {
+    LastSave() { KeyValueStore::shared().addWatch(watch); }
+    ~LastSave() { KeyValueStore::shared().removeWatch(watch); }
+    LastSave(const LastSave&) = delete;
+    LastSave& operator=(const LastSave&) = delete;
+
+    engine::StoreWatch watch{kSaveKeys};
+    std::array<std::optional<KeyValueStore::Value>, kSavedFields> values;
+};
+
+gameData::gameData() : lastSave_(std::make_unique<LastSave>()) {}
+gameData::~gameData() = default;
 
 gameData* gameData::getData() {
     if (mydata) return mydata;
@@ -276,6 +331,7 @@ void gameData::applySettings(const AppSettings& settings) {
 }
 
 void gameData::load() {
+    lastSave_->watch.take();  // from here on, the watch says what changed since this load
     nGameState = kConnected;
     strPublicGameId.clear();
     strPublicTicketId.clear();
@@ -283,6 +339,13 @@ void gameData::load() {
     // Neither name stays empty; the next save stores what they became.
     if (strName.empty()) strName = "User";
     if (strPlName.empty()) strPlName = kPlayerName;
+    // A value read as it is stored needs no write until it changes.
+    auto& store = KeyValueStore::shared();
+    for (size_t i = 0; i < kSavedFields; ++i) {
+        std::optional<KeyValueStore::Value> stored = store.find(kSaveOrder[i]->key);
+        if (stored && !holds(*this, *kSaveOrder[i], *stored)) stored.reset();
+        lastSave_->values[i] = std::move(stored);
+    }
 
     gameSound::bMusic = bMusicOn;
     gameSound::bSound = bSoundOn;
@@ -293,7 +356,14 @@ void gameData::load() {
 
 void gameData::save() {
     if (strPlName.empty()) strPlName = kPlayerName;
-    for (const Field* f : kSaveOrder) write(*this, *f);
+    const engine::StoreWatch::Changes changes = lastSave_->watch.take();
+    for (size_t i = 0; i < kSavedFields; ++i) {
+        const Field& f = *kSaveOrder[i];
+        std::optional<KeyValueStore::Value>& last = lastSave_->values[i];
+        if (!changes.has(i) && last && holds(*this, f, *last)) continue;
+        write(*this, f);
+        last = valueOf(*this, f);
+    }
 }
 
 void gameData::networkNotification(engine::Object* object) {

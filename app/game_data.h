@@ -3,6 +3,7 @@
 // engine's key-value store. Writers change a member and call save(); values of the second group
 // (sound switches, volumes, referral values) are stored at once by their writers instead.
 
+#include <memory>
 #include <string>
 
 #include "engine/object.h"
@@ -24,8 +25,13 @@ public:
     // Tests only: drops the instance and its observers, so that the next getData starts over.
     static void resetInstance();
 
+    gameData();
+    ~gameData() override;
+
     bool init() { return true; }
     void load();
+    // Stores every value of the first group, in its order. A key that still holds what the last
+    // save wrote, and that nobody changed since, is left alone: a save costs the keys it changes.
     void save();
 
     // Observers, kept for the whole run.
@@ -141,4 +147,8 @@ public:
     static std::string& delement;
     // Drops the instance and puts the statics above back to how a run starts.
     static void resetStatics();
+
+private:
+    struct LastSave;
+    std::unique_ptr<LastSave> lastSave_;
 };

@@ -285,7 +285,7 @@ void MoveThrough::startWithTarget(Node* t) {
     legStarted_ = false;
 }
 
-double MoveThrough::stepRound(double dt) {
+double MoveThrough::stepRound(double dt, bool place) {
     // What a sequence of MoveTo does: each leg starts from where the last one ended and takes
     // the time the last one left over.
     for (; leg_ < legs_.size(); ++leg_, legStarted_ = false) {
@@ -298,6 +298,7 @@ double MoveThrough::stepRound(double dt) {
         }
         elapsed_ += dt;
         if (!reached(elapsed_, seconds)) {
+            if (!place) return -1;
             const auto t = static_cast<float>(elapsed_ / seconds);
             target_->setPosition(Vec2(lerp(from_.x, leg.to.x, t), lerp(from_.y, leg.to.y, t)));
             return -1;
@@ -309,16 +310,24 @@ double MoveThrough::stepRound(double dt) {
 }
 
 double MoveThrough::step(double dt) {
+    stepFrame(dt, true);
+    return -1;
+}
+
+void MoveThrough::stepFrames(double dt, uint64_t frames) {
+    for (uint64_t i = 1; i <= frames; ++i) stepFrame(dt, i == frames);
+}
+
+void MoveThrough::stepFrame(double dt, bool place) {
     // As RepeatForever: a round that ends within the frame starts again with the time left.
     for (int guard = 0; guard < 1000; ++guard) {
-        const double left = stepRound(dt);
-        if (left < 0) return -1;
+        const double left = stepRound(dt, place);
+        if (left < 0) return;
         leg_ = 0;
         legStarted_ = false;
-        if (round_ <= 0 || left <= kEpsilon) return -1;
+        if (round_ <= 0 || left <= kEpsilon) return;
         dt = left;
     }
-    return -1;
 }
 
 // --- Easing ------------------------------------------------------------------------------------

@@ -23,6 +23,14 @@ public:
     // The action that undoes this one, where that makes sense; null otherwise.
     virtual Ref<Action> reverse() const { return nullptr; }
     virtual double duration() const { return 0; }
+    // Whether the action changes nothing but its target's place and never ends by itself. Alone
+    // on its node it then steps only when the place is read or changed, all the frames it
+    // missed at once: a headless run that reads no place pays nothing a frame.
+    virtual bool stepsLate() const { return false; }
+    // `frames` steps of dt seconds, as that many calls of step.
+    virtual void stepFrames(double dt, uint64_t frames) {
+        for (uint64_t i = 0; i < frames; ++i) step(dt);
+    }
     bool isDone() const { return done_; }
     Node* getTarget() const { return target_; }
     int getTag() const { return tag_; }
@@ -294,11 +302,16 @@ public:
     bool init(std::vector<Leg> legs);
     void startWithTarget(Node* t) override;
     double step(double dt) override;
+    bool stepsLate() const override { return true; }
+    void stepFrames(double dt, uint64_t frames) override;
     Ref<Action> clone() const override { return create(legs_); }
 
 private:
+    // One frame. Without `place` a frame that ends inside a leg leaves the target where it is
+    // (a later frame places it); the ends of legs are placed always, as the next leg starts there.
+    void stepFrame(double dt, bool place);
     // One pass through the legs from where it is; the time left over once the last has ended.
-    double stepRound(double dt);
+    double stepRound(double dt, bool place);
 
     std::vector<Leg> legs_;
     double round_ = 0;  // the seconds of all legs

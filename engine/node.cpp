@@ -21,6 +21,7 @@ Node::~Node() {
     // Destruction is deterministic: nothing may call into a node after it has gone.
     Scheduler::shared().removeAll(this);
     ActionRunner::shared().unregisterNode(this);
+    lateMotion_ = nullptr;
     for (auto& a : actions_) a->stop();
     for (auto& c : children_) c->parent_ = nullptr;
 }
@@ -131,7 +132,7 @@ Scene* Node::getScene() const {
 
 Affine Node::nodeToParentTransform() const {
     Vec2 ap = getAnchorPointInPoints();
-    Vec2 pos = position_;
+    Vec2 pos = getPosition();
     // Placed by the lower-left corner, but still scaled and turned about the anchor.
     if (ignoreAnchor_) pos = pos + ap;
     double rad = -static_cast<double>(rotation_) * std::numbers::pi / 180.0;
@@ -188,12 +189,13 @@ uint8_t Node::displayedOpacity() const {
 // --- Lifecycle -------------------------------------------------------------------------------------
 
 void Node::onEnter() {
+    catchUpMotion();
     running_ = true;
     // Children may be removed by their own hooks, so walk a snapshot.
     std::vector<Ref<Node>> kids = children_;
     for (auto& c : kids)
         if (c->parent_ == this && !c->running_) c->onEnter();
-    if (!actions_.empty()) ActionRunner::shared().registerNode(this);
+    if (hasFrameActions()) ActionRunner::shared().registerNode(this);
 }
 
 void Node::onEnterTransitionDidFinish() {
@@ -211,6 +213,7 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
+    catchUpMotion();
     running_ = false;
     transitionFinished_ = false;
     std::vector<Ref<Node>> kids = children_;
@@ -225,16 +228,22 @@ void Node::cleanup() {
     for (auto& c : kids) c->cleanup();
 }
 
-void Node::pause() { paused_ = true; }
-void Node::resume() { paused_ = false; }
+void Node::pause() {
+    catchUpMotion();
+    paused_ = true;
+}
+void Node::resume() {
+    catchUpMotion();
+    paused_ = false;
+}
 
 void Node::pauseRecursive() {
-    paused_ = true;
+    pause();
     for (auto& c : children_) c->pauseRecursive();
 }
 
 void Node::resumeRecursive() {
-    paused_ = false;
+    resume();
     for (auto& c : children_) c->resumeRecursive();
 }
 
@@ -266,12 +275,39 @@ Action* Node::runAction(Ref<Action> held) {
     if (!action) return nullptr;
     action->startFrame = Director::shared().frameCount();
     action->startWithTarget(this);
+    ActionRunner& runner = ActionRunner::shared();
+    if (actions_.empty() && action->stepsLate()) {
+        actions_.push_back(std::move(held));
+        lateMotion_ = action;
+        lateMotionStep_ = runner.stepCount();
+        runner.lateMotionStarted(this, action->startFrame);
+        return action;
+    }
+    // Beside another action, a late motion steps every frame again.
+    catchUpMotion();
+    lateMotion_ = nullptr;
     actions_.push_back(std::move(held));
-    ActionRunner::shared().registerNode(this);
+    runner.registerNode(this);
     return action;
 }
 
+void Node::catchUpMotionNow() const {
+    const ActionRunner& runner = ActionRunner::shared();
+    const uint64_t upTo = runner.stepCount();
+    if (upTo <= lateMotionStep_) return;
+    const uint64_t missed = upTo - lateMotionStep_;
+    lateMotionStep_ = upTo;
+    // Running and pausing catch up before they change, so the missed steps all ran or none did.
+    if (!running_ || paused_) return;
+    Action* motion = lateMotion_;
+    lateMotion_ = nullptr;  // its own moves of the node must not catch up again
+    motion->stepFrames(runner.stepSeconds(), missed);
+    lateMotion_ = motion;
+}
+
 void Node::stopAllActions() {
+    catchUpMotion();
+    lateMotion_ = nullptr;
     auto old = std::move(actions_);
     actions_.clear();
     for (auto& a : old) a->stop();
@@ -280,6 +316,10 @@ void Node::stopAllActions() {
 void Node::stopAction(Action* action) {
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i].get() == action) {
+            if (lateMotion_ == action) {
+                catchUpMotion();
+                lateMotion_ = nullptr;
+            }
             Ref<Action> keep = actions_[i];
             actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(i));
             keep->stop();

@@ -86,13 +86,19 @@ public:
     void setUserData(int v) { userData_ = v; }
 
     // --- Geometry (engine space, parent coordinates) -------------------------------------------
-    const Vec2& getPosition() const { return position_; }
-    virtual void setPosition(const Vec2& p) { position_ = p; }
+    const Vec2& getPosition() const {
+        catchUpMotion();
+        return position_;
+    }
+    virtual void setPosition(const Vec2& p) {
+        catchUpMotion();
+        position_ = p;
+    }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
-    float getPositionX() const { return position_.x; }
-    float getPositionY() const { return position_.y; }
-    void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
-    void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
+    float getPositionX() const { return getPosition().x; }
+    float getPositionY() const { return getPosition().y; }
+    void setPositionX(float x) { setPosition(Vec2(x, getPositionY())); }
+    void setPositionY(float y) { setPosition(Vec2(getPositionX(), y)); }
     const Vec2& getAnchorPoint() const { return anchor_; }
     virtual void setAnchorPoint(const Vec2& a) { anchor_ = a; }
     Vec2 getAnchorPointInPoints() const { return {anchor_.x * size_.width, anchor_.y * size_.height}; }
@@ -241,6 +247,14 @@ public:
     uint64_t orderOfArrival() const { return arrival_; }
 
 private:
+    // A motion that steps late (Action::stepsLate) takes the frames it missed before its node's
+    // place is read or changed, and before the node starts or stops running or pausing.
+    void catchUpMotion() const {
+        if (lateMotion_) catchUpMotionNow();
+    }
+    void catchUpMotionNow() const;
+    // Whether the action runner has to step this node every frame.
+    bool hasFrameActions() const { return actions_.size() > (lateMotion_ ? 1u : 0u); }
     void insertChild(Ref<Node> child, int localZ, int tag, bool setTag);
     void detachChild(size_t index, bool cleanup);
 
@@ -274,6 +288,9 @@ private:
     friend class Scheduler;
     friend class ActionRunner;
     std::vector<Ref<Action>> actions_;
+    // The node's only action when that steps late, and the runner's step it has stepped through.
+    mutable Action* lateMotion_ = nullptr;
+    mutable uint64_t lateMotionStep_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "engine/actions.h"
 #include "engine/main_queue.h"
@@ -53,6 +55,17 @@ size_t Scheduler::timerCount() const {
         std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.dead; }));
 }
 
+// The least frame count whose time is due for the next firing: the frame-by-frame test of due(),
+// answered once per firing so that a waiting timer costs a frame one integer compare.
+int64_t Scheduler::firstDueFrame(const Timer& t, double dt) const {
+    const double fire = nextFireTime(t);
+    if (dt <= 0) return due(0, fire) ? 0 : INT64_MAX;
+    auto frame = static_cast<int64_t>(std::max(0.0, std::ceil(fire / dt)));
+    while (frame > 0 && due(static_cast<double>(frame - 1) * dt, fire)) --frame;
+    while (!due(static_cast<double>(frame) * dt, fire)) ++frame;
+    return frame;
+}
+
 void Scheduler::kill(Timer& t) {
     t.dead = true;
     anyDead_ = true;
@@ -74,8 +87,12 @@ void Scheduler::step(double dt) {
         Node* target = t.target;
         if (!target->isRunning() || target->isPaused()) continue;
         ++t.frames;
+        if (t.dueDt != dt) {
+            t.dueFrame = firstDueFrame(t, dt);
+            t.dueDt = dt;
+        }
+        if (t.frames < t.dueFrame) continue;
         double now = static_cast<double>(t.frames) * dt;
-        if (!due(now, nextFireTime(t))) continue;
         float elapsed = static_cast<float>(now - t.lastFire);
         t.lastFire = now;
         if (t.interval <= 0) {
@@ -86,6 +103,7 @@ void Scheduler::step(double dt) {
             do ++t.nextIndex;
             while (due(now, nextFireTime(t)));
         }
+        t.dueDt = -1;  // worked out again for the next firing
         bool last = t.remaining == 0;
         if (!last && t.remaining != kRepeatForever) --t.remaining;
         if (last) kill(t);
@@ -114,16 +132,30 @@ void ActionRunner::registerNode(Node* n) {
     if (std::find(nodes_.begin(), nodes_.end(), n) == nodes_.end()) nodes_.push_back(n);
 }
 
-void ActionRunner::unregisterNode(Node* n) { std::erase(nodes_, n); }
+void ActionRunner::unregisterNode(Node* n) {
+    std::erase(nodes_, n);
+    std::erase(lateStarts_, n);
+}
+
+void ActionRunner::lateMotionStarted(Node* n, uint64_t frame) {
+    if (lastFrame_ < frame && std::find(lateStarts_.begin(), lateStarts_.end(), n) == lateStarts_.end())
+        lateStarts_.push_back(n);
+}
 
 void ActionRunner::step(double dt, uint64_t frame) {
+    ++steps_;
+    lastFrame_ = frame;
+    dt_ = dt;
+    for (Node* n : lateStarts_)
+        if (n->lateMotion_ && frame <= n->lateMotion_->startFrame) ++n->lateMotionStep_;
+    lateStarts_.clear();
     // Holding every node for the frame defers any destruction to the end of the step. The
     // scratch vectors keep their capacity from frame to frame.
     std::vector<Ref<Node>>& nodes = scratchNodes_;
     nodes.assign(nodes_.begin(), nodes_.end());
     bool emptied = false;
     for (auto& node : nodes) {
-        if (node->isRunning() && !node->isPaused()) {
+        if (node->isRunning() && !node->isPaused() && node->hasFrameActions()) {
             if (node->actions_.size() == 1) {
                 // The usual case: one action, which nothing else in this step can stop first.
                 Ref<Action> a = node->actions_.front();
@@ -133,9 +165,9 @@ void ActionRunner::step(double dt, uint64_t frame) {
                 stepEach(*node, dt, frame);
             }
         }
-        emptied = emptied || node->actions_.empty();
+        emptied = emptied || !node->hasFrameActions();
     }
-    if (emptied) std::erase_if(nodes_, [](Node* n) { return n->actions_.empty(); });
+    if (emptied) std::erase_if(nodes_, [](Node* n) { return !n->hasFrameActions(); });
     nodes.clear();
 }
 
@@ -152,6 +184,10 @@ void ActionRunner::stepEach(Node& node, double dt, uint64_t frame) {
     actions.clear();
 }
 
-void ActionRunner::reset() { nodes_.clear(); }
+void ActionRunner::reset() {
+    nodes_.clear();
+    lateStarts_.clear();
+    lastFrame_ = 0;
+}
 
 }  // namespace engine

@@ -36,11 +36,15 @@ private:
         int64_t frames = 0;  // frames run while the target was active
         int64_t nextIndex = 0;
         double lastFire = 0;
+        // The frame count at which the next firing is due, worked out for frames of dueDt.
+        int64_t dueFrame = 0;
+        double dueDt = -1;
         bool dead = false;
     };
     double nextFireTime(const Timer& t) const {
         return t.firstFire + static_cast<double>(t.nextIndex) * t.interval;
     }
+    int64_t firstDueFrame(const Timer& t, double dt) const;
     void kill(Timer& t);
     void compact();
 
@@ -59,11 +63,22 @@ public:
     void reset();
     size_t activeNodeCount() const { return nodes_.size(); }
 
+    // Steps so far and the seconds of the last, for motions that step late (Node::runAction).
+    uint64_t stepCount() const { return steps_; }
+    double stepSeconds() const { return dt_; }
+    // A late motion of `n` has just started: if this frame's step is still to come, it skips it,
+    // as an action started in a frame takes its first step in the next.
+    void lateMotionStarted(Node* n, uint64_t frame);
+
 private:
     // A node's actions when it has several: any of them may stop the others.
     void stepEach(Node& node, double dt, uint64_t frame);
 
     std::vector<Node*> nodes_;
+    std::vector<Node*> lateStarts_;  // late motions started before this frame's step
+    uint64_t steps_ = 0;
+    uint64_t lastFrame_ = 0;
+    double dt_ = 0;
     std::vector<Ref<Node>> scratchNodes_;
     std::vector<Ref<Action>> scratchActions_;
 };

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "engine/log.h"
+#include "engine/store_watch.h"
 #include "engine/utf8.h"
 
 namespace engine {
@@ -302,6 +303,7 @@ bool KeyValueStore::open(const std::string& dbFilePath) {
     values_ = std::move(loaded);
     pending_.clear();
     commitFailing_ = false;
+    changedAll();
     return true;
 }
 
@@ -315,6 +317,7 @@ void KeyValueStore::reset() {
     closeDatabase();
     values_.clear();
     pending_.clear();
+    changedAll();
 }
 
 void KeyValueStore::closeDatabase() {
@@ -370,6 +373,7 @@ void KeyValueStore::put(const std::string& key, Value value) {
     } else {
         values_.emplace(key, std::move(value));
     }
+    changed(key);
     if (db_) {
         pending_.insert_or_assign(key, true);
         dirty_.store(true, std::memory_order_release);
@@ -390,10 +394,30 @@ bool KeyValueStore::has(const std::string& key) const {
 void KeyValueStore::remove(const std::string& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     // Memory holds the file plus the pending changes, so a key missing here is not in the file.
-    if (values_.erase(key) && db_) {
+    if (!values_.erase(key)) return;
+    changed(key);
+    if (db_) {
         pending_.insert_or_assign(key, false);
         dirty_.store(true, std::memory_order_release);
     }
+}
+
+void KeyValueStore::addWatch(StoreWatch& watch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watches_.push_back(&watch);
+}
+
+void KeyValueStore::removeWatch(StoreWatch& watch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase(watches_, &watch);
+}
+
+void KeyValueStore::changed(const std::string& key) {
+    for (StoreWatch* watch : watches_) watch->mark(key);
+}
+
+void KeyValueStore::changedAll() {
+    for (StoreWatch* watch : watches_) watch->markAll();
 }
 
 void KeyValueStore::commit() {

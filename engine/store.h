@@ -30,11 +30,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace engine {
+
+class StoreWatch;
 
 class KeyValueStore {
 public:
@@ -70,6 +73,8 @@ public:
     void setDouble(const std::string& key, double value);
     void setString(const std::string& key, const std::string& value);
 
+    // The value as stored, of its own type; nothing for a missing key.
+    std::optional<Value> find(const std::string& key) const;
     bool has(const std::string& key) const;
     void remove(const std::string& key);
 
@@ -81,13 +86,18 @@ public:
     // {"key":{"type":"int","value":5},...} sorted by key; non-finite numbers as null.
     std::string dumpJson() const;
 
+    // Marked with every change from now on (store_watch.h); remove it before it goes away.
+    void addWatch(StoreWatch& watch);
+    void removeWatch(StoreWatch& watch);
+
 private:
     struct Statements;
 
-    std::optional<Value> find(const std::string& key) const;
     void put(const std::string& key, Value value);
     bool writePending(std::string& error);
     void closeDatabase();
+    void changed(const std::string& key);
+    void changedAll();
 
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
@@ -96,6 +106,7 @@ private:
     // Set with every change kept for the file, so that a frame without one skips the lock.
     std::atomic<bool> dirty_{false};
     sqlite3* db_ = nullptr;
+    std::vector<StoreWatch*> watches_;
     std::unique_ptr<Statements> stmts_;
     std::string path_;
     bool commitFailing_ = false;  // log a run of failed commits once, and the recovery

@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <set>
 
 #include "app/game_sound.h"
@@ -126,6 +127,88 @@ TEST_F(GameDataTest, SaveWritesExactlyTheSixtyOneKeysWithTheirTypes) {
         EXPECT_EQ(types.count(key), 0u) << key;
     EXPECT_EQ(store().getInt("referralbonus", -1), 0);  // written even when 0
     EXPECT_EQ(store().getString("name"), "User");       // the load's name is stored at the save
+}
+
+// A save skips the keys that still hold what it wrote last; whatever else changed the store in
+// between, the save leaves it holding the player state, as a save of every key would.
+TEST_F(GameDataTest, ASaveAfterOtherChangesLeavesTheStoreHoldingThePlayerState) {
+    struct Case {
+        const char* what;
+        std::function<void(gameData&)> between;  // after the first save
+        size_t keysWritten;                      // by the second save
+    };
+    const Case cases[] = {
+        {"nothing", [](gameData&) {}, 0},
+        {"a member changed", [](gameData& d) { d.nCoin = 400; }, 1},
+        {"a member changed and back", [](gameData& d) { d.nCoin = 400; d.nCoin = 350; }, 0},
+        {"another writer changed the key", [](gameData&) { store().setInt("coin", 5); }, 1},
+        {"another writer stored it as text", [](gameData&) { store().setString("coin", "350"); }, 1},
+        {"another writer removed the key", [](gameData&) { store().remove("coin"); }, 1},
+        {"another writer changed the key and back",
+         [](gameData&) { store().setInt("coin", 5); store().setInt("coin", 350); }, 0},
+        {"the store was reset", [](gameData&) { store().reset(); }, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(tempStore.reopen());
+        auto d = fresh();
+        d->nCoin = 350;
+        d->save();
+        store().commit();
+        c.between(*d);
+        store().commit();
+        const bool opened = store().isOpen();
+        d->save();
+        if (opened) {
+            EXPECT_EQ(store().pendingCount(), c.keysWritten);
+        }
+        EXPECT_EQ(storedTypes().size(), 61u);
+        EXPECT_EQ(storedTypes().at("coin"), "int");
+        EXPECT_EQ(store().getInt("coin"), d->nCoin);
+        EXPECT_EQ(store().getString("name"), "User");
+    }
+}
+
+TEST_F(GameDataTest, ASaveAfterAValueWasChangedBackStoresItAgain) {
+    auto d = fresh();
+    d->save();
+    d->nGems = 99;
+    d->strCity = "Pune";
+    d->save();
+    d->nGems = 15;
+    d->strCity.clear();
+    d->save();
+    EXPECT_EQ(store().getInt("gems"), 15);
+    EXPECT_EQ(store().getString("city", "none"), "");
+    store().commit();
+    restart();
+    EXPECT_EQ(fresh()->nGems, 15);
+}
+
+TEST_F(GameDataTest, ASaveOnAStoreOpenedOnAnotherFileWritesEveryKey) {
+    auto d = fresh();
+    d->nTicket = 42;
+    d->save();
+    store().commit();
+    testing_support::TempStore other;
+    ASSERT_TRUE(other.open("nuvora_gamedata_other_"));
+    d->save();
+    EXPECT_EQ(store().pendingCount(), 61u);
+    EXPECT_EQ(store().getInt("ticket"), 42);
+}
+
+// A value loaded as it is stored is not written again; one loaded through a conversion is.
+TEST_F(GameDataTest, ASaveAfterALoadWritesWhatTheLoadChanged) {
+    fresh()->save();
+    store().setString("gems", "20");  // read as the number 20, stored back as an int
+    store().setString("name", "");    // read as "User"
+    store().commit();
+    auto d = fresh();
+    d->save();
+    EXPECT_EQ(store().pendingCount(), 2u);
+    EXPECT_EQ(storedTypes().at("gems"), "int");
+    EXPECT_EQ(store().getInt("gems"), 20);
+    EXPECT_EQ(store().getString("name"), "User");
 }
 
 TEST_F(GameDataTest, RestartRestoresEverySavedValue) {

@@ -149,6 +149,53 @@ TEST_F(Actions, MoveThroughGoesWhereRepeatedMovesWould) {
     }
 }
 
+// Read only now and then, the loop still stands where the repeated moves stand: when it starts
+// from a timer (before the frame's actions), while its scene is covered, when it is moved by
+// hand, when a second action joins it and after that one ends, and when it is stopped.
+TEST_F(Actions, MoveThroughReadNowAndThenKeepsThePlacesOfRepeatedMoves) {
+    const std::vector<MoveThrough::Leg> legs = {
+        {0.7f, {400, 300}}, {0.01f, {400, -50}}, {1.3f, {-90, -50}}, {0.45f, {-100, 240}}};
+    auto moves = Node::create(), through = Node::create();
+    for (Node* n : {moves.get(), through.get()}) {
+        n->setPosition(-100, 240);
+        scene->addChild(n);
+    }
+    node->scheduleOnce(
+        [&](float) {
+            std::vector<Ref<Action>> steps;
+            for (const auto& leg : legs) steps.push_back(MoveTo::create(leg.seconds, leg.to));
+            moves->runAction(RepeatForever::create(Sequence::create(steps)));
+            through->runAction(MoveThrough::create(legs));
+        },
+        0.1f, "start");
+    const auto same = [&](int frame) {
+        ASSERT_EQ(through->getPosition(), moves->getPosition()) << "frame " << frame;
+    };
+    frames(8);
+    same(8);
+    frames(37);
+    same(45);
+    director().pushScene(Scene::create());
+    frames(50);
+    director().popScene();
+    frames(29);
+    same(124);
+    for (Node* n : {moves.get(), through.get()}) n->setPosition(n->getPositionX() + 33, 7);
+    frames(71);
+    same(195);
+    for (Node* n : {moves.get(), through.get()}) n->runAction(ScaleTo::create(0.5f, 2));
+    for (int f = 196; f < 260; f += 9) {
+        frames(9);
+        same(f + 8);
+    }
+    EXPECT_EQ(through->getNumberOfRunningActions(), 1u);
+    frames(113);
+    same(372);
+    for (Node* n : {moves.get(), through.get()}) n->stopAllActions();
+    frames(20);
+    same(392);
+}
+
 TEST_F(Actions, FrameAnimationLoopsItsFourFrames) {
     auto sprite = Sprite::create("a0.png");
     scene->addChild(sprite);
