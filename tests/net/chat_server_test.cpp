@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "net/support/raw_clients.h"
 #include "net/support/server_process.h"
 #include "servers/game/json.h"
+#include "support/deadline.h"
 
 namespace {
 
@@ -270,10 +272,13 @@ TEST_F(ChatServerTest, IdleConnectionsAndConnectionsBeyondTheCapGo) {
     }
 
     // Silence both ways for the idle time: a client that keeps talking stays, a quiet one goes.
+    // The time follows the run's factor: on a loaded machine the server can be held up for
+    // longer than a second between reading the talker's lines.
     server.stop();
-    ASSERT_TRUE(startServer({"--idle", "1"}));
+    const double idle = std::max(1.0, testing_support::timeScale() / 2);
+    ASSERT_TRUE(startServer({"--idle", std::to_string(idle)}));
     auto ann = joined(), bob = joined();
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + testing_support::scaled(10s);
     while (!bob->ended() && std::chrono::steady_clock::now() < until) {
         ann->sendLine(R"({"cmd":"ping"})");  // ignored, but heard
         bob->endsWithin(100ms);
