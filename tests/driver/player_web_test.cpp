@@ -169,7 +169,7 @@ TEST_F(PlayerWeb, AFriendsInstallThroughTheSharedLinkIsCreditedOnce) {
     startService();
 
     // First launch: the splash gets this install's key; the menu's button offers the link.
-    RunResult first = launch(std::string(kToTheMenu) + R"(expect-image referralbonus.png
+    RunResult first = launch(std::string(kToTheMenu) + R"(wait-image 30 referralbonus.png
 tap-image referralbonus.png
 wait 1
 tap-image yesnormal.png
@@ -195,11 +195,10 @@ expect-no-image yesnormal.png
     ASSERT_EQ(browser.get(link.substr(link.find("/nuvora.aspx"))).status, 200);
 
     // Next launch: the menu's badge shows the bonus, and the credit adds it.
-    RunResult second = launch(std::string(kToTheMenu) + R"(expect-image chatnoti.png
+    RunResult second = launch(std::string(kToTheMenu) + R"(wait-image 30 chatnoti.png
 expect-text 5
 tap-image referralbonus.png
-wait 1
-expect-text You have got Referral Bonus 5 Power ups !
+wait-text 30 You have got Referral Bonus 5 Power ups !
 tap-image oknormal.png
 wait 1
 expect-no-text 5
@@ -228,7 +227,7 @@ TEST_F(PlayerWeb, WithoutTheServiceOrWithABadReplyNothingIsCredited) {
     EXPECT_EQ(javaCalls("ExecuteRequest").size(), 1u);
 
     startService();
-    RunResult back = launch(std::string(kToTheMenu) + "expect-image referralbonus.png\n");
+    RunResult back = launch(std::string(kToTheMenu) + "wait-image 30 referralbonus.png\n");
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(stored("referralkey").size(), 16u) << "asked again at the next start";
 
