@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 namespace engine {
 
@@ -11,22 +12,26 @@ Clock& Clock::shared() {
 }
 
 int64_t Clock::nowSeconds() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (virtual_) return epoch_ + seconds_;
+    {
+        std::lock_guard<SpinLock> lock(lock_);
+        if (virtual_) return epoch_ + seconds_;
+    }
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
 double Clock::monotonicSeconds() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (virtual_) return static_cast<double>(seconds_) + static_cast<double>(ticks_) / kTicksPerSecond;
+    {
+        std::lock_guard<SpinLock> lock(lock_);
+        if (virtual_) return static_cast<double>(seconds_) + static_cast<double>(ticks_) / kTicksPerSecond;
+    }
     using namespace std::chrono;
     static const steady_clock::time_point start = steady_clock::now();
     return duration<double>(steady_clock::now() - start).count();
 }
 
 void Clock::setVirtual(int64_t epochSeconds) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(lock_);
     virtual_ = true;
     epoch_ = epochSeconds;
     seconds_ = 0;
@@ -36,7 +41,7 @@ void Clock::setVirtual(int64_t epochSeconds) {
 void Clock::advance(double seconds) {
     // Beyond a century in one step is a caller's mistake, and would overflow the ticks.
     if (!(seconds > 0) || seconds > 3.2e9) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(lock_);
     if (!virtual_) return;
     // The director steps by the same amount every frame: split it into seconds and ticks once.
     if (seconds != step_.seconds) {
@@ -53,12 +58,12 @@ void Clock::advance(double seconds) {
 }
 
 bool Clock::isVirtual() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(lock_);
     return virtual_;
 }
 
 void Clock::setReal() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(lock_);
     virtual_ = false;
 }
 

@@ -7,7 +7,7 @@
 // frames. Safe from any thread.
 
 #include <cstdint>
-#include <mutex>
+#include "engine/spin_lock.h"
 
 namespace engine {
 
@@ -30,7 +30,7 @@ public:
 private:
     static constexpr int64_t kTicksPerSecond = 3'000'000'000;
 
-    mutable std::mutex mutex_;
+    mutable SpinLock lock_;  // the system clocks are read outside it
     bool virtual_ = false;
     int64_t epoch_ = 0;    // virtual wall time at setVirtual
     int64_t seconds_ = 0;  // whole virtual seconds elapsed
