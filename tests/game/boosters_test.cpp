@@ -307,6 +307,14 @@ protected:
             if (e->type == type) return e.get();
         return nullptr;
     }
+    // The ticket's first line daubed, its numbers drawn.
+    void daubFirstRow(ticketDetails& t) const {
+        for (const auto& c : t.rows[0])
+            if (c->number) {
+                c->bMarked = true;
+                game->ballOf(c->number)->bDrawn = 1;
+            }
+    }
     // Who won what, in order: "ticketNo:type".
     std::vector<std::string> simulatedWins() const {
         std::vector<std::string> out;
@@ -376,11 +384,7 @@ protected:
         BingoMain::onlinePlayers = 1;
         start(1, 1, 2);
         ticketDetails& t = *game->otherTickets[0];
-        for (const auto& c : t.rows[0])
-            if (c->number) {
-                c->bMarked = true;
-                game->ballOf(c->number)->bDrawn = 1;
-            }
+        daubFirstRow(t);
         entryOf(callItem::EARLY5)->count = 0;
         setOpen(*entryOf(callItem::LINE1), false);
         game->lastNumberStr = "0";
@@ -408,11 +412,7 @@ TEST_F(PlayersTest, TheLastPrizeOfAKindPausesTheDrawThenAnnouncesIt) {
     start(1);
     ASSERT_TRUE(waitForDraw());
     ticketDetails& t = *game->otherTickets[0];
-    for (const auto& c : t.rows[0])
-        if (c->number) {
-            c->bMarked = true;
-            game->ballOf(c->number)->bDrawn = 1;
-        }
+    daubFirstRow(t);
     entryOf(callItem::LINE1)->count = 1;
     const size_t drawn = game->drawnBalls.size();
     director().advance(1.5);  // the step after the draw
