@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace engine {
@@ -315,19 +316,59 @@ double MoveThrough::step(double dt) {
 }
 
 void MoveThrough::stepFrames(double dt, uint64_t frames) {
-    for (uint64_t i = 1; i <= frames; ++i) stepFrame(dt, i == frames);
+    // A loop is periodic once the state at the end of a frame in which a round ended comes back
+    // bit for bit: the whole periods from there change nothing and are skipped. The state is
+    // compared at power-of-two distances, which finds a period after a start of any length.
+    Mark mark;
+    uint64_t markFrame = 0, sinceMark = 0, markDistance = 1;
+    bool marked = false;
+    for (uint64_t i = 1; i <= frames; ++i) {
+        const bool place = i == frames;
+        if (!stepFrame(dt, place) || place) continue;
+        const Mark now = this->mark();
+        if (marked && now == mark) {
+            const uint64_t period = i - markFrame;
+            i += (frames - i - 1) / period * period;  // the last frame still places the target
+            marked = false;
+            markDistance = UINT64_MAX;  // the rest is shorter than a period
+            continue;
+        }
+        if (!marked || ++sinceMark >= markDistance) {
+            if (marked) markDistance *= 2;
+            mark = now;
+            markFrame = i;
+            sinceMark = 0;
+            marked = markDistance != UINT64_MAX;
+        }
+    }
 }
 
-void MoveThrough::stepFrame(double dt, bool place) {
+MoveThrough::Mark MoveThrough::mark() const {
+    Mark m;
+    m.leg = leg_;
+    m.legStarted = legStarted_;
+    m.place = target_->getPosition();
+    // A leg not yet started reads its start and time afresh.
+    if (legStarted_) {
+        m.elapsed = elapsed_;
+        m.from = from_;
+    }
+    return m;
+}
+
+bool MoveThrough::stepFrame(double dt, bool place) {
     // As RepeatForever: a round that ends within the frame starts again with the time left.
+    bool roundEnded = false;
     for (int guard = 0; guard < 1000; ++guard) {
         const double left = stepRound(dt, place);
-        if (left < 0) return;
+        if (left < 0) return roundEnded;
+        roundEnded = true;
         leg_ = 0;
         legStarted_ = false;
-        if (round_ <= 0 || left <= kEpsilon) return;
+        if (round_ <= 0 || left <= kEpsilon) return roundEnded;
         dt = left;
     }
+    return roundEnded;
 }
 
 // --- Easing ------------------------------------------------------------------------------------

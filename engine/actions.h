@@ -307,9 +307,20 @@ public:
     Ref<Action> clone() const override { return create(legs_); }
 
 private:
+    // What the steps to come depend on.
+    struct Mark {
+        size_t leg = 0;
+        bool legStarted = false;
+        Vec2 place;
+        double elapsed = 0;
+        Vec2 from;
+        bool operator==(const Mark&) const = default;
+    };
+    Mark mark() const;
     // One frame. Without `place` a frame that ends inside a leg leaves the target where it is
     // (a later frame places it); the ends of legs are placed always, as the next leg starts there.
-    void stepFrame(double dt, bool place);
+    // Whether a round ended in it.
+    bool stepFrame(double dt, bool place);
     // One pass through the legs from where it is; the time left over once the last has ended.
     double stepRound(double dt, bool place);
 

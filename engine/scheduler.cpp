@@ -114,7 +114,7 @@ void Scheduler::step(double dt) {
         fn(elapsed);
     }
     --depth_;
-    compact();
+    if (anyDead_) compact();  // most frames end no timer: no call for them
 }
 
 void Scheduler::reset() {

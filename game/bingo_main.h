@@ -9,6 +9,7 @@
 // (the counters handed to the reward screen and the credits).
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,21 @@ private:
         ticketDetails* ticket = nullptr;
         Matches matches;
         std::array<prizeDetails*, callItem::FULLHOUSE + 1> claims{};  // by kind; null: none
+        // The last look that took nothing: its matched cells and the prizes open then. A prize
+        // is taken only for a cell matched since or a prize opened since.
+        bool idle = false;
+        uint32_t idleMatched = 0;
+        uint32_t idleOpen = 0;
     };
+    // The entries of the prize list that can still be taken, a bit each by place; kOpenUnknown
+    // (no look counts as idle) when the list is too long for the mask.
+    static constexpr uint32_t kOpenUnknown = UINT32_MAX;
+    uint32_t openPrizes() const;
     // Reads the simulated tickets again when they are not those read last.
     void readSimulatedTickets();
     // A prize of the list that a simulated ticket takes now, or null.
     callItem* prizeTakenBy(SimulatedTicket& ticket);
 
     std::vector<SimulatedTicket> simulated_;
+    const PrizeLayer* idleList_ = nullptr;  // the prize list the tickets' idle looks were of
 };

@@ -41,6 +41,16 @@ callItem* BingoMain::prizeTakenBy(SimulatedTicket& ticket) {
     return nullptr;
 }
 
+uint32_t BingoMain::openPrizes() const {
+    if (!prizeLayer) return 0;
+    const auto& list = prizeLayer->prizeList;
+    if (list.size() >= 32) return kOpenUnknown;
+    uint32_t open = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]->count > 0 && list[i]->state != PrizeLayer::kStateLocked) open |= 1u << i;
+    return open;
+}
+
 void BingoMain::checkOtherPlayerTicketNotification(float) {
     // The kept text of the last number, as a number once for every ticket.
     int last = 0;
@@ -51,6 +61,11 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
     bool same = simulated_.size() == otherTickets.size();
     for (size_t i = 0; same && i < simulated_.size(); ++i) same = simulated_[i].ticket == otherTickets[i].get();
     if (!same) readSimulatedTickets();
+    if (idleList_ != prizeLayer.get()) {
+        for (SimulatedTicket& sim : simulated_) sim.idle = false;
+        idleList_ = prizeLayer.get();
+    }
+    uint32_t open = openPrizes();
     bool listChanged = false;
     for (SimulatedTicket& sim : simulated_) {
         // The number was just called: its cell counts for a claim from now on.
@@ -58,9 +73,14 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
             sim.ticket->cellAt(at / 9, at % 9)->bMarked = true;
             sim.matches.matched |= 1u << at;
         }
+        if (sim.idle && sim.idleMatched == sim.matches.matched && sim.idleOpen == open) continue;
         callItem* entry = prizeTakenBy(sim);
+        sim.idle = !entry && open != kOpenUnknown;
+        sim.idleMatched = sim.matches.matched;
+        sim.idleOpen = open;
         if (!entry) continue;
         --entry->count;
+        open = openPrizes();
         listChanged = true;
         --nPrizesLeft;
         setNumberText(prizesLabel, nPrizesLeft);

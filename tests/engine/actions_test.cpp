@@ -146,6 +146,11 @@ TEST_F(Actions, MoveThroughGoesWhereRepeatedMovesWould) {
             frames(1);
             ASSERT_EQ(through->getPosition(), moves->getPosition()) << "frame " << f;
         }
+        // Unread for many rounds at a time, it catches up all at once to the same place.
+        for (int gap : {1, 997, 6000, 12345, 2}) {
+            frames(gap);
+            ASSERT_EQ(through->getPosition(), moves->getPosition()) << "after " << gap;
+        }
     }
 }
 

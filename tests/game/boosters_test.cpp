@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "meta/achievement_layer.h"
 #include "meta/collection_layer.h"
 #include "meta/exit_layer.h"
@@ -305,6 +307,14 @@ protected:
             if (e->type == type) return e.get();
         return nullptr;
     }
+    // The ticket's first line daubed, its numbers drawn.
+    void daubFirstRow(ticketDetails& t) const {
+        for (const auto& c : t.rows[0])
+            if (c->number) {
+                c->bMarked = true;
+                game->ballOf(c->number)->bDrawn = 1;
+            }
+    }
     // Who won what, in order: "ticketNo:type".
     std::vector<std::string> simulatedWins() const {
         std::vector<std::string> out;
@@ -366,16 +376,43 @@ TEST_F(PlayersTest, EachTicketTakesTheFirstKindItHoldsOncePerDrawAndManyShareAKi
     EXPECT_EQ(game->otherTickets[0]->prizes["4"]->status, 2) << "the next draw's step";
 }
 
+// A ticket that holds a kind which it cannot take (none left, or locked) takes it at a later
+// step once it can, with no new number on the ticket.
+class KindOpensLaterTest : public PlayersTest {
+protected:
+    void takenOnceOpen(const std::function<void(callItem&, bool open)>& setOpen) {
+        BingoMain::onlinePlayers = 1;
+        start(1, 1, 2);
+        ticketDetails& t = *game->otherTickets[0];
+        daubFirstRow(t);
+        entryOf(callItem::EARLY5)->count = 0;
+        setOpen(*entryOf(callItem::LINE1), false);
+        game->lastNumberStr = "0";
+        game->checkOtherPlayerTicketNotification(0);
+        ASSERT_EQ(t.prizes["1"]->status, 0);
+        setOpen(*entryOf(callItem::LINE1), true);
+        game->lastNumberStr = "0";
+        game->checkOtherPlayerTicketNotification(0);
+        EXPECT_EQ(t.prizes["1"]->status, 2);
+    }
+};
+
+TEST_F(KindOpensLaterTest, WhenOneIsLeftAgain) {
+    takenOnceOpen([](callItem& e, bool open) { e.count = open ? 1 : 0; });
+}
+
+TEST_F(KindOpensLaterTest, WhenItUnlocks) {
+    takenOnceOpen([](callItem& e, bool open) {
+        e.state = open ? PrizeLayer::kStateOpen : PrizeLayer::kStateLocked;
+    });
+}
+
 TEST_F(PlayersTest, TheLastPrizeOfAKindPausesTheDrawThenAnnouncesIt) {
     BingoMain::onlinePlayers = 1;
     start(1);
     ASSERT_TRUE(waitForDraw());
     ticketDetails& t = *game->otherTickets[0];
-    for (const auto& c : t.rows[0])
-        if (c->number) {
-            c->bMarked = true;
-            game->ballOf(c->number)->bDrawn = 1;
-        }
+    daubFirstRow(t);
     entryOf(callItem::LINE1)->count = 1;
     const size_t drawn = game->drawnBalls.size();
     director().advance(1.5);  // the step after the draw
