@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,9 +46,10 @@ protected:
         server.stop();
         fs::remove_all(dir);
     }
-    // The stand-in server on the test's port, with `settings` over the small defaults. Its pace
-    // and break follow the run's time factor (as given in a plain run, or under ./test on a
-    // quiet machine), so that a slow build or machine keeps up with the numbers.
+    // The stand-in server on the test's port, with `settings` over the small defaults. Its pace,
+    // break and ping period follow the run's time factor (as given in a plain run, or under
+    // ./test on a quiet machine), so that a slow build or machine keeps up with the numbers and
+    // a program held up for a moment is not taken for a lost connection.
     bool startServer(const std::vector<std::string>& settings, int at = -1) {
         std::vector<std::string> args{"--port", std::to_string(at < 0 ? port : at), "--cert",
                                       nuvora::testing::netFile("server.crt"), "--key",
@@ -59,6 +61,8 @@ protected:
         for (size_t i = 0; i + 1 < args.size(); ++i)
             if (args[i] == "--pace" || args[i] == "--break")
                 args[i + 1] = std::to_string(std::stod(args[i + 1]) * scale);
+            else if (args[i] == "--ping")  // whole seconds
+                args[i + 1] = std::to_string(static_cast<int>(std::ceil(std::stod(args[i + 1]) * scale)));
         return server.start(nuvora::testing::gameServerProgram(), args);
     }
     // A data folder for a player, with the game's settings for this server and, when given, the
