@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -44,7 +45,11 @@ protected:
     void TearDown() override {
         server.resume();
         server.stop();
-        fs::remove_all(dir);
+        // A failed run keeps the players' folders (store, nuvora.log) for what they went through.
+        if (HasFailure())
+            std::cerr << "the players' data folders are kept in " << dir.string() << "\n";
+        else
+            fs::remove_all(dir);
     }
     // The stand-in server on the test's port, with `settings` over the small defaults. Its pace,
     // break and ping period follow the run's time factor (as given in a plain run, or under
