@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "net/support/pump.h"
 #include "net/support/server_process.h"
 #include "player_program.h"
+#include "support/deadline.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -67,7 +67,7 @@ protected:
     // break of 1.5 s in a plain run, or under ./test on a quiet machine) so that a slow build or
     // machine keeps up; each table's first game starts after one break.
     bool startServer() {
-        const double scale = std::max(1.0, testing_support::timeScale() / 2);
+        const double scale = testing_support::serverTimeScale();
         return server.startRetrying(
             nuvora::testing::gameServerProgram(),
             {"--port", std::to_string(port), "--cert", nuvora::testing::netFile("server.crt"), "--key",

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +61,7 @@ protected:
                                       "--tables", "1", "--pace", "0.1", "--break", "1", "--seed",
                                       "11", "--ping", "2"};
         args.insert(args.end(), settings.begin(), settings.end());
-        const double scale = std::max(1.0, testing_support::timeScale() / 2);
+        const double scale = testing_support::serverTimeScale();
         for (size_t i = 0; i + 1 < args.size(); ++i)
             if (args[i] == "--pace" || args[i] == "--break")
                 args[i + 1] = std::to_string(std::stod(args[i + 1]) * scale);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -275,7 +274,7 @@ TEST_F(ChatServerTest, IdleConnectionsAndConnectionsBeyondTheCapGo) {
     // The time follows the run's factor: on a loaded machine the server can be held up for
     // longer than a second between reading the talker's lines.
     server.stop();
-    const double idle = std::max(1.0, testing_support::timeScale() / 2);
+    const double idle = testing_support::serverTimeScale();
     ASSERT_TRUE(startServer({"--idle", std::to_string(idle)}));
     auto ann = joined(), bob = joined();
     const auto until = std::chrono::steady_clock::now() + testing_support::scaled(10s);

@@ -24,6 +24,11 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds nominal) {
     return std::chrono::milliseconds(static_cast<long long>(nominal.count() * timeScale()));
 }
 
+// The factor for the timings a test gives a server of its own (a pace, a break, an idle or ping
+// period): 1 in a plain run or under ./test on a quiet machine (whose normal-tree factor is 2),
+// more on a sanitizer build or a loaded machine, so that the programs keep up with the server.
+inline double serverTimeScale() { return timeScale() / 2 > 1.0 ? timeScale() / 2 : 1.0; }
+
 // Whole seconds likewise, for waits counted in seconds.
 inline int scaledSeconds(int nominal) {
     return static_cast<int>(nominal * timeScale() + 0.999);
