@@ -253,25 +253,24 @@ bool holds(const gameData& d, const Field& f, const KeyValueStore::Value& last) 
         f.member);
 }
 
-void write(const gameData& d, const Field& f) {
+// Stores a value of the player state under its key, with the setter of its type.
+void write(const std::string& key, const KeyValueStore::Value& value) {
     auto& store = KeyValueStore::shared();
     std::visit(
-        [&](auto m) {
-            using M = decltype(m);
-            if constexpr (std::is_same_v<M, PrizeSlot>)
-                store.setInt(f.key, d.nPrizeCount[m.index]);
-            else if constexpr (std::is_same_v<M, int gameData::*>)
-                store.setInt(f.key, d.*m);
-            else if constexpr (std::is_same_v<M, bool gameData::*>)
-                store.setBool(f.key, d.*m);
-            else if constexpr (std::is_same_v<M, float gameData::*>)
-                store.setFloat(f.key, d.*m);
-            else if constexpr (std::is_same_v<M, double gameData::*>)
-                store.setDouble(f.key, d.*m);
+        [&](const auto& v) {
+            using T = std::remove_cvref_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, int>)
+                store.setInt(key, v);
+            else if constexpr (std::is_same_v<T, bool>)
+                store.setBool(key, v);
+            else if constexpr (std::is_same_v<T, float>)
+                store.setFloat(key, v);
+            else if constexpr (std::is_same_v<T, double>)
+                store.setDouble(key, v);
             else
-                store.setString(f.key, d.*m);
+                store.setString(key, v);
         },
-        f.member);
+        value);
 }
 
 // The keys of save(), in its order.
@@ -361,8 +360,9 @@ void gameData::save() {
         const Field& f = *kSaveOrder[i];
         std::optional<KeyValueStore::Value>& last = lastSave_->values[i];
         if (!changes.has(i) && last && holds(*this, f, *last)) continue;
-        write(*this, f);
-        last = valueOf(*this, f);
+        KeyValueStore::Value now = valueOf(*this, f);
+        write(f.key, now);
+        last = std::move(now);
     }
 }
 
