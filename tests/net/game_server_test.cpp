@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +14,14 @@
 namespace {
 
 using namespace nuvora::testing;
+
+// Now in epoch seconds by the clock the server reads. Not std::time: it reads a coarser clock,
+// which can still be in the second before the server's.
+long long epochNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // ---- registration and the access key ----
 
@@ -144,7 +152,7 @@ TEST_F(GameServerTest, TableListDescribesEveryTable) {
         // A game's start in epoch seconds: the running one's, or the next one's at most a break
         // (under a second, counted up) from now.
         EXPECT_GE(integer(&t, "time"), serverStartedAt);
-        EXPECT_LE(integer(&t, "time"), static_cast<long long>(std::time(nullptr)) + 1);
+        EXPECT_LE(integer(&t, "time"), epochNow() + 1);
         EXPECT_GE(integer(&t, "balls"), 0);
     }
     EXPECT_EQ(ids.size(), 2u);
@@ -193,7 +201,7 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
         ASSERT_TRUE(started);
         EXPECT_TRUE(flag(started, "state"));
         p.client.skipTo(started);
-        askedAt = std::time(nullptr);
+        askedAt = epochNow();
         p.send(newTicket("table1", true, p.id));
         const Value* reply = p.waitFor("newticket");
         ASSERT_TRUE(reply);
@@ -274,7 +282,7 @@ TEST_F(GameServerTest, PublicTableRunsWholeGamesInALoop) {
     // The next start, in epoch seconds: after this game's ticket was asked for, and at most the
     // break (under a second, counted up) after now.
     EXPECT_GT(integer(end, "time"), askedAt);
-    EXPECT_LE(integer(end, "time"), static_cast<long long>(std::time(nullptr)) + 1);
+    EXPECT_LE(integer(end, "time"), epochNow() + 1);
 
     // The next game: a new ticket for it.
     ASSERT_TRUE(p.waitFor("pgstart", 30000ms));
