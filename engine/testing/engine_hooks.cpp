@@ -18,6 +18,7 @@ HarnessHooks engineHooks() {
     h.dumpStore = [] { return KeyValueStore::shared().dumpJson(); };
     h.seedRandom = [](uint64_t seed) { Random::shared().seed(seed); };
     h.setVirtualTime = [](int64_t epoch) { Clock::shared().setVirtual(epoch); };
+    h.catchUpClock = [](double seconds) { Clock::shared().advance(seconds); };
     h.typeText = [](const std::string& text) {
         EditBox* box = EditBox::focused();
         if (box) box->insertText(text);

@@ -11,6 +11,12 @@
 namespace engine::testing {
 namespace fs = std::filesystem;
 
+namespace {
+// How far paced frames may fall behind the wall clock before the clock is brought back to it: a
+// quarter of a second, well inside the whole seconds a server's times are given in.
+constexpr std::chrono::milliseconds kMostLag{250};
+}  // namespace
+
 bool Harness::prepare(const HarnessOptions& options) {
     error_.clear();
     std::error_code ec;
@@ -54,11 +60,11 @@ bool Harness::launch(Application& app) {
     return true;
 }
 
-void Harness::keepPace() {
+double Harness::keepPace() {
     const bool wanted = hooks_.keepRealTime && hooks_.keepRealTime();
     if (!wanted) {
         pacing_ = false;
-        return;
+        return 0;
     }
     const auto now = std::chrono::steady_clock::now();
     if (!pacing_) {
@@ -71,18 +77,22 @@ void Harness::keepPace() {
                                       std::chrono::duration<double>(
                                           static_cast<double>(pacedFrames_) *
                                           Director::shared().getAnimationInterval()));
-    // A run that fell far behind (a slow machine) starts its pace again rather than rushing.
-    if (now > due + std::chrono::seconds(1)) {
+    // Frames a little late catch up by not sleeping. Frames that take longer than their interval
+    // (a slow machine) never would: their lag is made up at once, in the clock rather than by
+    // rushing frames, and the pace starts again.
+    if (now > due + kMostLag) {
         paceStart_ = now;
         pacedFrames_ = 0;
-        return;
+        return std::chrono::duration<double>(now - due).count();
     }
     std::this_thread::sleep_until(due);
+    return 0;
 }
 
 void Harness::stepFrame() {
-    keepPace();
+    const double late = keepPace();
     Director& d = Director::shared();
+    if (late > 0 && hooks_.catchUpClock && !d.hasEnded()) hooks_.catchUpClock(late);
     if (hooks_.advanceClock && !d.hasEnded()) hooks_.advanceClock(d.getAnimationInterval());
     d.stepFrame();
 }

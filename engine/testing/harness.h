@@ -34,6 +34,10 @@ struct HarnessHooks {
     // Whether frames keep pace with the wall clock now (a frame then takes at least its interval
     // of real time); unset: never.
     std::function<bool()> keepRealTime;
+    // Moves virtual time on by `seconds` beyond the frames' own steps: paced frames that fell
+    // behind the wall clock (a slow machine) bring the clock back to it, so that it still agrees
+    // with a server's times; unset: the clock stays behind.
+    std::function<void(double seconds)> catchUpClock;
     // A picture of the window as a PNG file; unset while there is no window.
     std::function<bool(const std::string& path)> screenshot;
 };
@@ -81,8 +85,10 @@ public:
     void touchUp(Vec2 p);
 
 private:
-    // Sleeps until the wall clock has caught up with the frames paced since pacing began.
-    void keepPace();
+    // Sleeps until the wall clock has caught up with the frames paced since pacing began; the
+    // seconds that frames far behind the wall clock are late by (the pace then starts again),
+    // else 0.
+    double keepPace();
 
     HarnessHooks hooks_;
     bool pacing_ = false;

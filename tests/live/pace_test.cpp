@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "engine/clock.h"
 #include "engine/net/websocket.h"
@@ -70,6 +71,27 @@ TEST_F(PaceTest, PacedFramesTakeTheirIntervalOfRealTime) {
     paced = false;
     harness.advance(60);
     EXPECT_NEAR(engine::Clock::shared().monotonicSeconds() - virtualStart, 60.5, 1e-9);
+}
+
+// A machine too slow for the frames' pace (here each frame a tenth of a second late): the clock
+// is brought back to the wall clock's, not left further behind the server's times each frame.
+TEST_F(PaceTest, PacedFramesThatFallBehindBringTheClockBackToTheWallClock) {
+    auto hooks = engine::testing::engineHooks();
+    hooks.keepRealTime = [] { return true; };
+    engine::testing::Harness harness(hooks);
+    startScene();
+    engine::Clock::shared().setVirtual(1'700'000'000);
+    const double virtualStart = engine::Clock::shared().monotonicSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kFrames = 20;
+    for (int i = 0; i < kFrames; ++i) {
+        std::this_thread::sleep_for(100ms);
+        harness.stepFrame();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double moved = engine::Clock::shared().monotonicSeconds() - virtualStart;
+    EXPECT_GE(moved, 0.1 * kFrames - 0.25 - 1.0 / 60) << "at most a quarter of a second behind";
+    EXPECT_LE(moved, wall + 1.0 / 60) << "never ahead of the wall clock";
 }
 
 }  // namespace
