@@ -2,8 +2,9 @@
 // stand-in, in a JVM of the program's own) asking the stand-in web service over HTTPS, from the
 // launch through the promotion screen, the splash (which asks the service for a referral key) and
 // the theme chooser to the menu. The script echoes after every frame, so the program's output
-// tells the wall time of each frame. Reports the time from the launch to the menu and the longest
-// frame on the way (the engine thread held up).
+// tells the wall time of each frame. Reports the time from the launch to the menu, the time from
+// the process's start (its JVM made before the launch) to the menu, and the longest frame on the
+// way (the engine thread held up).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -55,6 +56,7 @@ private:
 
 struct Startup {
     double toMenuMs = 0;
+    double processToMenuMs = 0;
     double longestFrameMs = 0;
     bool reachedMenu = false;
 };
@@ -83,6 +85,7 @@ Startup startOnce(const fs::path& dir, int port) {
 
     driver_test::ChildProcess game;
     Startup s;
+    const auto spawned = Clock::now();
     if (!game.start({NUVORA_GAME_PROGRAM, "--headless", "--data", (dir / "data").string(), "--assets",
                      NUVORA_ART_DIR, "--seed", "1", "--time", "1800000000", "--java",
                      NUVORA_STANDIN_CLASSES, "--script", (dir / "startup.script").string()},
@@ -97,6 +100,7 @@ Startup startOnce(const fs::path& dir, int port) {
         last = now;
         if (*line == "MENU") {
             s.toMenuMs = msBetween(*start, now);
+            s.processToMenuMs = msBetween(spawned, now);
             s.reachedMenu = true;
         }
     }
@@ -111,7 +115,7 @@ void BM_StartupToMenuWithJavaSide(benchmark::State& state) {
         state.SkipWithError("no stand-in web service (run scripts/prepare-test-env on the build first)");
         return;
     }
-    std::vector<double> toMenu, longest;
+    std::vector<double> toMenu, processToMenu, longest;
     for (auto _ : state) {
         const Startup s = startOnce(dir, service.port());
         if (!s.reachedMenu) {
@@ -119,14 +123,18 @@ void BM_StartupToMenuWithJavaSide(benchmark::State& state) {
             break;
         }
         toMenu.push_back(s.toMenuMs);
+        processToMenu.push_back(s.processToMenuMs);
         longest.push_back(s.longestFrameMs);
     }
     fs::remove_all(dir);
     if (toMenu.empty()) return;
-    std::sort(toMenu.begin(), toMenu.end());
-    std::sort(longest.begin(), longest.end());
-    state.counters["to_menu_ms"] = toMenu[toMenu.size() / 2];
-    state.counters["longest_frame_ms"] = longest[longest.size() / 2];
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["to_menu_ms"] = median(toMenu);
+    state.counters["process_to_menu_ms"] = median(processToMenu);
+    state.counters["longest_frame_ms"] = median(longest);
 }
 BENCHMARK(BM_StartupToMenuWithJavaSide)->Iterations(5)->Unit(benchmark::kMillisecond);
 
