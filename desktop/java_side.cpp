@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -19,6 +21,9 @@
 #endif
 #ifndef NUVORA_STANDIN_CLASSES
 #define NUVORA_STANDIN_CLASSES ""
+#endif
+#ifndef NUVORA_STANDIN_ARCHIVE
+#define NUVORA_STANDIN_ARCHIVE ""
 #endif
 
 namespace desktop {
@@ -131,6 +136,28 @@ void JNICALL standinNote(JNIEnv* env, jclass, jobjectArray fields) {
 
 bool gStarted = false;  // a process makes one VM
 
+// The JVM options that map the archive of the JDK's classes made at the build, when the JVM is
+// that JDK's and the archive is there: another JDK cannot read it. -Xlog:cds=off: an archive
+// that does not fit leaves the JVM without it, and the run's output as it was.
+std::vector<std::string> archiveOptions(const std::string& libjvm) {
+    const std::string archive = NUVORA_STANDIN_ARCHIVE;
+    std::error_code ec;
+    if (archive.empty() || libjvm != NUVORA_DEFAULT_LIBJVM ||
+        !std::filesystem::is_regular_file(archive, ec))
+        return {};
+    return {"-Xshare:auto", "-XX:SharedArchiveFile=" + archive, "-Xlog:cds=off"};
+}
+
+// Tells the stand-in that its host is up (com.qv.zk.LocalSide.started()), so that it makes
+// ready what its first web request needs on a thread of its own while the game launches. Another
+// Java side, without the method, is left alone.
+void startStandin(JNIEnv* env) {
+    engine::jni::LocalRef<jclass> cls(env, env->FindClass("com/qv/zk/LocalSide"));
+    jmethodID started = cls ? env->GetStaticMethodID(cls.get(), "started", "()V") : nullptr;
+    if (started) env->CallStaticVoidMethod(cls.get(), started);
+    env->ExceptionClear();
+}
+
 }  // namespace
 
 std::string libjvmPath() {
@@ -190,6 +217,9 @@ bool JavaSide::start(const JavaSideSettings& settings, std::string& error) {
     // -Xrs: the signals that stop a program stay this program's.
     std::vector<std::string> texts = {"-Djava.class.path=" + settings.classPath,
                                       "-Dplovix.dataDir=" + settings.dataDir, "-Xrs"};
+    const std::vector<std::string> archive = archiveOptions(path);
+    texts.insert(texts.end(), archive.begin(), archive.end());
+    // Given options come last, so that they win.
     texts.insert(texts.end(), settings.options.begin(), settings.options.end());
     std::vector<JavaVMOption> options(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) options[i].optionString = texts[i].data();
@@ -220,6 +250,7 @@ bool JavaSide::start(const JavaSideSettings& settings, std::string& error) {
     if (std::string why; !registerCallbackNatives(env, plovix.get(), why)) return fail(why);
     plovix.reset();
     registerStandinNatives(env);
+    startStandin(env);
     vm_ = vm;
     engine::jni::setJavaVM(vm_);
     return true;

@@ -140,6 +140,43 @@ TEST_F(LocalWeb, ARequestIsAnsweredAfterTheCallReturns) {
                                           "profile", R"({"status":"success"})")});
 }
 
+// The desktop program has the stand-in make its client ready at the start. Nothing goes out
+// before the game asks, and a request is checked against the CA file as it stands then, whatever
+// the client was made ready for.
+TEST_F(LocalWeb, AClientMadeReadyAheadKeepsTheChecksOfTheRequest) {
+    struct Case {
+        const char* what;
+        const char* readyFor;   // the CA file when the stand-in started
+        const char* askedWith;  // the CA file when the game asks
+        bool answered;
+    };
+    const Case cases[] = {
+        {"the same CA file", "server.crt", "server.crt", true},
+        {"a CA file that trusts the server since", "wronghost.crt", "server.crt", true},
+        {"a CA file that no longer trusts it", "server.crt", "wronghost.crt", false},
+        {"no CA file at the start", "missing.crt", "server.crt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set("webService", address(server_.start()));
+        server_.answer(200, R"({"status":"success"})");
+        set("tlsCaFile", netFile(c.readyFor));
+        heard_->clear();
+        jvmtest::localSide("started");
+        jvmtest::localSide("joinPending");
+        EXPECT_EQ(server_.count(), 0) << "made ready, nothing sent";
+
+        // Changed as a system property is, without a reload.
+        jvmtest::setProperty("plovix.tlsCaFile", netFile(c.askedWith));
+        J::executeHTTPRequest("profile", "/users.svc/Rest/profile", "{}");
+        jvmtest::localSide("joinPending");
+        frame();
+        EXPECT_EQ(heard_->lines().size(), c.answered ? 1u : 0u);
+        EXPECT_EQ(server_.count(), c.answered ? 1 : 0);
+        server_.stop();
+    }
+}
+
 // ---- The chat connection ----------------------------------------------------------------------
 
 const std::string kJoin = R"({"gid":"bingo","pid":"","tid":"","ver":"1","pf":"and","cmd":"join"})";

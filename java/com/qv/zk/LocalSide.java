@@ -33,6 +33,14 @@ final class LocalSide {
         return System.getProperty("plovix.dataDir") != null;
     }
 
+    /**
+     * Called by the host once the Java side is up: the web requests get ready on a thread of
+     * their own, so that the first one the game makes finds its client made.
+     */
+    static void started() {
+        if (active()) onThread("plovix-prepare", 0, WebRequests::prepare);
+    }
+
     /** The host's event log: key, value, key, value... */
     private static native void note(String[] fields);
 
@@ -266,7 +274,7 @@ final class LocalSide {
         }
     }
 
-    /** Waits for the callbacks still on their way; for tests. */
+    /** Waits for the callbacks still on their way, and for the threads of started(); for tests. */
     static void joinPending() throws InterruptedException {
         List<Thread> threads;
         synchronized (pending) {

@@ -52,14 +52,9 @@ final class WebRequests {
     private static String post(String path, String body, long timeout, String[] status) {
         try {
             URI target = target(LocalSide.setting("webService", DEFAULT_SERVICE), path);
-            HttpRequest request = HttpRequest.newBuilder(target)
-                    .timeout(Duration.ofMillis(timeout))
-                    .header("Content-Type", "application/json")
-                    .POST(HttpRequest.BodyPublishers.ofString(body, StandardCharsets.UTF_8))
-                    .build();
             HttpResponse<String> response =
-                    client(LocalSide.setting("tlsCaFile", ""), timeout).send(request,
-                                         HttpResponse.BodyHandlers.ofString(StandardCharsets.UTF_8));
+                    client(LocalSide.setting("tlsCaFile", ""), timeout).send(
+                            request(target, body, timeout), replyBody());
             status[0] = String.valueOf(response.statusCode());
             int code = response.statusCode();
             return code >= 200 && code < 300 && response.body() != null ? response.body() : "";
@@ -70,6 +65,38 @@ final class WebRequests {
             status[0] = "failed: " + e.getClass().getSimpleName();
         }
         return "";
+    }
+
+    private static HttpRequest request(URI target, String body, long timeout) {
+        return HttpRequest.newBuilder(target)
+                .timeout(Duration.ofMillis(timeout))
+                .header("Content-Type", "application/json")
+                .POST(HttpRequest.BodyPublishers.ofString(body, StandardCharsets.UTF_8))
+                .build();
+    }
+
+    private static HttpResponse.BodyHandler<String> replyBody() {
+        return HttpResponse.BodyHandlers.ofString(StandardCharsets.UTF_8);
+    }
+
+    /**
+     * Gets the first request's work done ahead, off the game's thread: the client with its TLS
+     * context, the classes of a request, and a TLS hello as the service's connection would open.
+     * Nothing is sent. A first request meanwhile waits for the client instead of building its
+     * own; one that fails here fails again there, and says why.
+     */
+    static void prepare() {
+        try {
+            long timeout = LocalSide.millis("webTimeoutMs", DEFAULT_TIMEOUT_MS);
+            URI service = target(LocalSide.setting("webService", DEFAULT_SERVICE), "/");
+            HttpClient ready = client(LocalSide.setting("tlsCaFile", ""), timeout);
+            request(service, "{}", timeout);
+            replyBody();
+            javax.net.ssl.SSLContext tls = ready.sslContext();
+            Tls.rehearse(tls, Tls.checked(tls), service.getHost(), service.getPort());
+        } catch (Exception e) {
+            // The request that meets the same fault answers an empty body.
+        }
     }
 
     /**
