@@ -214,9 +214,12 @@ bool JavaSide::start(const JavaSideSettings& settings, std::string& error) {
         return false;
     }
 
-    // -Xrs: the signals that stop a program stay this program's.
+    // -Xrs: the signals that stop a program stay this program's. The Java side's work comes in
+    // short pieces from the start on: code compiled quickly serves it better than code compiled
+    // best later.
     std::vector<std::string> texts = {"-Djava.class.path=" + settings.classPath,
-                                      "-Dplovix.dataDir=" + settings.dataDir, "-Xrs"};
+                                      "-Dplovix.dataDir=" + settings.dataDir, "-Xrs",
+                                      "-XX:TieredStopAtLevel=1"};
     const std::vector<std::string> archive = archiveOptions(path);
     texts.insert(texts.end(), archive.begin(), archive.end());
     // Given options come last, so that they win.

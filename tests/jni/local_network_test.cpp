@@ -140,10 +140,10 @@ TEST_F(LocalWeb, ARequestIsAnsweredAfterTheCallReturns) {
                                           "profile", R"({"status":"success"})")});
 }
 
-// The desktop program has the stand-in make its client ready at the start. Nothing goes out
+// The desktop program has the stand-in make its TLS context ready at the start. Nothing goes out
 // before the game asks, and a request is checked against the CA file as it stands then, whatever
-// the client was made ready for.
-TEST_F(LocalWeb, AClientMadeReadyAheadKeepsTheChecksOfTheRequest) {
+// the context was made ready for.
+TEST_F(LocalWeb, WhatIsMadeReadyAheadKeepsTheChecksOfTheRequest) {
     struct Case {
         const char* what;
         const char* readyFor;   // the CA file when the stand-in started

@@ -2,7 +2,6 @@ package com.qv.zk;
 
 import java.io.IOException;
 import java.io.InputStream;
-import java.nio.ByteBuffer;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.security.GeneralSecurityException;
@@ -11,7 +10,6 @@ import java.security.cert.Certificate;
 import java.security.cert.CertificateFactory;
 import java.util.Collection;
 import javax.net.ssl.SSLContext;
-import javax.net.ssl.SSLEngine;
 import javax.net.ssl.SSLParameters;
 import javax.net.ssl.TrustManagerFactory;
 
@@ -40,21 +38,6 @@ final class Tls {
         SSLContext context = SSLContext.getInstance("TLS");
         context.init(null, trust.getTrustManagers(), null);
         return context;
-    }
-
-    /**
-     * Writes a client hello to `host`:`port` into memory and drops it: the handshake's classes
-     * and key shares are made once, off the thread of the first connection.
-     */
-    static void rehearse(SSLContext context, SSLParameters checks, String host, int port)
-            throws IOException {
-        SSLEngine engine = context.createSSLEngine(host, port);
-        engine.setUseClientMode(true);
-        engine.setSSLParameters(checks);
-        engine.beginHandshake();
-        ByteBuffer hello = ByteBuffer.allocate(engine.getSession().getPacketBufferSize());
-        engine.wrap(ByteBuffer.allocate(0), hello);
-        engine.closeOutbound();
     }
 
     /** TLS 1.2 or later, and the peer's certificate must name the host we asked for. */

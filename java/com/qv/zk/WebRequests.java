@@ -1,20 +1,26 @@
 package com.qv.zk;
 
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.net.Proxy;
 import java.net.URI;
-import java.net.http.HttpClient;
-import java.net.http.HttpRequest;
-import java.net.http.HttpResponse;
 import java.nio.charset.StandardCharsets;
-import java.time.Duration;
 import java.util.HashSet;
 import java.util.Objects;
 import java.util.Set;
+import javax.net.ssl.HttpsURLConnection;
+import javax.net.ssl.SSLContext;
+import javax.net.ssl.SSLSocketFactory;
 
 /**
  * The web-service requests of the stand-in: the body is posted as JSON over HTTPS to the
  * service's base address + path, and the reply body comes back through ApiHTTPResponse from a
- * thread of the request's own; the call that sent it has long returned. A failed request (refused, timed out, not 2xx, bad TLS) answers an
- * empty body, which the game takes as no reply.
+ * thread of the request's own; the call that sent it has long returned. A failed request
+ * (refused, timed out, not 2xx, bad TLS) answers an empty body, which the game takes as no reply.
+ *
+ * The JDK's URL connection carries them: on a JVM just started its first request is done well
+ * before that of the asynchronous HTTP client, and a connection the service keeps open is used
+ * again by the next request that trusts the same certificates.
  *
  * Bodies and replies carry account fields: only commands, paths, statuses and lengths are told.
  */
@@ -24,8 +30,8 @@ final class WebRequests {
     static final String DEFAULT_SERVICE = "https://127.0.0.1:9007";
     static final long DEFAULT_TIMEOUT_MS = 10000;
 
-    private static HttpClient client;
-    private static String clientFor;
+    private static SSLSocketFactory sockets;
+    private static String socketsFor;
     private static final Set<String> reported = new HashSet<>();
 
     /**
@@ -50,50 +56,59 @@ final class WebRequests {
 
     /** The reply body of a 2xx answer, else ""; status[0] says what happened. */
     private static String post(String path, String body, long timeout, String[] status) {
+        HttpsURLConnection connection = null;
         try {
             URI target = target(LocalSide.setting("webService", DEFAULT_SERVICE), path);
-            HttpResponse<String> response =
-                    client(LocalSide.setting("tlsCaFile", ""), timeout).send(
-                            request(target, body, timeout), replyBody());
-            status[0] = String.valueOf(response.statusCode());
-            int code = response.statusCode();
-            return code >= 200 && code < 300 && response.body() != null ? response.body() : "";
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            status[0] = "interrupted";
+            connection = open(target, timeout, sockets(LocalSide.setting("tlsCaFile", "")));
+            byte[] sent = body.getBytes(StandardCharsets.UTF_8);
+            // Streamed: a POST whose connection fails is not sent again by the JDK on its own.
+            connection.setFixedLengthStreamingMode(sent.length);
+            try (OutputStream out = connection.getOutputStream()) {
+                out.write(sent);
+            }
+            int code = connection.getResponseCode();
+            status[0] = String.valueOf(code);
+            if (code < 200 || code >= 300) {
+                connection.disconnect();
+                return "";
+            }
+            // Read to its end and closed, the connection can serve the next request.
+            try (InputStream in = connection.getInputStream()) {
+                return new String(in.readAllBytes(), StandardCharsets.UTF_8);
+            }
         } catch (Exception e) {
             status[0] = "failed: " + e.getClass().getSimpleName();
+            if (connection != null) connection.disconnect();
         }
         return "";
     }
 
-    private static HttpRequest request(URI target, String body, long timeout) {
-        return HttpRequest.newBuilder(target)
-                .timeout(Duration.ofMillis(timeout))
-                .header("Content-Type", "application/json")
-                .POST(HttpRequest.BodyPublishers.ofString(body, StandardCharsets.UTF_8))
-                .build();
-    }
-
-    private static HttpResponse.BodyHandler<String> replyBody() {
-        return HttpResponse.BodyHandlers.ofString(StandardCharsets.UTF_8);
+    /** A POST of JSON to `target`, not yet connected: no proxy, no redirect followed. */
+    private static HttpsURLConnection open(URI target, long timeout, SSLSocketFactory through)
+            throws java.io.IOException {
+        HttpsURLConnection c = (HttpsURLConnection) target.toURL().openConnection(Proxy.NO_PROXY);
+        c.setSSLSocketFactory(through);
+        int ms = (int) Math.min(timeout, Integer.MAX_VALUE);
+        c.setConnectTimeout(ms);
+        c.setReadTimeout(ms);
+        c.setInstanceFollowRedirects(false);
+        c.setUseCaches(false);
+        c.setRequestMethod("POST");
+        c.setDoOutput(true);
+        c.setRequestProperty("Content-Type", "application/json");
+        return c;
     }
 
     /**
-     * Gets the first request's work done ahead, off the game's thread: the client with its TLS
-     * context, the classes of a request, and a TLS hello as the service's connection would open.
-     * Nothing is sent. A first request meanwhile waits for the client instead of building its
-     * own; one that fails here fails again there, and says why.
+     * Gets the first request's work done ahead, off the game's thread: the TLS context and the
+     * classes of a request. Nothing is sent. A first request meanwhile waits for the context
+     * instead of making its own; one that fails here fails again there, and says why.
      */
     static void prepare() {
         try {
-            long timeout = LocalSide.millis("webTimeoutMs", DEFAULT_TIMEOUT_MS);
             URI service = target(LocalSide.setting("webService", DEFAULT_SERVICE), "/");
-            HttpClient ready = client(LocalSide.setting("tlsCaFile", ""), timeout);
-            request(service, "{}", timeout);
-            replyBody();
-            javax.net.ssl.SSLContext tls = ready.sslContext();
-            Tls.rehearse(tls, Tls.checked(tls), service.getHost(), service.getPort());
+            open(service, LocalSide.millis("webTimeoutMs", DEFAULT_TIMEOUT_MS),
+                 sockets(LocalSide.setting("tlsCaFile", "")));
         } catch (Exception e) {
             // The request that meets the same fault answers an empty body.
         }
@@ -116,32 +131,25 @@ final class WebRequests {
         return target;
     }
 
-    /** One client while the CA file and the timeout stay the same. */
-    private static synchronized HttpClient client(String caFile, long timeout) throws Exception {
-        String key = caFile + "|" + timeout;
-        if (client != null && key.equals(clientFor)) return client;
-        javax.net.ssl.SSLContext tls;
+    /** One factory of checked sockets while the CA file stays the same. */
+    private static synchronized SSLSocketFactory sockets(String caFile) throws Exception {
+        if (sockets != null && caFile.equals(socketsFor)) return sockets;
+        SSLContext made;
         try {
-            tls = Tls.trusting(caFile);
+            made = Tls.trusting(caFile);
         } catch (Exception e) {
             if (reported.add(caFile))
                 System.err.println("plovix: cannot use the CA file " + caFile + ": " + e);
             throw e;
         }
-        client = HttpClient.newBuilder()
-                .sslContext(tls)
-                .sslParameters(Tls.checked(tls))
-                .connectTimeout(Duration.ofMillis(timeout))
-                .version(HttpClient.Version.HTTP_1_1)
-                .followRedirects(HttpClient.Redirect.NEVER)
-                .build();
-        clientFor = key;
-        return client;
+        sockets = new CheckedSockets(made.getSocketFactory(), Tls.checked(made));
+        socketsFor = caFile;
+        return sockets;
     }
 
-    /** Forgets the client, so that changed settings take effect. */
+    /** Forgets the sockets' context, so that changed settings take effect. */
     static synchronized void reload() {
-        client = null;
-        clientFor = null;
+        sockets = null;
+        socketsFor = null;
     }
 }
