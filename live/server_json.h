@@ -28,11 +28,16 @@ public:
 private:
     static constexpr size_t kValueBytes = 8192;
     static constexpr size_t kStackBytes = 2048;
-    char values_[kValueBytes]{};
-    char stack_[kStackBytes]{};
+    // Each allocator keeps its chunk's header at the start of its buffer: a parse stack asked for
+    // at the buffer's whole size would not fit, and would take a fresh heap chunk every parse.
+    static constexpr size_t kHeaderRoom = 64;
+    // Not cleared: the allocators hand the space out from its start, and a frame uses a little of
+    // it, while clearing it all would write every byte of it for each frame.
+    char values_[kValueBytes];
+    char stack_[kStackBytes];
     Allocator valueAllocator_{values_, sizeof values_};
     Allocator stackAllocator_{stack_, sizeof stack_};
-    Document doc_{&valueAllocator_, sizeof stack_, &stackAllocator_};
+    Document doc_{&valueAllocator_, kStackBytes - kHeaderRoom, &stackAllocator_};
 };
 
 // A JSON string, else the fallback.
