@@ -198,6 +198,14 @@ constexpr std::array<const Field*, kSavedFields> kSaveOrder = [] {
     return order;
 }();
 
+// Their members alone, in the same order: what a save compares, packed together, so that a save
+// on a cold cache reads a few lines of them rather than every field's whole entry.
+constexpr std::array<Member, kSavedFields> kSaveMembers = [] {
+    std::array<Member, kSavedFields> members{};
+    for (size_t i = 0; i < kSavedFields; ++i) members[i] = kSaveOrder[i]->member;
+    return members;
+}();
+
 void read(gameData& d, const Field& f) {
     auto& store = KeyValueStore::shared();
     const Default def =
@@ -222,7 +230,7 @@ void read(gameData& d, const Field& f) {
 }
 
 // The field's value as the store keeps it.
-KeyValueStore::Value valueOf(const gameData& d, const Field& f) {
+KeyValueStore::Value valueOf(const gameData& d, const Member& member) {
     return std::visit(
         [&](auto m) -> KeyValueStore::Value {
             if constexpr (std::is_same_v<decltype(m), PrizeSlot>)
@@ -230,11 +238,11 @@ KeyValueStore::Value valueOf(const gameData& d, const Field& f) {
             else
                 return d.*m;
         },
-        f.member);
+        member);
 }
 
 // Whether the field still holds `last`, bit for bit as the store compares.
-bool holds(const gameData& d, const Field& f, const KeyValueStore::Value& last) {
+bool holds(const gameData& d, const Member& member, const KeyValueStore::Value& last) {
     return std::visit(
         [&](auto m) {
             using M = decltype(m);
@@ -250,7 +258,7 @@ bool holds(const gameData& d, const Field& f, const KeyValueStore::Value& last) 
                     return v && *v == d.*m;
             }
         },
-        f.member);
+        member);
 }
 
 // Stores a value of the player state under its key, with the setter of its type.
@@ -342,7 +350,7 @@ void gameData::load() {
     auto& store = KeyValueStore::shared();
     for (size_t i = 0; i < kSavedFields; ++i) {
         std::optional<KeyValueStore::Value> stored = store.find(kSaveOrder[i]->key);
-        if (stored && !holds(*this, *kSaveOrder[i], *stored)) stored.reset();
+        if (stored && !holds(*this, kSaveMembers[i], *stored)) stored.reset();
         lastSave_->values[i] = std::move(stored);
     }
 
@@ -357,11 +365,10 @@ void gameData::save() {
     if (strPlName.empty()) strPlName = kPlayerName;
     const engine::StoreWatch::Changes changes = lastSave_->watch.take();
     for (size_t i = 0; i < kSavedFields; ++i) {
-        const Field& f = *kSaveOrder[i];
         std::optional<KeyValueStore::Value>& last = lastSave_->values[i];
-        if (!changes.has(i) && last && holds(*this, f, *last)) continue;
-        KeyValueStore::Value now = valueOf(*this, f);
-        write(f.key, now);
+        if (!changes.has(i) && last && holds(*this, kSaveMembers[i], *last)) continue;
+        KeyValueStore::Value now = valueOf(*this, kSaveMembers[i]);
+        write(kSaveOrder[i]->key, now);
         last = std::move(now);
     }
 }

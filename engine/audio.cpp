@@ -9,6 +9,10 @@ namespace engine {
 namespace {
 
 std::string number(float value) {
+    // Whole values below 10000 print as their digits, which is also their shortest form: the
+    // common pitch, pan and gain (1, 0, 1) skip the general conversion's tables.
+    if (value == std::trunc(value) && std::fabs(value) < 10000 && !(value == 0 && std::signbit(value)))
+        return std::to_string(static_cast<int>(value));
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string();
@@ -30,7 +34,9 @@ AudioEngine::~AudioEngine() {
 void AudioEngine::record(AudioCall call) {
     // Kept only for a reader of the run's events, like the event log itself.
     if (!EventLog::shared().isRecording()) return;
-    std::vector<std::pair<std::string, std::string>> fields{{"op", call.op}};
+    std::vector<std::pair<std::string, std::string>> fields;
+    fields.reserve(7);
+    fields.emplace_back("op", call.op);
     if (!call.file.empty()) fields.emplace_back("file", call.file);
     if (call.op == "play") {
         fields.emplace_back("loop", call.loop ? "true" : "false");

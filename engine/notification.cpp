@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "engine/event_log.h"
@@ -20,7 +21,8 @@ NotificationCenter& NotificationCenter::shared() {
 void NotificationCenter::addObserver(Object* target, Handler handler, const std::string& name) {
     if (!target || !handler) return;
     if (isObserving(target, name)) return;  // one registration per target and name
-    entries_.push_back({nextId_++, target, Weak<Object>(target), name, std::move(handler)});
+    entries_.push_back({target, Weak<Object>(target), name,
+                        std::make_shared<const Handler>(std::move(handler))});
 }
 
 void NotificationCenter::removeObserver(Object* target, const std::string& name) {
@@ -52,9 +54,13 @@ void NotificationCenter::compact() {
 }
 
 void NotificationCenter::postNotification(const std::string& name, Ref<Object> payload) {
-    std::vector<std::pair<std::string, std::string>> fields{{"name", name}};
-    if (auto* s = dynamic_cast<String*>(payload.get())) fields.emplace_back("object", s->value);
-    EventLog::shared().record("notification", std::move(fields));
+    if (EventLog::shared().isRecording()) {
+        std::vector<std::pair<std::string, std::string>> fields;
+        fields.reserve(2);
+        fields.emplace_back("name", name);
+        if (auto* s = dynamic_cast<String*>(payload.get())) fields.emplace_back("object", s->value);
+        EventLog::shared().record("notification", std::move(fields));
+    }
     deliver(name, payload);
 }
 
@@ -67,22 +73,22 @@ void NotificationCenter::postPrivateNotification(const std::string& name,
 
 void NotificationCenter::deliver(const std::string& name, const Ref<Object>& payload) {
     expectEngineThread("a notification posted");
-    std::vector<uint64_t> ids;
-    for (const auto& e : entries_)
-        if (!e.removed && e.name == name) ids.push_back(e.id);
+    // Entries keep their places while a post runs (compact() waits for its end) and new ones go
+    // after them, so the observers of this post are those below its count at the start.
+    const size_t count = entries_.size();
+    const uint64_t generation = generation_;
     ++posting_;
-    for (uint64_t id : ids) {
-        auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [id](const Entry& e) { return e.id == id; });
-        if (it == entries_.end() || it->removed) continue;
+    for (size_t i = 0; i < count && generation == generation_; ++i) {
+        Entry& e = entries_[i];
+        if (e.removed || e.name != name) continue;
         // A target destroyed without removing its observer is skipped, not called.
-        Ref<Object> target = it->alive.lock();
+        Ref<Object> target = e.alive.lock();
         if (!target) {
-            it->removed = true;
+            e.removed = true;
             continue;
         }
-        Handler h = it->handler;  // the entry may move while the handler runs
-        h(payload);
+        const std::shared_ptr<const Handler> h = e.handler;  // the entry may move while it runs
+        (*h)(payload);
     }
     --posting_;
     compact();
@@ -94,6 +100,7 @@ void NotificationCenter::postNotification(const std::string& name, const std::st
 
 void NotificationCenter::reset() {
     entries_.clear();
+    ++generation_;
 }
 
 }  // namespace engine

@@ -5,7 +5,9 @@
 // screen goes away: an observer removed during a post is not called afterwards, and one added
 // during a post first hears the next post.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,18 +51,19 @@ public:
 
 private:
     struct Entry {
-        uint64_t id;
         Object* target;
         Weak<Object> alive;
         std::string name;
-        Handler handler;
+        // Shared so that a post holds it without copying the function.
+        std::shared_ptr<const Handler> handler;
         bool removed = false;
     };
     void compact();
     void deliver(const std::string& name, const Ref<Object>& payload);
     std::vector<Entry> entries_;
-    uint64_t nextId_ = 1;
     int posting_ = 0;
+    // Counts reset()s: a post that an observer's reset() cut short calls no one after it.
+    uint64_t generation_ = 0;
 };
 
 }  // namespace engine

@@ -30,29 +30,29 @@ void Scheduler::add(Node* target, TimerKey key, std::function<void(float)> fn, f
             0, repeat};
     t.firstFire = delay > 0 ? static_cast<double>(delay) : t.interval;
     timers_.push_back(std::move(t));
+    owners_.push_back(target);
 }
 
 void Scheduler::remove(Node* target, const TimerKey& key) {
-    for (auto& t : timers_)
-        if (!t.dead && t.target == target && t.key == key) kill(t);
+    for (size_t i = 0; i < owners_.size(); ++i)
+        if (owners_[i] == target && timers_[i].key == key) kill(i);
     compact();
 }
 
 void Scheduler::removeAll(Node* target) {
-    for (auto& t : timers_)
-        if (t.target == target) kill(t);
+    for (size_t i = 0; i < owners_.size(); ++i)
+        if (owners_[i] == target) kill(i);
     compact();
 }
 
 bool Scheduler::has(const Node* target, const TimerKey& key) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
-        return !t.dead && t.target == target && t.key == key;
-    });
+    for (size_t i = 0; i < owners_.size(); ++i)
+        if (owners_[i] == target && timers_[i].key == key) return true;
+    return false;
 }
 
 size_t Scheduler::timerCount() const {
-    return static_cast<size_t>(
-        std::count_if(timers_.begin(), timers_.end(), [](const Timer& t) { return !t.dead; }));
+    return owners_.size() - static_cast<size_t>(std::count(owners_.begin(), owners_.end(), nullptr));
 }
 
 // The least frame count whose time is due for the next firing: the frame-by-frame test of due(),
@@ -66,14 +66,24 @@ int64_t Scheduler::firstDueFrame(const Timer& t, double dt) const {
     return frame;
 }
 
-void Scheduler::kill(Timer& t) {
-    t.dead = true;
+void Scheduler::kill(size_t i) {
+    owners_[i] = nullptr;
     anyDead_ = true;
 }
 
 void Scheduler::compact() {
     if (depth_ > 0 || !anyDead_) return;  // entries are only erased outside a step
-    std::erase_if(timers_, [](const Timer& t) { return t.dead; });
+    size_t kept = 0;
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        if (!owners_[i]) continue;
+        if (kept != i) {
+            timers_[kept] = std::move(timers_[i]);
+            owners_[kept] = owners_[i];
+        }
+        ++kept;
+    }
+    timers_.erase(timers_.begin() + static_cast<std::ptrdiff_t>(kept), timers_.end());
+    owners_.resize(kept);
     anyDead_ = false;
 }
 
@@ -82,8 +92,8 @@ void Scheduler::step(double dt) {
     // Timers added while stepping wait for the next frame.
     const size_t count = timers_.size();
     for (size_t i = 0; i < count; ++i) {
+        if (!owners_[i]) continue;
         Timer& t = timers_[i];
-        if (t.dead) continue;
         Node* target = t.target;
         if (!target->isRunning() || target->isPaused()) continue;
         ++t.frames;
@@ -106,7 +116,7 @@ void Scheduler::step(double dt) {
         t.dueDt = -1;  // worked out again for the next firing
         bool last = t.remaining == 0;
         if (!last && t.remaining != kRepeatForever) --t.remaining;
-        if (last) kill(t);
+        if (last) kill(i);
         // The handler may unschedule, reschedule or destroy anything; hold the target and the
         // function, and touch the entry no more.
         Ref<Node> keep(target);
@@ -118,7 +128,7 @@ void Scheduler::step(double dt) {
 }
 
 void Scheduler::reset() {
-    for (auto& t : timers_) kill(t);
+    for (size_t i = 0; i < owners_.size(); ++i) kill(i);
     compact();
 }
 

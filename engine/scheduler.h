@@ -39,16 +39,18 @@ private:
         // The frame count at which the next firing is due, worked out for frames of dueDt.
         int64_t dueFrame = 0;
         double dueDt = -1;
-        bool dead = false;
     };
     double nextFireTime(const Timer& t) const {
         return t.firstFire + static_cast<double>(t.nextIndex) * t.interval;
     }
     int64_t firstDueFrame(const Timer& t, double dt) const;
-    void kill(Timer& t);
+    void kill(size_t i);
     void compact();
 
     std::vector<Timer> timers_;
+    // Each timer's target, or null once it ended: the lookups by target read these alone, not
+    // the whole timers, most of which a frame or a cold cache has not touched.
+    std::vector<const Node*> owners_;
     int depth_ = 0;
     bool anyDead_ = false;  // some entry waits to be erased
 };

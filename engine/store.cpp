@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/store_watch.h"
@@ -487,8 +488,14 @@ std::string KeyValueStore::dumpJson() const {
     };
     // A damaged file can hold any bytes; the dump is JSON, so each one that is not UTF-8 is U+FFFD.
     auto text = [](const std::string& s) { return utf8::isValid(s) ? s : utf8::sanitize(s); };
+    std::vector<const std::pair<const std::string, Value>*> sorted;
+    sorted.reserve(values_.size());
+    for (const auto& entry : values_) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
     w.StartObject();
-    for (const auto& [storedKey, v] : values_) {
+    for (const auto* entry : sorted) {
+        const auto& [storedKey, v] = *entry;
         const std::string key = text(storedKey);
         w.Key(key.c_str(), static_cast<rapidjson::SizeType>(key.size()));
         w.StartObject();

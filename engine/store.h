@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -100,7 +101,8 @@ private:
     void changedAll();
 
     mutable std::mutex mutex_;
-    std::map<std::string, Value, std::less<>> values_;
+    // By hash: a lookup on a cold cache reads a bucket and a node, not a path down a tree.
+    std::unordered_map<std::string, Value> values_;
     // Keys changed since the last good commit; a key that was removed maps to false.
     std::map<std::string, bool, std::less<>> pending_;
     // Set with every change kept for the file, so that a frame without one skips the lock.

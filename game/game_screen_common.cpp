@@ -196,6 +196,8 @@ void GameScreenBase::buildStrip(GraphicsBase* hud) {
     for (const SlotPlace& p : kOlderSlots)
         ballSlots[slotKey(slot++)] =
             addBallGraphics(p.x, p.y, p.size, "ball1.png", static_cast<float>(fontUnit(0.65)), hud);
+    for (int s = 1; s <= kStripSlots; ++s)
+        strip_[static_cast<size_t>(s - 1)] = ballSlots[slotKey(s)].get();
 }
 
 // The six groups of fifteen interleaved (1, 16, 31, 46, 61, 76, 2, ...), then mixed only by
@@ -245,15 +247,14 @@ Ref<ballInfo> GameScreenBase::addBallGraphics(float x, float y, float size, cons
 
 void GameScreenBase::showBallInStrip(ballDetails* ball) {
     if (!ball) return;
-    for (int s = kStripSlots - 1; s >= 1; --s) {
-        auto from = ballSlots.find(slotKey(s));
-        auto to = ballSlots.find(slotKey(s + 1));
-        if (from == ballSlots.end() || to == ballSlots.end() || !from->second->bShown) continue;
-        if (ballDetails* older = from->second->ball.get())
-            showSlot(*to->second, older, ballPictureOf(older->colour, false));
+    for (size_t s = strip_.size() - 1; s >= 1; --s) {
+        ballInfo* from = strip_[s - 1];
+        ballInfo* to = strip_[s];
+        if (!from || !to || !from->bShown) continue;
+        if (ballDetails* older = from->ball.get())
+            showSlot(*to, older, ballPictureOf(older->colour, false));
     }
-    if (auto newest = ballSlots.find(slotKey(1)); newest != ballSlots.end())
-        showSlot(*newest->second, ball, ballPictureOf(ball->colour, true));
+    if (ballInfo* newest = strip_[0]) showSlot(*newest, ball, ballPictureOf(ball->colour, true));
 }
 
 engine::Texture* GameScreenBase::ballPictureOf(int colour, bool newest) {

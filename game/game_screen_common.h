@@ -213,6 +213,8 @@ protected:
 private:
     // The strip's pictures by colour group, once looked up.
     std::array<engine::Ref<engine::Texture>, 6> ballPictures_{}, newestBallPictures_{};
+    // ballSlots' entries in strip order (newest first), held for the move of every ball.
+    std::array<ballInfo*, kStripSlots> strip_{};
 
     void buildBoosterWidgets(GraphicsBase* hud);
     void buildStrip(GraphicsBase* hud);

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
-#include "app/jsonx.h"
 #include "engine/json_members.h"
 #include "engine/store.h"
 
@@ -13,6 +14,8 @@ namespace {
 // Stored by the game itself, but read as outside input all the same: a store can be damaged.
 constexpr size_t kMostNumbers = 90;
 constexpr size_t kMostDaubs = 15;
+// Room for a whole round's record, so that the text is not grown while it is written.
+constexpr size_t kTextBytes = 1024;
 
 }  // namespace
 
@@ -34,18 +37,28 @@ LiveTicketRecord LiveTicketRecord::load() {
 }
 
 void LiveTicketRecord::save() const {
-    JSONX json;
-    json.add("game_id", gameId);
-    json.add("ticket_id", ticketId);
-    auto& a = json.GetAllocator();
-    rapidjson::Value list(rapidjson::kArrayType);
-    for (const std::string& n : nums)
-        list.PushBack(rapidjson::Value(n.data(), static_cast<rapidjson::SizeType>(n.size()), a), a);
-    json.AddMember("nums", list, a);
-    rapidjson::Value marks(rapidjson::kArrayType);
-    for (int n : daubs) marks.PushBack(n, a);
-    json.AddMember("nt", marks, a);
-    engine::KeyValueStore::shared().setString(kKey, json.getJSON());
+    // Written straight to text, in the members' order, without building a document first: the
+    // record is saved with every number called.
+    rapidjson::StringBuffer buffer(nullptr, kTextBytes);
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    const auto text = [&w](const std::string& s) {
+        w.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+    };
+    w.StartObject();
+    w.Key("game_id");
+    text(gameId);
+    w.Key("ticket_id");
+    text(ticketId);
+    w.Key("nums");
+    w.StartArray();
+    for (const std::string& n : nums) text(n);
+    w.EndArray();
+    w.Key("nt");
+    w.StartArray();
+    for (int n : daubs) w.Int(n);
+    w.EndArray();
+    w.EndObject();
+    engine::KeyValueStore::shared().setString(kKey, std::string(buffer.GetString(), buffer.GetSize()));
 }
 
 void LiveTicketRecord::called(const std::string& number) {

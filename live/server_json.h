@@ -28,11 +28,18 @@ public:
 private:
     static constexpr size_t kValueBytes = 8192;
     static constexpr size_t kStackBytes = 2048;
-    char values_[kValueBytes]{};
-    char stack_[kStackBytes]{};
+    // The stack buffer serves two stacks: the document's, for the values being built, and after
+    // it the reader's, for the texts being read (256 bytes to start, grown in place), below a
+    // header that the allocator keeps at the buffer's start. A document's stack as big as the
+    // buffer would leave the reader's none, and every parse would take a fresh 64 KiB chunk.
+    static constexpr size_t kDocumentStackBytes = kStackBytes / 2;
+    // Not cleared: the allocators hand the space out from its start, and a frame uses a little of
+    // it, while clearing it all would write every byte of it for each frame.
+    char values_[kValueBytes];
+    char stack_[kStackBytes];
     Allocator valueAllocator_{values_, sizeof values_};
     Allocator stackAllocator_{stack_, sizeof stack_};
-    Document doc_{&valueAllocator_, sizeof stack_, &stackAllocator_};
+    Document doc_{&valueAllocator_, kDocumentStackBytes, &stackAllocator_};
 };
 
 // A JSON string, else the fallback.

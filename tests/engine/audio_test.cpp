@@ -86,6 +86,22 @@ TEST_F(AudioTest, BackgroundPausesAllAndForegroundResumesOnlyTheMusic) {
                                                     "sound resume-all", "sound stop-all"}));
 }
 
+// The log writes a value in its shortest form that reads back the same, whole values too.
+TEST_F(AudioTest, ALoggedValueIsItsShortestText) {
+    const std::pair<float, const char*> cases[] = {
+        {1, "1"},          {0, "0"},         {-0.0f, "-0"},     {-3, "-3"},
+        {9999, "9999"},    {-9999, "-9999"}, {10000, "10000"},  {100000, "1e+05"},
+        {0.1f, "0.1"},     {2.5f, "2.5"},    {1e-7f, "1e-07"},
+    };
+    for (const auto& [value, text] : cases) {
+        engine::EventLog::shared().clear();
+        audio.playEffect("sfx/click_btn.mp3", false, value);
+        const auto events = engine::EventLog::shared().events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].fields.at(4), (std::pair<std::string, std::string>{"pitch", text})) << value;
+    }
+}
+
 TEST_F(AudioTest, EveryCallIsRecordedInTheEventLog) {
     unsigned id = audio.playEffect("sfx/click_btn.mp3");
     audio.playEffect("sfx/s7.mp3", false, 1.5f, -0.25f, 0.5f);

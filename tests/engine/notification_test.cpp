@@ -71,6 +71,22 @@ TEST_F(Notifications, RemovingAndAddingDuringAPostIsSafe) {
     EXPECT_EQ(log, (std::vector<std::string>{"a=1", "a=2", "late=2"}));
 }
 
+// A reset inside a post ends it: neither the observers after the one that reset nor those added
+// after the reset are called by that post.
+TEST_F(Notifications, AResetDuringAPostCallsNoOneAfterIt) {
+    auto a = watcher("a");
+    auto b = watcher("b");
+    Ref<Watcher> fresh;
+    a->onHeard = [&] {
+        nc.reset();
+        if (!fresh) fresh = watcher("fresh");
+    };
+    nc.postNotification("news", "1");
+    EXPECT_EQ(log, (std::vector<std::string>{"a=1"}));
+    nc.postNotification("news", "2");
+    EXPECT_EQ(log, (std::vector<std::string>{"a=1", "fresh=2"}));
+}
+
 TEST_F(Notifications, AnObserverWhoseScreenIsDestroyedDuringAPostIsNotCalled) {
     auto a = watcher("a");
     auto b = watcher("b");
