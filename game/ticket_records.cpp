@@ -54,6 +54,8 @@ engine::Ref<ticketDetails> ticketDetails::createDealtBy(bool onDevice) {
 
 void ticketDetails::addCell(int rowIndex, engine::Ref<cell> c) {
     c->ticket.reset(this);
+    // A ticket's 15 numbers and the "0" of its empty cells: room for them at once.
+    if (numbers.empty()) numbers.reserve(16);
     numbers[engine::intKey(c->number)] = c;
     const size_t column = rows[rowIndex].size();
     if (c->number >= 1 && c->number <= 90 && column < 9)
