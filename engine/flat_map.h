@@ -6,12 +6,28 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace engine {
 
-template <class Key, class Value, class Less = std::less<Key>>
+template <class Key>
+struct FlatMapLess : std::less<Key> {};
+
+// Text in std::string's own order (bytes as unsigned, a prefix first), compared in place: the
+// keys of a record are a few characters, for which a call to memcmp costs more than the compare.
+template <>
+struct FlatMapLess<std::string> {
+    bool operator()(const std::string& a, const std::string& b) const {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        return a.size() < b.size();
+    }
+};
+
+template <class Key, class Value, class Less = FlatMapLess<Key>>
 class FlatMap {
 public:
     using value_type = std::pair<Key, Value>;

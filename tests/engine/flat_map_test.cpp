@@ -23,6 +23,7 @@ TEST(FlatMap, KeepsTheOrderAndValuesOfAStdMapThroughWritesAndErases) {
     std::map<std::string, int> reference;
     const std::vector<std::pair<std::string, int>> writes = {
         {"5", 1}, {"10", 2}, {"0", 3}, {"2", 4}, {"0", 5}, {"90", 6}, {"", 7}, {"10", 8}, {"1", 9},
+        {"\xC3\xA9", 10}, {"z", 11}, {"100", 12},  // bytes above 127 come after every digit
     };
     for (const auto& [k, v] : writes) {
         flat[k] = v;
