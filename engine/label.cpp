@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "engine/files.h"
 #include "engine/utf8.h"
@@ -86,10 +88,40 @@ Size extentOf(const std::vector<std::u32string>& lines, float lineHeight, const 
 
 // --- Text metrics ------------------------------------------------------------------------------
 
+namespace {
+// The extent of text none of whose lines wraps, for an advance that is the same for every
+// character: each line's width added up a character at a time, as lineWidth does, without
+// decoding the text into lines. Empty when a line is wider than maxWidth and would wrap.
+std::optional<Size> unwrappedExtent(std::string_view text, float advance, float lineHeight, float maxWidth) {
+    float widest = 0, width = 0;
+    size_t lines = text.empty() ? 0 : 1;
+    const auto lineEnds = [&] {
+        if (!(maxWidth <= 0 || width <= maxWidth + kFit)) return false;  // as wrapParagraph decides
+        widest = std::max(widest, width);
+        return true;
+    };
+    for (size_t i = 0; i < text.size();) {
+        if (utf8::next(text, i) != U'\n') {
+            width += advance;
+            continue;
+        }
+        if (!lineEnds()) return std::nullopt;
+        width = 0;
+        ++lines;
+    }
+    if (lines > 0 && !lineEnds()) return std::nullopt;
+    return Size{widest, lineHeight * static_cast<float>(lines)};
+}
+}  // namespace
+
 Size HeadlessTextMetrics::measure(const std::string& text, const std::string&, float size,
                                   float maxWidth) const {
-    AdvanceFn advance = [size](char32_t, char32_t) { return kAdvancePerSize * size; };
-    return extentOf(wrapLines(utf8::decode(text), maxWidth, advance), kLineHeightPerSize * size, advance);
+    const float perCharacter = kAdvancePerSize * size;
+    const float lineHeight = kLineHeightPerSize * size;
+    // Most texts fit their width: no lines to make for them (fitting a label measures it often).
+    if (const auto extent = unwrappedExtent(text, perCharacter, lineHeight, maxWidth)) return *extent;
+    AdvanceFn advance = [perCharacter](char32_t, char32_t) { return perCharacter; };
+    return extentOf(wrapLines(utf8::decode(text), maxWidth, advance), lineHeight, advance);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/log.h"
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <mutex>
 
@@ -12,6 +14,18 @@ LogSink gSink;
 bool gToStderr = true;
 LogPriority gStderrLowest = LogPriority::Verbose;
 std::vector<LogLine>* gCapture = nullptr;
+// The lowest priority that reaches anyone, so that a line nobody gets is not even formatted.
+// Set under gMutex; read without it by the lines' callers.
+std::atomic<int> gLowestHeard{static_cast<int>(LogPriority::Verbose)};
+
+void updateLowestHeard() {
+    int lowest = INT_MAX;
+    if (gToStderr) lowest = static_cast<int>(gStderrLowest);
+    if (gSink || gCapture) lowest = static_cast<int>(LogPriority::Verbose);
+    gLowestHeard.store(lowest, std::memory_order_relaxed);
+}
+
+bool heard(LogPriority p) { return static_cast<int>(p) >= gLowestHeard.load(std::memory_order_relaxed); }
 
 const char* priorityName(LogPriority p) {
     switch (p) {
@@ -46,6 +60,7 @@ void emit(LogLine line) {
 }  // namespace
 
 void log(const char* format, ...) {
+    if (!heard(LogPriority::Debug)) return;
     va_list args;
     va_start(args, format);
     std::string text = formatV(format, args);
@@ -54,6 +69,7 @@ void log(const char* format, ...) {
 }
 
 void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
+    if (!heard(priority)) return;
     va_list args;
     va_start(args, format);
     std::string text = formatV(format, args);
@@ -64,16 +80,19 @@ void logTagged(LogPriority priority, const char* tag, const char* format, ...) {
 void setLogSink(LogSink sink) {
     std::lock_guard<std::mutex> lock(gMutex);
     gSink = std::move(sink);
+    updateLowestHeard();
 }
 
 void setLogToStderr(bool on) {
     std::lock_guard<std::mutex> lock(gMutex);
     gToStderr = on;
+    updateLowestHeard();
 }
 
 void setStderrLowestPriority(LogPriority lowest) {
     std::lock_guard<std::mutex> lock(gMutex);
     gStderrLowest = lowest;
+    updateLowestHeard();
 }
 
 std::string formatLogLine(const LogLine& line) {
@@ -85,11 +104,13 @@ std::string formatLogLine(const LogLine& line) {
 LogCapture::LogCapture() {
     std::lock_guard<std::mutex> lock(gMutex);
     gCapture = &lines_;
+    updateLowestHeard();
 }
 
 LogCapture::~LogCapture() {
     std::lock_guard<std::mutex> lock(gMutex);
     if (gCapture == &lines_) gCapture = nullptr;
+    updateLowestHeard();
 }
 
 bool LogCapture::contains(const std::string& fragment) const {

@@ -13,7 +13,36 @@
 namespace engine {
 namespace {
 uint64_t gArrival = 0;
+
+// A hook may add or remove children while their parent walks them, so a walk goes over the list
+// as it was when it began. The walks under way (one inside another, down the tree) keep those
+// lists on one stack rather than in a vector each. Engine thread only; never destroyed, as nodes
+// freed at exit may still walk.
+std::vector<Ref<Node>>& walkStack() {
+    static auto* stack = new std::vector<Ref<Node>>;
+    return *stack;
 }
+
+template <class Fn>
+void walkChildrenAsTheyWere(const std::vector<Ref<Node>>& children, Fn&& fn) {
+    if (children.empty()) return;
+    auto& stack = walkStack();
+    const size_t start = stack.size();
+    stack.insert(stack.end(), children.begin(), children.end());
+    const size_t end = stack.size();
+    struct Release {
+        std::vector<Ref<Node>>& stack;
+        size_t start, end;
+        // In the list's order, as a vector's own would; each handle leaves the stack before it
+        // lets go, since a node freed here may walk (and grow the stack) itself.
+        ~Release() {
+            for (size_t i = start; i < end; ++i) Ref<Node> last = std::move(stack[i]);
+            stack.resize(start);
+        }
+    } release{stack, start, end};
+    for (size_t i = start; i < end; ++i) fn(stack[i].get());
+}
+}  // namespace
 
 Node::Node() = default;
 
@@ -191,41 +220,39 @@ uint8_t Node::displayedOpacity() const {
 void Node::onEnter() {
     catchUpMotion();
     running_ = true;
-    // Children may be removed by their own hooks, so walk a snapshot.
-    std::vector<Ref<Node>> kids = children_;
-    for (auto& c : kids)
+    walkChildrenAsTheyWere(children_, [this](Node* c) {
         if (c->parent_ == this && !c->running_) c->onEnter();
+    });
     if (hasFrameActions()) ActionRunner::shared().registerNode(this);
 }
 
 void Node::onEnterTransitionDidFinish() {
     transitionFinished_ = true;
-    std::vector<Ref<Node>> kids = children_;
-    for (auto& c : kids)
+    walkChildrenAsTheyWere(children_, [this](Node* c) {
         if (c->parent_ == this) c->onEnterTransitionDidFinish();
+    });
 }
 
 void Node::onExitTransitionDidStart() {
     transitionFinished_ = false;
-    std::vector<Ref<Node>> kids = children_;
-    for (auto& c : kids)
+    walkChildrenAsTheyWere(children_, [this](Node* c) {
         if (c->parent_ == this) c->onExitTransitionDidStart();
+    });
 }
 
 void Node::onExit() {
     catchUpMotion();
     running_ = false;
     transitionFinished_ = false;
-    std::vector<Ref<Node>> kids = children_;
-    for (auto& c : kids)
+    walkChildrenAsTheyWere(children_, [this](Node* c) {
         if (c->parent_ == this && c->running_) c->onExit();
+    });
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
-    std::vector<Ref<Node>> kids = children_;
-    for (auto& c : kids) c->cleanup();
+    walkChildrenAsTheyWere(children_, [](Node* c) { c->cleanup(); });
 }
 
 void Node::pause() {

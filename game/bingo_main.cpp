@@ -140,6 +140,7 @@ void BingoMain::playGame(int n) {
     auto dealt = [this](int number, bool player) {
         auto ticket = ticketDetails::createDealtBy(true);
         ticket->ticketNo = number;
+        ticket->prizes.reserve(prizeLayer->prizeList.size());
         for (const auto& entry : prizeLayer->prizeList)
             if (entry->state == PrizeLayer::kStateOpen)
                 ticket->prizes[std::to_string(entry->type)] = prizeDetails::create(entry->type);

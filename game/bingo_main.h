@@ -9,6 +9,7 @@
 // (the counters handed to the reward screen and the credits).
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -121,6 +122,9 @@ private:
     // cells that count for a claim as bits (only that step daubs them) and the claim of each kind.
     struct SimulatedTicket {
         ticketDetails* ticket = nullptr;
+        // The numbers on it, looked up here so that a called number not on the ticket (most
+        // tickets, most draws) leaves the ticket unread.
+        std::bitset<91> holds;
         Matches matches;
         std::array<prizeDetails*, callItem::FULLHOUSE + 1> claims{};  // by kind; null: none
         // The last look that took nothing: its matched cells and the prizes open then. A prize

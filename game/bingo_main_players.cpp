@@ -20,6 +20,9 @@ void BingoMain::readSimulatedTickets() {
         SimulatedTicket& s = simulated_.emplace_back();
         s.ticket = ticket.get();
         s.matches = matchesOf(*ticket, [this](int n) { return isNumberCalled(n); });
+        for (const auto& row : ticket->rows)
+            for (const auto& c : row)
+                if (c->number >= 1 && c->number <= 90) s.holds.set(static_cast<size_t>(c->number));
         for (int kind = callItem::LINE1; kind <= callItem::FULLHOUSE; ++kind)
             if (auto it = ticket->prizes.find(std::to_string(kind)); it != ticket->prizes.end())
                 s.claims[static_cast<size_t>(kind)] = it->second.get();
@@ -69,7 +72,8 @@ void BingoMain::checkOtherPlayerTicketNotification(float) {
     bool listChanged = false;
     for (SimulatedTicket& sim : simulated_) {
         // The number was just called: its cell counts for a claim from now on.
-        if (const int at = sim.ticket->dealtPlace(last); at >= 0) {
+        const bool holds = last >= 1 && last <= 90 && sim.holds[static_cast<size_t>(last)];
+        if (const int at = holds ? sim.ticket->dealtPlace(last) : -1; at >= 0) {
             sim.ticket->cellAt(at / 9, at % 9)->bMarked = true;
             sim.matches.matched |= 1u << at;
         }

@@ -1,6 +1,6 @@
 #include "game/prize_layer.h"
 
-#include <cstdio>
+#include <string>
 
 #include "engine/label.h"
 #include "engine/sprite.h"
@@ -121,9 +121,7 @@ bool PrizeLayer::refreshCell(engine::TableView*, engine::TableViewCell* cell, si
 void PrizeLayer::showEntry(engine::TableViewCell* cell, const callItem& entry) {
     auto* label = dynamic_cast<engine::BitmapLabel*>(cell->getChildByTag(kRowLabelTag));
     if (!label) return;
-    char text[128];
-    std::snprintf(text, sizeof text, "%s  %d", entry.name.c_str(), entry.count);
-    label->setString(text);
+    label->setString(entry.name + "  " + std::to_string(entry.count));
     label->setColor(rowColour(entry).value_or(engine::Color3B::white()));
 
     engine::Node* lock = cell->getChildByTag(kRowLockTag);

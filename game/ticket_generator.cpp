@@ -1,7 +1,8 @@
 #include "game/ticket_generator.h"
 
+#include <algorithm>
+#include <array>
 #include <bitset>
-#include <vector>
 
 #include "engine/log.h"
 #include "engine/random.h"
@@ -43,13 +44,16 @@ void ticketDetails::fillTicket(bool withHiddenItems, const std::function<uint32_
 
     const Layout& layout = draw() % 6 < 4 ? ticket_layout::kLayoutA : ticket_layout::kLayoutB;
 
-    std::vector<std::array<int, 3>> left;
-    for (int c = 0; c < 9; ++c) left.push_back({layout[0][c], layout[1][c], layout[2][c]});
+    // The columns not dealt yet, in their original order: the first `leftCount` entries.
+    std::array<std::array<int, 3>, 9> left{};
+    for (size_t c = 0; c < left.size(); ++c) left[c] = {layout[0][c], layout[1][c], layout[2][c]};
     Layout dealt{};
-    for (int c = 0; !left.empty(); ++c) {
-        const size_t pick = draw() % left.size();
+    for (size_t c = 0, leftCount = left.size(); leftCount > 0; ++c) {
+        const size_t pick = draw() % leftCount;
         for (int r = 0; r < 3; ++r) dealt[r][c] = left[pick][r];
-        left.erase(left.begin() + static_cast<std::ptrdiff_t>(pick));
+        std::copy(left.begin() + static_cast<std::ptrdiff_t>(pick + 1),
+                  left.begin() + static_cast<std::ptrdiff_t>(leftCount), left.begin() + static_cast<std::ptrdiff_t>(pick));
+        --leftCount;
     }
 
     // The ticket was empty, so the numbers on it are the ones drawn here.

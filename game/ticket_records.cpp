@@ -54,7 +54,11 @@ engine::Ref<ticketDetails> ticketDetails::createDealtBy(bool onDevice) {
 
 void ticketDetails::addCell(int rowIndex, engine::Ref<cell> c) {
     c->ticket.reset(this);
+    // Room at once for a row's nine cells, and for the ticket's 15 numbers and the "0" of its
+    // empty cells.
+    if (numbers.empty()) numbers.reserve(16);
     numbers[engine::intKey(c->number)] = c;
+    if (rows[rowIndex].empty()) rows[rowIndex].reserve(9);
     const size_t column = rows[rowIndex].size();
     if (c->number >= 1 && c->number <= 90 && column < 9)
         dealtAt_[static_cast<size_t>(c->number)] = static_cast<int8_t>(rowIndex * 9 + static_cast<int>(column));

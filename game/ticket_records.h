@@ -9,11 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/containers.h"
+#include "engine/flat_map.h"
 #include "engine/menu.h"
 #include "engine/node.h"
 #include "engine/object.h"
@@ -134,10 +134,10 @@ public:
     int ticketNo = 0;
     std::array<engine::Array<cell>, 3> rows;
     // Decimal number -> cell; every empty cell is written under "0", so it holds the last one.
-    std::map<std::string, engine::Ref<cell>> numbers;
+    engine::FlatMap<std::string, engine::Ref<cell>> numbers;
     engine::Weak<engine::Node> ticketLayer;
     // Decimal prize type -> the ticket's claim of it; filled by the game that builds the ticket.
-    std::map<std::string, engine::Ref<prizeDetails>> prizes;
+    engine::FlatMap<std::string, engine::Ref<prizeDetails>> prizes;
     // The call button first, then the claim buttons in layout order.
     engine::Array<engine::MenuItemSprite> buttons;
     engine::Array<detailsButton> prizeSlots;  // live tickets only

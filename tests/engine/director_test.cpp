@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -318,6 +319,53 @@ TEST_F(Taps, ANodeLeavingMayTakeASiblingAlong) {
     EXPECT_EQ(scene->getChildren().front(), last);
     EXPECT_EQ(leaver->getParent(), nullptr);
     EXPECT_EQ(first->getParent(), nullptr);
+}
+
+// A walk down the tree goes over each list of children as it was when it began: nodes a hook
+// removes are passed over and live until the walk ends, then go in the list's order; nodes a hook
+// adds wait for the next walk.
+TEST_F(Taps, HooksThatChangeTheTreeMidWalkMeetTheListAsItWas) {
+    static std::vector<std::string> events;
+    events.clear();
+    struct Probe : Node {
+        std::string id;
+        std::vector<Ref<Node>> removes;
+        Ref<Node> adds;
+        ~Probe() override { events.push_back(id + " freed"); }
+        void onExit() override {
+            events.push_back(id + " exits");
+            Node::onExit();
+            for (auto& n : removes) n->removeFromParent();
+            removes.clear();
+            if (adds) getParent()->addChild(std::exchange(adds, nullptr));
+        }
+    };
+    auto probe = [](std::string id) {
+        auto p = engine::create<Probe>();
+        p->id = std::move(id);
+        return p;
+    };
+    auto parent = probe("parent");
+    auto first = probe("first");
+    first->addChild(probe("first's child"));
+    auto second = probe("second"), third = probe("third");
+    first->removes = {second, third};
+    first->adds = probe("added");
+    parent->addChild(first);
+    parent->addChild(second);
+    parent->addChild(third);
+    parent->addChild(probe("last"));
+    scene->addChild(parent);
+    first.reset();
+    second.reset();
+    third.reset();
+
+    parent->removeFromParent();
+    EXPECT_EQ(events, (std::vector<std::string>{"parent exits", "first exits", "first's child exits",
+                                                "second exits", "third exits", "last exits",
+                                                "second freed", "third freed"}));
+    ASSERT_EQ(parent->getChildrenCount(), 3u);
+    EXPECT_FALSE(parent->getChildren().back()->isRunning()) << "the added node was not walked";
 }
 
 TEST_F(Taps, KeysReachEveryKeyboardLayerOfTheRunningScene) {

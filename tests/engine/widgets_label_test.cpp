@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
 
-
 #include "engine/files.h"
 #include "engine/label.h"
+#include "engine/utf8.h"
 #include "support/engine_fixture.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +41,30 @@ TEST(WidgetsLabel, HeadlessMetricsMeasureAndWrapOnSpaces) {
     };
     for (const auto& c : cases)
         expectSize(textMetrics().measure(c.text, "Arial Bold", 10, c.width), c.size, c.text);
+}
+
+// Fitting a label measures many sizes: each answer is the broken lines' own, to the last bit,
+// whether or not a line has to wrap.
+TEST(WidgetsLabel, HeadlessMetricsAnswerExactlyWhatTheBrokenLinesMeasure) {
+    const std::vector<std::string> texts = {
+        "", "x", "Early Five  12", "aaa bbb ccc", "ab\n", "\n", "\n\n", "a\nbbbbbbbbbbbb\nc",
+        "h\xC3\xA9llo", "bad \xFF\xC3 bytes", "\xE2\x82\xAC\n\xF0\x9F\x98\x80 wide line here",
+    };
+    const float widths[] = {0, -5, 3, 40, 38.5f, 1000, std::numeric_limits<float>::quiet_NaN()};
+    for (const std::string& text : texts)
+        for (float size : {10.0f, 13.7f, 0.3f})
+            for (float width : widths) {
+                const float perCharacter = HeadlessTextMetrics::kAdvancePerSize * size;
+                const AdvanceFn advance = [perCharacter](char32_t, char32_t) { return perCharacter; };
+                const auto lines = wrapLines(utf8::decode(text), width, advance);
+                float widest = 0;
+                for (const auto& l : lines) widest = std::max(widest, lineWidth(l, advance));
+                const float height = HeadlessTextMetrics::kLineHeightPerSize * size * static_cast<float>(lines.size());
+                const Size got = textMetrics().measure(text, "Arial Bold", size, width);
+                const std::string what = "\"" + text + "\" at " + std::to_string(size) + " in " + std::to_string(width);
+                EXPECT_EQ(got.width, widest) << what;
+                EXPECT_EQ(got.height, height) << what;
+            }
 }
 
 TEST(WidgetsLabel, ContentSizeIsTheTextOrTheBox) {
