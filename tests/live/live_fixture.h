@@ -193,7 +193,9 @@ protected:
     }
     // At a public table with a ticket: the list, the choice of "table1", registration, the join
     // and the ticket "t-1" with `nums` called before.
-    void seatAtTable(const std::string& nums = "[]") {
+    // Joins table1 from the table list, its game running or (`running` false) in the break
+    // before it; the game then asks for its ticket.
+    void joinTable(bool running = true) {
         player().strUuid = "me-1";
         startGame(1);
         ASSERT_EQ(cmdOf(connect()), "pg");
@@ -203,9 +205,13 @@ protected:
         registered("init_game", "me-1");
         ASSERT_EQ(cmdOf(nextRequest()), "join");
         deliver(R"({"cmd":"join","status":"ok","msg":"","game_id":"table1","pl_id":"me-1",)"
-                R"("host_pl_id":"","state":true,"pls":[{"pl_name":"Asha","pl_id":"me-1"},)"
+                R"("host_pl_id":"","state":)" + std::string(running ? "true" : "false") +
+                R"(,"pls":[{"pl_name":"Asha","pl_id":"me-1"},)"
                 R"({"pl_name":"Bo","pl_id":"p2"}],"nums":[],"ticket":[],"bingo":[],"bingogot":[]})");
         ASSERT_EQ(cmdOf(nextRequest()), "newticket");
+    }
+    void seatAtTable(const std::string& nums = "[]") {
+        ASSERT_NO_FATAL_FAILURE(joinTable());
         deliver(R"({"cmd":"newticket","game_id":"table1","state":true,"ticket_id":"t-1","nums":)" +
                 nums + R"(,"ticket":)" + ticketJson() + R"(,"bingo":)" + prizesJson() +
                 R"(,"bingogot":[]})");

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include "driver/child_process.h"
@@ -50,6 +51,17 @@ inline void collect(const Value& node, std::vector<Shown>& out) {
 // The program, one script line at a time, each batch followed by a marker it echoes.
 class Player {
 public:
+    Player() = default;
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    // A test that failed keeps, beside the player's store and log, what the program went
+    // through and what it showed last (the events' tail lives in the program's memory).
+    ~Player() {
+        if (data_.empty() || !::testing::Test::HasFailure()) return;
+        run("log " + (data_ / "events-at-failure.jsonl").string() + "\ndump " +
+            (data_ / "screen-at-failure.json").string());
+    }
+
     // On real time throughout, or (`realTime` false) on virtual time while no connection to the
     // game server is under way: the screens before the live round then take no time, but the
     // game's clock runs ahead of the server's by what they took, so a run that reads the
@@ -60,6 +72,7 @@ public:
                                       "--assets", NUVORA_ART_DIR, "--seed", "3", "--script", "-"};
         if (realTime) args.push_back("--real-time");
         args.insert(args.end(), more.begin(), more.end());
+        data_ = data;
         return child.start(args, data.parent_path().string(), env);
     }
 #ifdef NUVORA_STANDIN_CLASSES
@@ -214,6 +227,9 @@ public:
 
     driver_test::ChildProcess child;
     int markers = 0;
+
+private:
+    fs::path data_;
 };
 
 }  // namespace live_testing

@@ -230,6 +230,39 @@ TEST_F(PlayersPlayTest, APlayerWithOneTicketWatchesTheNextGameWithoutOne) {
     ends(player);
 }
 
+// A list that still says "Playing" for a game that has just ended seats the player in the break
+// before the next one, whose ticket it is dealt and pays for. That game's start keeps it, though
+// the balance is now zero: the ticket is the player's, paid once, not taken away.
+TEST_F(PlayersPlayTest, ATicketPaidInTheBreakBeforeAGameIsKeptWhenTheGameStarts) {
+    ASSERT_TRUE(startServer({"--pace", "0.15", "--numbers", "6", "--break", "2"}));
+    Player watcher, newcomer;
+    ASSERT_TRUE(watcher.start(dataFor("watcher")) && newcomer.start(dataFor("newcomer", 1)));
+    toTheMenu({&watcher, &newcomer});
+    ASSERT_TRUE(did(newcomer, "tap-image nonormal.png\nwait 0.3"));
+    toTheLiveScreen(newcomer, "playlive.png");
+    ASSERT_TRUE(newcomer.waitUntil([&] { return newcomer.showsText("Playing"); }, 10));
+    // The watcher at the table sees that game end; the newcomer's list has not heard of it.
+    toATicket(watcher);
+    ASSERT_TRUE(watcher.waitUntil(
+        [&] { return watcher.count([](const Shown& s) { return s.text.rfind("Next Game: ", 0) == 0; }) > 0; },
+        10))
+        << "the game's end, and the break before the next";
+    ASSERT_TRUE(did(newcomer, "tap-text Playing"));
+    ASSERT_TRUE(newcomer.waitUntil(
+        [&] { return newcomer.cells().size() == 15 && !newcomer.showsName("PGLayer"); }, 5));
+    const auto cells = newcomer.cells();
+    EXPECT_EQ(newcomer.stored("ticket"), 0);
+    const size_t heard = newcomer.calledNumbers().size();
+    ASSERT_TRUE(newcomer.waitUntil([&] { return newcomer.calledNumbers().size() > heard; }, 10))
+        << "the next game plays";
+    EXPECT_EQ(newcomer.bubbleCount("Tickets are not sufficient!"), 0u);
+    EXPECT_EQ(newcomer.cells().size(), 15u) << "the ticket stays";
+    for (const auto& [number, cell] : newcomer.cells()) EXPECT_EQ(cells.count(number), 1u) << number;
+    EXPECT_EQ(newcomer.stored("ticket"), 0) << "paid once";
+    ends(newcomer);
+    ends(watcher);
+}
+
 TEST_F(PlayersPlayTest, AGameStartedWithTheServerDownSaysSoAndFindsTheServerOnceItIsUp) {
     Player player;
     ASSERT_TRUE(player.start(dataFor("player")));

@@ -13,9 +13,11 @@ using namespace live_testing;
 
 class TicketsTest : public LiveGameTest {
 protected:
+    // A ticket of a game that runs or (`running` false) is still to start.
     std::string ticketReply(const std::string& gameId, const std::string& id,
-                            const std::string& nums = "[]") {
-        return R"({"cmd":"newticket","game_id":")" + gameId + R"(","state":true,"ticket_id":")" + id +
+                            const std::string& nums = "[]", bool running = true) {
+        return R"({"cmd":"newticket","game_id":")" + gameId + R"(","state":)" +
+               (running ? "true" : "false") + R"(,"ticket_id":")" + id +
                R"(","nums":)" + nums + R"(,"ticket":)" + ticketJson() + R"(,"bingo":)" +
                prizesJson() + "}";
     }
@@ -80,6 +82,33 @@ TEST_F(TicketsTest, AtBalanceZeroTheNextGameIsWatchedAndATicketComesOnceTheBalan
     EXPECT_EQ(player().nTicket, 1);
     EXPECT_EQ(storedTickets(), 1);
     EXPECT_EQ(shownPictures("tile2.png"), 27u);
+}
+
+// Seated in the break between two games of a table (the list says "Playing" in the second
+// before the start), the player is dealt the coming game's ticket and pays for it. That game's
+// start hands it back, at no cost, even with the balance now at zero; a game after it does not.
+TEST_F(TicketsTest, ATicketDealtInTheBreakIsTheComingGamesAndItsStartKeepsIt) {
+    player().nTicket = 1;
+    ASSERT_NO_FATAL_FAILURE(joinTable(false));
+    deliver(ticketReply("table1", "t-1", "[]", false));
+    ASSERT_EQ(player().nTicket, 0);
+    ASSERT_EQ(shownPictures("tile2.png"), 27u);
+
+    deliver(R"({"cmd":"pgstart","state":true})");
+    ASSERT_EQ(cmdOf(nextRequest()), "newticket") << "the ticket held, asked back";
+    deliver(ticketReply("table1", "t-1"));
+    EXPECT_EQ(bubbles("Tickets are not sufficient!"), 0u);
+    EXPECT_EQ(shownPictures("tile2.png"), 27u) << "the ticket stays";
+    EXPECT_EQ(player().nTicket, 0) << "not paid twice";
+    EXPECT_EQ(storedTickets(), 0);
+    call(7);
+    EXPECT_EQ(game->calledNumbers, std::vector<std::string>{"7"});
+
+    // The game after it needs the balance again.
+    deliver(R"({"cmd":"pgend","state":false,"bingo":false,"time":0})");
+    deliver(R"({"cmd":"pgstart","state":true})");
+    EXPECT_EQ(nextOrNone(), "newkey") << "no ticket asked for";
+    EXPECT_EQ(bubbles("Tickets are not sufficient!"), 1u);
 }
 
 // The program gone without the leave dialog and started again on the same store: the table deals
