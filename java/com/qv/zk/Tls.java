@@ -15,6 +15,7 @@ import java.security.spec.ECGenParameterSpec;
 import java.util.Collection;
 import java.util.concurrent.ExecutionException;
 import java.util.concurrent.FutureTask;
+import java.util.concurrent.atomic.AtomicBoolean;
 import javax.crypto.KeyAgreement;
 import javax.net.ssl.SSLContext;
 import javax.net.ssl.SSLParameters;
@@ -23,6 +24,8 @@ import javax.net.ssl.TrustManagerFactory;
 /** TLS for the stand-in's connections: whom to trust. */
 final class Tls {
     private Tls() {}
+
+    private static final AtomicBoolean WARMING = new AtomicBoolean();  // warmUp once a JVM
 
     /**
      * A context trusting the certificates of the PEM file `caFile`, and nothing else; the JDK's
@@ -37,9 +40,11 @@ final class Tls {
         Thread beside = new Thread(engine, "plovix-tls-engine");
         beside.setDaemon(true);
         beside.start();
-        Thread warming = new Thread(Tls::warmUp, "plovix-tls-warm-up");
-        warming.setDaemon(true);
-        warming.start();
+        if (WARMING.compareAndSet(false, true)) {
+            Thread warming = new Thread(Tls::warmUp, "plovix-tls-warm-up");
+            warming.setDaemon(true);
+            warming.start();
+        }
         Collection<? extends Certificate> certificates;
         try (InputStream in = Files.newInputStream(Paths.get(caFile))) {
             certificates = CertificateFactory.getInstance("X.509").generateCertificates(in);
