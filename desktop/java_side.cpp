@@ -216,10 +216,11 @@ bool JavaSide::start(const JavaSideSettings& settings, std::string& error) {
 
     // -Xrs: the signals that stop a program stay this program's. The Java side's work comes in
     // short pieces from the start on: code compiled quickly serves it better than code compiled
-    // best later.
+    // best later. Its heap stays small, and the serial collector is made ready sooner than the
+    // default one (some 15 ms of the VM's making).
     std::vector<std::string> texts = {"-Djava.class.path=" + settings.classPath,
                                       "-Dplovix.dataDir=" + settings.dataDir, "-Xrs",
-                                      "-XX:TieredStopAtLevel=1"};
+                                      "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC"};
     const std::vector<std::string> archive = archiveOptions(path);
     texts.insert(texts.end(), archive.begin(), archive.end());
     // Given options come last, so that they win.

@@ -144,6 +144,10 @@ final class WebRequests {
         }
         sockets = new CheckedSockets(made.getSocketFactory(), Tls.checked(made));
         socketsFor = caFile;
+        // A URL connection starts from the default factory before it is given ours: left unset,
+        // that default is the JDK's own context, whose trust store is read in full (some 50 ms on
+        // a JVM just started) for a factory no request uses.
+        HttpsURLConnection.setDefaultSSLSocketFactory(sockets);
         return sockets;
     }
 
