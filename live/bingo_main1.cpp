@@ -273,8 +273,12 @@ void BingoMain1::startNewGame() { askForTicket(false); }
 // --- Tickets and the balance --------------------------------------------------------------------
 
 bool BingoMain1::ticketAffordable(bool newRound) const {
-    // The ticket of a game the player holds already costs nothing (the server hands it back).
-    return player().nTicket >= 1 || (!newRound && ticketRecord.isForGame(strGameId));
+    // The ticket of a game the player holds already costs nothing (the server hands it back). A
+    // new round's start is that game's only when the ticket held has heard no number yet: a
+    // public table deals it in the break before the game.
+    if (player().nTicket >= 1) return true;
+    if (!newRound) return ticketRecord.isForGame(strGameId);
+    return ticketRecord.isFor(strGameId, strTicketId) && ticketRecord.nums.empty();
 }
 
 void BingoMain1::askForTicket(bool newRound) {

@@ -281,7 +281,4 @@ private:
     engine::Weak<engine::MenuItemSprite> claimAfterBlink;
     // The game is watched without a ticket (the balance did not hold one).
     bool bWatching = false;
-    // A public table dealt the ticket held between two of its games: it is the coming game's,
-    // paid already, and that game's start hands it back rather than asking the balance again.
-    bool bTicketForComingGame = false;
 };

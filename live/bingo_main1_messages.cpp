@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 #include "app/game_data.h"
 #include "app/game_sound.h"
@@ -175,8 +174,6 @@ void BingoMain1::on(const live::TicketDealt& t) {
     } else {
         p.strPublicTicketId = strTicketId;
         if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
-        // Dealt while no game runs and none has called a number: the next game's ticket.
-        bTicketForComingGame = !id.empty() && !t.state && t.game.nums.empty();
     }
     p.save();
     initTicket(t.game, t.state, true);
@@ -195,8 +192,7 @@ void BingoMain1::on(const live::TableGameStarted& s) {
     updateGameState(s.state);
     if (numbersLeftLabel) numbersLeftLabel->setColor(kGreen);
     unschedule(&BingoMain1::updateTime);
-    const bool held = std::exchange(bTicketForComingGame, false);
-    if (!held && !ticketAffordable(true)) {
+    if (!ticketAffordable(true)) {
         watchWithoutTicket();
         return;
     }
@@ -205,7 +201,6 @@ void BingoMain1::on(const live::TableGameStarted& s) {
 }
 
 void BingoMain1::on(const live::TableGameEnded& e) {
-    bTicketForComingGame = false;  // one dealt before this end was the ended game's
     updateGameState(e.state);
     showStatus("Game: Over");
     closeClaims();
